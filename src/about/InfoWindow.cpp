@@ -1,0 +1,10 @@
+#include "about/InfoWindow.h"
+
+// Placeholder until the About window is built.
+namespace kirav {
+
+void ShowInfoWindow() {}
+void CloseInfoWindow() {}
+QWidget* InfoWindow() { return nullptr; }
+
+}  // namespace kirav

@@ -1,0 +1,25 @@
+#pragma once
+// The decode pass: beacon text in, records out.
+#include <string>
+#include <string_view>
+
+#include "decoding/DecodeLog.h"
+#include "decoding/DecodeView.h"
+#include "decoding/RecordTable.h"
+
+namespace kirav {
+
+inline constexpr std::string_view kBeaconHeader = "QZ7KTRKIRAV";
+
+// Decodes the whole text afresh: the records become exactly the frames of this text.
+// Lines are separated by CR LF; every line that opens with the beacon header (after upper
+// case and removal of blanks) is one frame. Afterwards the text is written to the day's
+// decode log when `log` is given, and `view.RefreshAfterDecode()` runs.
+void DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& view,
+                      const DecodeLogPlace* log);
+
+// Every LF without a CR before it becomes CR LF, so text from a Linux file or a Qt text box
+// splits into the same lines as text with CR LF line breaks.
+std::string WithCrLfLineBreaks(std::string_view text);
+
+}  // namespace kirav

@@ -1,0 +1,42 @@
+#pragma once
+// Saving a picture of the main window, and handing it to the PNG converter.
+#include <QDate>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace kirav {
+
+// Picture2: the capture surface. Never shown; it keeps the latest copy of the window.
+class CaptureSurface : public QWidget {
+ public:
+  explicit CaptureSurface(QWidget* parent);
+
+  // The last steps of start-up: hidden, keeping its image, measuring in pixels.
+  void SetUp();
+  // On every resize of the window: covers the whole inner area.
+  void PlaceOver(const QRect& innerArea);
+  // Copies the pixels of `source` (the window's inner area, controls included).
+  void CopyFrom(QWidget* source);
+  const QImage& Image() const { return image_; }
+
+ private:
+  QImage image_;
+};
+
+struct CaptureContext {
+  QWidget* source = nullptr;          // the window's inner area
+  QWidget* button = nullptr;          // Command1
+  QLineEdit* status = nullptr;        // Text7
+  CaptureSurface* surface = nullptr;  // Picture2
+  QString imagePath;                  // from conf.ini
+  QString programFolder;              // where the converter is looked for first
+  QDate date;                         // today
+};
+
+// The click of the capture button.
+void CaptureWindow(const CaptureContext& context);
+
+}  // namespace kirav

@@ -1,0 +1,107 @@
+#include "decoding/Csv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "Frames.h"
+#include "RecordingView.h"
+#include "TempDir.h"
+#include "decoding/BeaconDecoder.h"
+
+namespace kirav {
+namespace {
+
+const std::string kHeader =
+    "Record,Mode,Satellite Time,Switch FSK,Switch QPSK,Switch CAM,Switch CDH,Switch 3.3V,"
+    "Switch Heater,Switch Force,Resets FMR,Resets CDH,Resets CW,Resets EPS,Resets SG,"
+    "Battery Volt,Battery Curr,Batt Temp 1,Batt Temp 2,Reg 5V Temp 1,Reg 5V Temp 2\n";
+const std::string kRows =
+    "1,2,74565,1,0,4,0,32,0,128,3,1,0,2,5,8,-100,4,-0.01,25,3.3000000000000003\n"
+    "2,4,74565,1,0,4,0,32,0,128,3,1,0,2,5,8,-1,1,3.3000000000000003,0,0\n"
+    "3,8,74565,165,1024,3.3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+    "4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+
+TEST(Csv, HasTheHeaderAndOneRowPerCountedFrame) {
+  RecordTable records;
+  test::RecordingView view;
+  EXPECT_EQ(RecordsCsv(records), kHeader);
+  DecodeBeaconText(test::CrLf({test::kMode2Frame, test::kMode4Frame, test::kMode8Frame,
+                               "QZ7KTRKIRAV"}),
+                   records, view, nullptr);
+  EXPECT_EQ(RecordsCsv(records), kHeader + kRows);
+}
+
+TEST(Csv, WritesTheShortestTextThatReadsBack) {
+  EXPECT_EQ(ShortestDouble(74565), "74565");
+  EXPECT_EQ(ShortestDouble(3300 * 0.001), "3.3000000000000003");
+  EXPECT_EQ(ShortestDouble(-0.01), "-0.01");
+  EXPECT_EQ(ShortestDouble(0), "0");
+  EXPECT_EQ(ShortestDouble(4294967295.0), "4294967295");
+}
+
+struct ToolRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+ToolRun RunTool(const std::string& arguments, const std::string& input = "") {
+  test::TempDir dir;
+  test::WriteFile(dir.path() / "in", input);
+  const std::string command = std::string(KIRAV_DECODE_EXE) + " " + arguments + " <" +
+                              (dir.path() / "in").string() + " >" + (dir.path() / "out").string() +
+                              " 2>" + (dir.path() / "err").string();
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(dir.path() / "out"),
+          test::ReadFile(dir.path() / "err")};
+}
+
+TEST(KiravDecode, PrintsCsvOfFilesAndStandardInputJoinedInOrder) {
+  test::TempDir dir;
+  // A Linux file (LF only) without a final line break, then one with CR LF.
+  test::WriteFile(dir.path() / "a.txt", "noise\n" + test::kMode2Frame + "\n" + test::kMode4Frame);
+  test::WriteFile(dir.path() / "b.txt", test::kMode8Frame + "\r\nQZ7KTRKIRAV\r\n");
+  const std::string a = (dir.path() / "a.txt").string();
+  const std::string b = (dir.path() / "b.txt").string();
+
+  ToolRun run = RunTool(a + " " + b);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kHeader + kRows);
+  EXPECT_EQ(run.err, "");
+
+  run = RunTool(a + " -", test::kMode8Frame + "\nQZ7KTRKIRAV");
+  EXPECT_EQ(run.out, kHeader + kRows);
+
+  run = RunTool("", "no frames here\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kHeader);
+}
+
+TEST(KiravDecode, ReportsUsageAndErrors) {
+  ToolRun run = RunTool("--help");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.out.find("Usage: kirav-decode"), std::string::npos);
+
+  run = RunTool("--frobnicate");
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("Usage: kirav-decode"), std::string::npos);
+
+  test::TempDir dir;
+  test::WriteFile(dir.path() / "ok.txt", test::kMode2Frame);
+  const std::string missing = (dir.path() / "missing.txt").string();
+  run = RunTool((dir.path() / "ok.txt").string() + " " + missing);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "kirav-decode: " + missing + ": No such file or directory\n");
+
+  run = RunTool(dir.path().string());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "kirav-decode: " + dir.path().string() + ": Is a directory\n");
+}
+
+}  // namespace
+}  // namespace kirav

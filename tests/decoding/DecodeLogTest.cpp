@@ -1,0 +1,56 @@
+#include "decoding/DecodeLog.h"
+
+#include <gtest/gtest.h>
+
+#include "Frames.h"
+#include "RecordingView.h"
+#include "TempDir.h"
+#include "decoding/BeaconDecoder.h"
+
+namespace kirav {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(DecodeLog, IsNamedAfterTheShortDateWithoutSlashes) {
+  EXPECT_EQ(DecodeLogPath({"/x", "12/11/2024"}), fs::path("/x/kirav_12112024.txt"));
+  EXPECT_EQ(DecodeLogPath({"/x", "11.12.2024"}), fs::path("/x/kirav_11.12.2024.txt"));
+  EXPECT_EQ(DecodeLogPath({"/x", "2024-12-11"}), fs::path("/x/kirav_2024-12-11.txt"));
+}
+
+TEST(DecodeLog, EveryPassReplacesTheDaysLogWithItsText) {
+  test::TempDir dir;
+  const DecodeLogPlace place{dir.path(), "12/11/2024"};
+  RecordTable records;
+  test::RecordingView view;
+  const std::string text = test::CrLf({"noise", test::kMode2Frame, ""});
+  DecodeBeaconText(text, records, view, &place);
+  EXPECT_EQ(test::ReadFile(dir.path() / "kirav_12112024.txt"), text + "\r\n");
+  DecodeBeaconText("", records, view, &place);
+  EXPECT_EQ(test::ReadFile(dir.path() / "kirav_12112024.txt"), "\r\n");
+  // Nothing but the log is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(DecodeLog, AFailedWriteLeavesThePreviousLogWholeAndThePassGoesOn) {
+  test::TempDir dir;
+  RecordTable records;
+  test::RecordingView view;
+  // A folder that does not exist: no log, no leftovers, the refresh still runs.
+  const DecodeLogPlace missing{dir.path() / "gone", "12/11/2024"};
+  DecodeBeaconText(test::kMode2Frame, records, view, &missing);
+  EXPECT_FALSE(fs::exists(missing.folder));
+  EXPECT_EQ(view.calls.back(), "refresh");
+  EXPECT_EQ(records.FrameCount(), 1);
+
+  // A log that cannot be replaced (here a folder stands in its place) stays as it was.
+  const DecodeLogPlace place{dir.path(), "12/11/2024"};
+  fs::create_directory(DecodeLogPath(place));
+  test::WriteFile(DecodeLogPath(place) / "kept", "old");
+  EXPECT_FALSE(WriteDecodeLog(place, "new"));
+  EXPECT_EQ(test::ReadFile(DecodeLogPath(place) / "kept"), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace kirav
