@@ -1,1 +1,92 @@
-int main(){}
+// Speed of the decode pass against a plain line scan of the same text.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "decoding/BeaconDecoder.h"
+
+namespace {
+
+class NoView final : public kirav::DecodeView {
+ public:
+  void ApplyDefaultLayout() override {}
+  void ApplyGyroLayout() override {}
+  void SetModeLabel(const std::string&) override {}
+  void RefreshAfterDecode() override {}
+};
+
+// N mode-2 frames with the kind of noise lines a CW decoder prints between them.
+std::string BeaconText(int frames) {
+  static const char* kNoise[] = {"", "CQ CQ DE QB8XR K", "12:04:31 <noise> E E T",
+                                 "QZ7KTR", "vvv"};
+  std::string text;
+  for (int i = 0; i < frames; ++i) {
+    text += kNoise[i % 5];
+    text += "\r\n";
+    char frame[64];
+    std::snprintf(frame, sizeof frame, "QZ7KTRKIRAV02%08XA50301000205%04X%04X0FA0FFF661A80CE4",
+                  static_cast<unsigned>(40000 + 30 * i), static_cast<unsigned>(i & 0x7FFF),
+                  static_cast<unsigned>((i * 7) & 0xFFFF));
+    text += frame;
+    text += "\r\n";
+  }
+  return text;
+}
+
+void BM_DecodePass(benchmark::State& state) {
+  const std::string text = BeaconText(static_cast<int>(state.range(0)));
+  kirav::RecordTable records;
+  NoView view;
+  for (auto _ : state) {
+    kirav::DecodeBeaconText(text, records, view, nullptr);
+    benchmark::DoNotOptimize(records.FrameCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+// The same pass as the window runs it, replacing the day's decode log in a temporary folder.
+void BM_DecodePassWithLog(benchmark::State& state) {
+  const std::string text = BeaconText(static_cast<int>(state.range(0)));
+  const auto folder = std::filesystem::temp_directory_path() / "kirav-bench-log";
+  std::filesystem::create_directories(folder);
+  const kirav::DecodeLogPlace log{folder, "12/11/2024"};
+  kirav::RecordTable records;
+  NoView view;
+  for (auto _ : state) kirav::DecodeBeaconText(text, records, view, &log);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+  std::filesystem::remove_all(folder);
+}
+
+// The floor: finding every CR LF with memchr and nothing else.
+void BM_LineScan(benchmark::State& state) {
+  const std::string text = BeaconText(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    std::size_t lines = 0;
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+      const void* cr = std::memchr(p, '\r', static_cast<std::size_t>(end - p));
+      if (cr == nullptr) break;
+      p = static_cast<const char*>(cr) + 1;
+      if (p < end && *p == '\n') {
+        ++lines;
+        ++p;
+      }
+    }
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+
+BENCHMARK(BM_DecodePass)->Arg(100)->Arg(1000)->Arg(32767);
+BENCHMARK(BM_DecodePassWithLog)->Arg(100)->Arg(1000)->Arg(32767);
+BENCHMARK(BM_LineScan)->Arg(100)->Arg(1000)->Arg(32767);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -12,68 +12,133 @@ namespace {
 constexpr std::size_t kLongestFrame = 57;
 constexpr std::size_t kGyroFrameLength = 49;
 
-// The first characters of a line after upper case and removal of blanks, and whether the
-// whole normalised line is exactly a gyro frame's length.
+// What each byte becomes in a normalised line: lower-case ASCII letters are raised, blanks
+// and UTF-8 continuation bytes are dropped (0), and every other byte beyond ASCII, like NUL,
+// stands as one character that is never a hexadecimal digit nor part of the header.
+constexpr std::array<char, 256> kNormalised = [] {
+  std::array<char, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    if (b >= 'a' && b <= 'z') c = static_cast<char>(b - 'a' + 'A');
+    if (b == 0 || b >= 0xC0) c = '\x80';
+    if (b == ' ' || (b >= 0x80 && b < 0xC0)) c = 0;
+    table[static_cast<std::size_t>(b)] = c;
+  }
+  return table;
+}();
+
+// Whether normalisation leaves every byte as it is: printable ASCII other than the blank
+// and the lower-case letters. Eight bytes at a time: a byte is flagged when it is below 0x21,
+// from 0x61 to 0x7A, or from 0x80 up.
+bool NeedsNoNormalisation(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  auto flagged = [](std::uint64_t w) {
+    const std::uint64_t low7 = w & ~kHigh;
+    const std::uint64_t below21 = (low7 + kOnes * (0x80 - 0x21)) ^ kHigh;  // high bit: < 0x21
+    const std::uint64_t from61 = low7 + kOnes * (0x80 - 0x61);             // high bit: >= 0x61
+    const std::uint64_t from7B = low7 + kOnes * (0x80 - 0x7B);             // high bit: >= 0x7B
+    return (w | below21 | (from61 & ~from7B)) & kHigh;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (flagged(w) != 0) return false;
+  }
+  std::uint64_t tail = 0;
+  for (; i < text.size(); ++i) tail = tail << 8 | static_cast<unsigned char>(text[i]);
+  // Bytes of 0x41 stand in for the missing ones: they need nothing.
+  const std::size_t missing = (8 - text.size() % 8) % 8;
+  for (std::size_t k = 0; k < missing; ++k) tail = tail << 8 | 0x41u;
+  return flagged(tail) == 0;
+}
+
+// A line after upper case and removal of blanks: its first characters, and whether the whole
+// normalised line is exactly a gyro frame's length.
 class NormalisedLine {
  public:
-  // Returns false as soon as the line cannot open with the beacon header.
+  // Returns false when the line does not open with the beacon header.
   bool Read(std::string_view line) {
-    size_ = 0;
-    std::size_t length = 0;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(line[i]);
-      if (byte == ' ') continue;
-      // A character beyond ASCII counts once, whatever its UTF-8 length; it is never a
-      // hexadecimal digit nor part of the header.
-      if ((byte & 0xC0u) == 0x80u) continue;
-      char c = static_cast<char>(byte);
-      if (byte >= 0x80u) c = '\x80';
-      else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-      if (length < kBeaconHeader.size() && c != kBeaconHeader[length]) return false;
-      if (size_ < chars_.size()) chars_[size_++] = c;
-      ++length;
-      if (length > kGyroFrameLength && size_ == chars_.size()) break;
+    // Most lines are noise and end here: a frame opens with a Q, or with a dropped byte.
+    if (line.empty()) return false;
+    const char first = kNormalised[static_cast<unsigned char>(line[0])];
+    if (first != kBeaconHeader[0] && first != 0) return false;
+    // A decoder's frames usually need no normalisation at all: read them in place.
+    if (NeedsNoNormalisation(line)) {
+      chars_ = line;
+      length_ = line.size();
+      return length_ >= kBeaconHeader.size() && line.substr(0, kBeaconHeader.size()) == kBeaconHeader;
     }
-    length_ = length;
-    return length >= kBeaconHeader.size();
+    return ReadSlowly(line);
   }
 
   // Characters first to first + width - 1 (counted from 1), cut at the end of the line.
   std::string_view Field(std::size_t first, std::size_t width) const {
     const std::size_t begin = first - 1;
-    if (begin >= size_) return {};
-    return {chars_.data() + begin, std::min(width, size_ - begin)};
+    if (begin >= chars_.size()) return {};
+    return chars_.substr(begin, width);
   }
 
   bool IsGyroLength() const { return length_ == kGyroFrameLength; }
 
  private:
-  std::array<char, kLongestFrame> chars_{};
-  std::size_t size_ = 0;
-  std::size_t length_ = 0;
+  bool ReadSlowly(std::string_view line) {
+    std::size_t size = 0;
+    std::size_t length = 0;
+    for (char byte : line) {
+      const char c = kNormalised[static_cast<unsigned char>(byte)];
+      if (c == 0) continue;
+      if (length < kBeaconHeader.size() && c != kBeaconHeader[length]) return false;
+      if (size < buffer_.size()) buffer_[size++] = c;
+      ++length;
+      if (length > kGyroFrameLength && size == buffer_.size()) break;
+    }
+    chars_ = std::string_view(buffer_.data(), size);
+    length_ = length;
+    return length >= kBeaconHeader.size();
+  }
+
+  std::array<char, kLongestFrame> buffer_{};
+  std::string_view chars_;  // the normalised characters, at most the longest frame's
+  std::size_t length_ = 0;  // the normalised line's length, counted up to just past a gyro frame
 };
+
+// ParseHex, with the quick case of a field of plain digits read in place.
+std::int32_t QuickParseHex(std::string_view field) {
+  if (auto digits = PlainHexDigits(field)) return *ApplyHexNumberRule(*digits);
+  return ParseHex(field);
+}
 
 class FrameWriter {
  public:
-  FrameWriter(RecordTable& records, const NormalisedLine& line, int record)
-      : records_(records), line_(line), record_(record) {}
+  // A frame without a record (past the count's limit) stores nothing.
+  FrameWriter(TelemetryRecord* record, const NormalisedLine& line)
+      : record_(record), line_(line) {}
 
-  void Store(ChannelIndex channel, double value) { records_.StoreChannel(record_, channel, value); }
+  void Store(ChannelIndex channel, double value) {
+    if (record_ != nullptr) record_->values[static_cast<std::size_t>(channel)] = value;
+  }
 
   void Lenient(std::size_t first, std::size_t width, ChannelIndex channel) {
-    Store(channel, ParseHex(line_.Field(first, width)));
+    Store(channel, QuickParseHex(line_.Field(first, width)));
   }
 
   // A field that fails the strict reading is skipped and its channel keeps its value.
   void Strict16(std::size_t first, ChannelIndex channel, double scale) {
-    if (auto v = ConvertHex(line_.Field(first, 4), HexTarget::Int16)) Store(channel, *v * scale);
+    // Four characters at most: plain digits or a failed reading.
+    if (auto digits = PlainHexDigits(line_.Field(first, 4))) Store(channel, *ApplyHexNumberRule(*digits) * scale);
   }
 
   // The satellite time counts seconds since start and is read unsigned.
-  void LenientTime() { Store(0, ParseHexUnsigned(line_.Field(14, 8))); }
+  void LenientTime() {
+    const std::string_view field = line_.Field(14, 8);
+    const auto digits = PlainHexDigits(field);
+    Store(0, digits ? *digits : ParseHexUnsigned(field));
+  }
 
   void StatusBits() {
-    const std::int32_t status = ParseHex(line_.Field(22, 2));
+    const std::int32_t status = QuickParseHex(line_.Field(22, 2));
     // Weight 16 is shown nowhere; weight 8 feeds channel 4.
     static constexpr std::array<std::pair<int, ChannelIndex>, 7> kSwitches = {
         {{1, 1}, {2, 2}, {4, 3}, {8, 4}, {32, 5}, {64, 6}, {128, 7}}};
@@ -85,9 +150,8 @@ class FrameWriter {
   }
 
  private:
-  RecordTable& records_;
+  TelemetryRecord* record_;
   const NormalisedLine& line_;
-  int record_;
 };
 
 constexpr double kMilli = 0.001;
@@ -117,14 +181,20 @@ void DecodeMode4(FrameWriter& w) {
   for (ChannelIndex c = 14; c <= 16; ++c) w.Strict16(38 + 4 * static_cast<std::size_t>(c - 14), c, kMilli);
 }
 
-std::string ModeText(int mode) { return "Mode (" + std::to_string(mode) + ")"; }
+std::string ModeText(int mode) {
+  std::string text = "Mode (";
+  text += std::to_string(mode);
+  text += ')';
+  return text;
+}
 
 void DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view) {
   // A frame at the count's limit is counted no further and not stored: record 0 takes nothing.
-  const int record = records.IncrementFrameCount() ? records.FrameCount() : 0;
-  const int mode = ParseHex(line.Field(12, 2));
-  records.SetMode(record, mode);
-  FrameWriter writer(records, line, record);
+  TelemetryRecord* record =
+      records.IncrementFrameCount() ? records.Record(records.FrameCount()) : nullptr;
+  const int mode = QuickParseHex(line.Field(12, 2));
+  if (record != nullptr) record->mode = mode;
+  FrameWriter writer(record, line);
   switch (mode) {
     case 8:
       DecodeMode8(writer, line);

@@ -5,16 +5,11 @@ namespace {
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+int HexDigit(char c) { return HexDigitValue(c); }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Adds one digit; once the value passes FFFFFFFF it only grows, so it is held there + 1.
+// Adds one digit. Past FFFFFFFF a value can only grow, so it stops there, too large.
 void Accumulate(std::uint64_t& value, int digit) {
   if (value <= kMax32) value = value * 16 + static_cast<std::uint64_t>(digit);
 }
@@ -52,12 +47,6 @@ std::optional<std::uint64_t> StrictValue(std::string_view field) {
 }
 
 }  // namespace
-
-std::optional<std::int32_t> ApplyHexNumberRule(std::uint64_t value) {
-  if (value <= 0xFFFFu) return static_cast<std::int32_t>(static_cast<std::int16_t>(value));
-  if (value <= kMax32) return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-  return std::nullopt;
-}
 
 std::int32_t ParseHex(std::string_view text) {
   const auto value = LenientValue(text);

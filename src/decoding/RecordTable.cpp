@@ -4,7 +4,7 @@ namespace kirav {
 
 RecordTable::RecordTable() : records_(kFixedRecords) {}
 
-TelemetryRecord* RecordTable::Find(int record) {
+TelemetryRecord* RecordTable::Record(int record) {
   if (record < 1 || record > Size()) return nullptr;
   return &records_[static_cast<std::size_t>(record - 1)];
 }
@@ -15,7 +15,7 @@ const TelemetryRecord* RecordTable::Record(int record) const {
 }
 
 bool RecordTable::StoreChannel(int record, ChannelIndex channel, double value) {
-  TelemetryRecord* r = IsChannel(channel) ? Find(record) : nullptr;
+  TelemetryRecord* r = IsChannel(channel) ? Record(record) : nullptr;
   if (r == nullptr) return false;
   r->values[static_cast<std::size_t>(channel)] = value;
   return true;
@@ -28,7 +28,7 @@ std::optional<double> RecordTable::ReadChannel(int record, ChannelIndex channel)
 }
 
 bool RecordTable::SetMode(int record, int mode) {
-  TelemetryRecord* r = Find(record);
+  TelemetryRecord* r = Record(record);
   if (r == nullptr) return false;
   r->mode = mode;
   return true;

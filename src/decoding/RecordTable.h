@@ -43,10 +43,9 @@ class RecordTable {
   // Back to the state at start: 100 records of zeros and no frame counted.
   void Reset();
 
+  // The record with that number, or nullptr outside the table.
   const TelemetryRecord* Record(int record) const;
-
- private:
-  TelemetryRecord* Find(int record);
+  TelemetryRecord* Record(int record);
 
   std::vector<TelemetryRecord> records_;
   std::int16_t frameCount_ = 0;
