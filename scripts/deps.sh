@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_pkgs=(g++ cmake make pkg-config libgl-dev qt6-base-dev qt6-charts-dev
             fonts-dejavu-core fonts-liberation)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-apps imagemagick
            clang libclang-rt-14-dev)
 
 case "${1:-build}" in
