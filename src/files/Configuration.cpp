@@ -1,7 +1,6 @@
 #include "files/Configuration.h"
 
 #include <fstream>
-#include <iterator>
 
 namespace kirav {
 namespace {
@@ -58,7 +57,18 @@ Configuration ParseConfiguration(std::string_view content) {
 Configuration ReadConfiguration(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return {};
-  const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  // A read error (a folder of that name, a bad disk) ends the text where it happened; the
+  // stream reports it by its state, never by an exception.
+  std::string content;
+  char chunk[65536];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    content.append(chunk, static_cast<std::size_t>(file.gcount()));
+  }
+  if (file.bad()) {
+    // A line cut short by the error is not taken.
+    const auto lastEnd = content.rfind('\n');
+    content.erase(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+  }
   return ParseConfiguration(content);
 }
 
