@@ -54,6 +54,10 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QRect& place, const QS
   label->setObjectName(name);
   label->setGeometry(place);
   label->setFont(font);
+  // The places were laid out for a narrow dialog font; a wider fallback font widens the label
+  // instead of cutting its text off.
+  if (label->sizeHint().width() > place.width())
+    label->resize(label->sizeHint().width(), place.height());
   return label;
 }
 
