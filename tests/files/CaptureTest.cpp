@@ -126,7 +126,11 @@ TEST(CaptureTest, SavesTheInnerAreaAndStartsTheConverterBesideTheProgram) {
   ASSERT_FALSE(saved.isNull());
   EXPECT_EQ(saved.size(), QSize(669, 574));
   // The button is hidden before the copy, so its red is not in the picture.
-  EXPECT_NE(saved.pixelColor(20, 552), kButtonRed);
+  int redPixels = 0;
+  for (int y = 540; y < 565; ++y) {
+    for (int x = 8; x < 33; ++x) redPixels += saved.pixelColor(x, y) == kButtonRed ? 1 : 0;
+  }
+  EXPECT_EQ(redPixels, 0);
   EXPECT_EQ(saved.pixelColor(600, 20), QColor(Qt::white));
   EXPECT_EQ(window.status->text(), imagePath + "kirav_28012019.png converted and saved");
   EXPECT_TRUE(window.button->isVisibleTo(&window.inner));
