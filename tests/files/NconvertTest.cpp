@@ -21,6 +21,12 @@ struct ConverterRun {
 
 ConverterRun RunConverter(const QStringList& arguments) {
   QProcess process;
+  // The converter reads and writes pictures without any display.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    environment.remove(name);
+  }
+  process.setProcessEnvironment(environment);
   process.start(NCONVERT_EXE, arguments);
   if (!process.waitForFinished(30000)) return {};
   return {process.exitCode(), QString::fromLocal8Bit(process.readAllStandardError())};
