@@ -54,6 +54,8 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QRect& place, const QS
   label->setObjectName(name);
   label->setGeometry(place);
   label->setFont(font);
+  // Plain text: the home page and the address look like links but are none.
+  label->setTextFormat(Qt::PlainText);
   // The places were laid out for a narrow dialog font; a wider fallback font widens the label
   // instead of cutting its text off.
   if (label->sizeHint().width() > place.width())
