@@ -39,4 +39,13 @@ struct CaptureContext {
 // The click of the capture button.
 void CaptureWindow(const CaptureContext& context);
 
+// `imagePath` + "kirav_" + DDMMYYYY + ".bmp"; an empty `imagePath` names the current folder.
+QString CapturePath(const QString& imagePath, const QDate& date);
+// The picture the converter leaves: the ".bmp" at the end becomes ".png", nothing else changes.
+QString ConvertedPath(const QString& capturePath);
+// `programFolder`/nconvert when it is there and executable, else the first on PATH; empty if none.
+QString FindConverter(const QString& programFolder);
+// Starts the converter on `capturePath` without waiting for it; false when it cannot be started.
+bool StartConverter(const QString& programFolder, const QString& capturePath);
+
 }  // namespace kirav

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "TempDir.h"
+#include "files/WindowCapture.h"
+
+namespace kirav {
+namespace {
+
+const QDate kDay(2019, 1, 28);
+const QColor kButtonRed(255, 0, 0);
+
+QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+// Polls until `done` holds or about ten seconds have passed.
+bool WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 10000) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+// What the main window hands to the capture: an inner area of 669 x 574 with the button "S",
+// the status line beside it and the hidden capture surface over all of it.
+struct StandIn {
+  QWidget inner;
+  QPushButton* button = new QPushButton("S", &inner);
+  QLineEdit* status = new QLineEdit(&inner);
+  CaptureSurface* surface = new CaptureSurface(&inner);
+
+  StandIn() {
+    inner.resize(669, 574);
+    QPalette background = inner.palette();
+    background.setColor(QPalette::Window, Qt::white);
+    inner.setPalette(background);
+    inner.setAutoFillBackground(true);
+    button->setGeometry(8, 540, 25, 25);
+    button->setStyleSheet("background: red; border: none;");
+    status->setGeometry(40, 540, 400, 25);
+    surface->SetUp();
+    surface->PlaceOver(inner.rect());
+    inner.show();
+  }
+
+  CaptureContext Context(const QString& imagePath, const QString& programFolder) {
+    return {&inner, button, status, surface, imagePath, programFolder, kDay};
+  }
+};
+
+// A converter that only writes down its arguments, one a line, next to itself.
+void InstallRecordingConverter(const std::filesystem::path& folder) {
+  const auto script = folder / "nconvert";
+  test::WriteFile(script,
+                  "#!/bin/sh\n"
+                  "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
+                  "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n");
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+}
+
+// Sets PATH for one test and puts it back afterwards.
+class ScopedPath {
+ public:
+  explicit ScopedPath(const QByteArray& path) : saved_(qgetenv("PATH")) { qputenv("PATH", path); }
+  ~ScopedPath() { qputenv("PATH", saved_); }
+
+ private:
+  QByteArray saved_;
+};
+
+// Answers every modal box that opens while it lives, writing down what the box showed.
+class BoxWatcher {
+ public:
+  struct Seen {
+    QString title, text;
+    QMessageBox::Icon icon;
+    bool buttonHidden;
+  };
+
+  explicit BoxWatcher(QWidget* button) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, button] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      seen_ = Seen{box->windowTitle(), box->text(), box->icon(), button->isHidden()};
+      box->button(QMessageBox::Ok) != nullptr ? box->button(QMessageBox::Ok)->click()
+                                              : box->reject();
+    });
+    timer_.start(20);
+  }
+
+  const std::optional<Seen>& seen() const { return seen_; }
+
+ private:
+  QTimer timer_;
+  std::optional<Seen> seen_;
+};
+
+TEST(CaptureTest, SavesTheInnerAreaAndStartsTheConverterBesideTheProgram) {
+  test::TempDir programFolder, pictures;
+  InstallRecordingConverter(programFolder.path());
+  // A folder named "bmp shots": only the extension may change in the converted name.
+  const auto folder = pictures.path() / "bmp shots";
+  std::filesystem::create_directory(folder);
+  const QString imagePath = Q(folder) + "/";
+  const QString bmp = imagePath + "kirav_28012019.bmp";
+
+  StandIn window;
+  window.status->setText("earlier");
+  CaptureWindow(window.Context(imagePath, Q(programFolder.path())));
+
+  const QImage saved(bmp, "BMP");
+  ASSERT_FALSE(saved.isNull());
+  EXPECT_EQ(saved.size(), QSize(669, 574));
+  // The button is hidden before the copy, so its red is not in the picture.
+  int redPixels = 0;
+  for (int y = 540; y < 565; ++y) {
+    for (int x = 8; x < 33; ++x) redPixels += saved.pixelColor(x, y) == kButtonRed ? 1 : 0;
+  }
+  EXPECT_EQ(redPixels, 0);
+  EXPECT_EQ(saved.pixelColor(600, 20), QColor(Qt::white));
+  EXPECT_EQ(window.status->text(), imagePath + "kirav_28012019.png converted and saved");
+  EXPECT_TRUE(window.button->isVisibleTo(&window.inner));
+
+  const auto recorded = programFolder.path() / "args.txt";
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(recorded); }));
+  EXPECT_EQ(test::ReadFile(recorded),
+            "-out\npng\n-colors\n256\n-quiet\n-D\n" + bmp.toStdString() + "\n");
+}
+
+TEST(CaptureTest, EmptyImagePathWritesIntoTheCurrentFolder) {
+  test::TempDir programFolder, current;
+  InstallRecordingConverter(programFolder.path());
+  const QString before = QDir::currentPath();
+  QDir::setCurrent(Q(current.path()));
+
+  StandIn window;
+  CaptureWindow(window.Context("", Q(programFolder.path())));
+  QDir::setCurrent(before);
+
+  EXPECT_TRUE(std::filesystem::exists(current.path() / "kirav_28012019.bmp"));
+  EXPECT_EQ(window.status->text(), "kirav_28012019.png converted and saved");
+  const auto recorded = programFolder.path() / "args.txt";
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(recorded); }));
+  EXPECT_EQ(test::ReadFile(recorded), "-out\npng\n-colors\n256\n-quiet\n-D\nkirav_28012019.bmp\n");
+}
+
+TEST(CaptureTest, NoConverterAnywhereShowsTheBoxAndKeepsTheBmp) {
+  test::TempDir programFolder, emptyPath, pictures;
+  // A file of that name that cannot run does not count.
+  test::WriteFile(programFolder.path() / "nconvert", "not a program");
+  ScopedPath path(QByteArray::fromStdString(emptyPath.path().string()));
+  const QString bmp = Q(pictures.path()) + "/kirav_28012019.bmp";
+
+  StandIn window;
+  BoxWatcher watcher(window.button);
+  CaptureWindow(window.Context(Q(pictures.path()) + "/", Q(programFolder.path())));
+
+  ASSERT_TRUE(watcher.seen().has_value());
+  EXPECT_EQ(watcher.seen()->title, "Error");
+  EXPECT_EQ(watcher.seen()->text, "nconvert.exe not found");
+  EXPECT_EQ(watcher.seen()->icon, QMessageBox::Information);
+  EXPECT_TRUE(watcher.seen()->buttonHidden);
+  EXPECT_FALSE(window.button->isHidden());
+  EXPECT_EQ(window.status->text(), bmp + " saved");
+  EXPECT_TRUE(QFile::exists(bmp));
+}
+
+TEST(CaptureTest, UnwritableBmpEndsWithoutConverterOrBox) {
+  test::TempDir programFolder, pictures;
+  InstallRecordingConverter(programFolder.path());
+  const QString imagePath = Q(pictures.path()) + "/missing/";
+
+  StandIn window;
+  BoxWatcher watcher(window.button);
+  CaptureWindow(window.Context(imagePath, Q(programFolder.path())));
+
+  EXPECT_EQ(window.status->text(), imagePath + "kirav_28012019.bmp not saved");
+  EXPECT_FALSE(window.button->isHidden());
+  EXPECT_FALSE(watcher.seen().has_value());
+  QTest::qWait(300);
+  EXPECT_FALSE(std::filesystem::exists(programFolder.path() / "args.txt"));
+}
+
+TEST(CaptureTest, RealConverterLeavesAPngInAFolderWithABlank) {
+  test::TempDir pictures;
+  const auto folder = pictures.path() / "window shots";
+  std::filesystem::create_directory(folder);
+  const QString imagePath = Q(folder) + "/";
+  const QString converterFolder = QFileInfo(NCONVERT_EXE).absolutePath();
+
+  StandIn window;
+  CaptureWindow(window.Context(imagePath, converterFolder));
+  EXPECT_EQ(window.status->text(), imagePath + "kirav_28012019.png converted and saved");
+
+  const QString png = imagePath + "kirav_28012019.png";
+  ASSERT_TRUE(WaitFor([&] { return !QFile::exists(imagePath + "kirav_28012019.bmp"); }));
+  const QImage converted(png, "PNG");
+  EXPECT_EQ(converted.size(), QSize(669, 574));
+}
+
+}  // namespace
+}  // namespace kirav
