@@ -24,8 +24,12 @@ class NormalisedLine {
       const auto byte = static_cast<unsigned char>(line[i]);
       if (byte == ' ') continue;
       // A character beyond ASCII counts once, whatever its UTF-8 length; it is never a
-      // hexadecimal digit nor part of the header.
-      if ((byte & 0xC0u) == 0x80u) continue;
+      // hexadecimal digit nor part of the header. A continuation byte within the header's
+      // reach is a stray byte (a lead byte there has already failed the header): no frame.
+      if ((byte & 0xC0u) == 0x80u) {
+        if (length < kBeaconHeader.size()) return false;
+        continue;
+      }
       char c = static_cast<char>(byte);
       if (byte >= 0x80u) c = '\x80';
       else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
