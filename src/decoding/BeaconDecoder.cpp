@@ -60,10 +60,11 @@ class NormalisedLine {
  public:
   // Returns false when the line does not open with the beacon header.
   bool Read(std::string_view line) {
-    // Most lines are noise and end here: a frame opens with a Q, or with a dropped byte.
+    // Most lines are noise and end here: a frame opens with a Q or a blank.
     if (line.empty()) return false;
-    const char first = kNormalised[static_cast<unsigned char>(line[0])];
-    if (first != kBeaconHeader[0] && first != 0) return false;
+    if (kNormalised[static_cast<unsigned char>(line[0])] != kBeaconHeader[0] && line[0] != ' ') {
+      return false;
+    }
     // A decoder's frames usually need no normalisation at all: read them in place.
     if (NeedsNoNormalisation(line)) {
       chars_ = line;
@@ -88,7 +89,12 @@ class NormalisedLine {
     std::size_t length = 0;
     for (char byte : line) {
       const char c = kNormalised[static_cast<unsigned char>(byte)];
-      if (c == 0) continue;
+      if (c == 0) {
+        // A continuation byte within the header's reach is a stray byte (a lead byte there
+        // has already failed the header): no frame.
+        if (byte != ' ' && length < kBeaconHeader.size()) return false;
+        continue;
+      }
       if (length < kBeaconHeader.size() && c != kBeaconHeader[length]) return false;
       if (size < buffer_.size()) buffer_[size++] = c;
       ++length;

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with Clang and libFuzzer and runs them.
+# Usage: scripts/fuzz.sh TARGET|all SECONDS
+#        scripts/fuzz.sh build          (only builds the targets, into build/fuzz/fuzz/)
+#   TARGET: hex_reader, decode_pass or configuration.
+# Each target starts from a copy of its seed corpus in tests/fuzz/corpus (the repository is
+# never written). A finding stops the run: the crashing input is kept under
+# build/fuzz/findings/TARGET/ and its path printed; the script then exits non-zero.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+targets=(hex_reader decode_pass configuration)
+which=${1:-}
+seconds=${2:-}
+if [[ "$which" != build && ( -z "$seconds" || ! "$seconds" =~ ^[1-9][0-9]*$ ) ]]; then
+  echo "usage: $0 ${targets[*]// /|}|all SECONDS" >&2
+  exit 2
+fi
+if [[ "$which" != all && "$which" != build ]]; then
+  [[ " ${targets[*]} " == *" $which "* ]] || { echo "unknown target: $which" >&2; exit 2; }
+  targets=("$which")
+fi
+
+build=build/fuzz
+echo "== build $build"
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIRAV_FUZZ=ON \
+  >/dev/null
+cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
+[[ "$which" == build ]] && exit 0
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+
+failed=0
+for target in "${targets[@]}"; do
+  work=$build/work/$target
+  findings=$build/findings/$target
+  rm -rf "$work"
+  mkdir -p "$work" "$findings"
+  cp -R tests/fuzz/corpus/"$target"/. "$work"/
+  log=$build/$target.log
+  echo "== fuzz $target for ${seconds}s (log: $log)"
+  set +e
+  "$build/fuzz/fuzz_$target" "$work" -max_total_time="$seconds" -timeout=10 \
+    -rss_limit_mb=2048 -jobs=1 -workers=1 -print_final_stats=1 \
+    -artifact_prefix="$findings/" >"$log" 2>&1
+  rc=$?
+  set -e
+  grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec' "$log" || true
+  if [[ $rc -ne 0 ]]; then
+    echo "FUZZ $target: FAILED (exit $rc); the crashing input:"
+    ls -1 "$findings"/* 2>/dev/null || echo "  (none kept; see $log)"
+    tail -n 40 "$log"
+    failed=1
+  else
+    echo "FUZZ $target: passed ${seconds}s without finding"
+  fi
+done
+exit $failed

@@ -1,0 +1,138 @@
+// The decode pass over any text: it neither crashes nor hangs, counts exactly the header
+// lines (held at 32767), keeps every record past the table's end unreadable, leaves the
+// records past the count at zero, and gives the same result when the same text is decoded
+// again.
+//
+// An input that starts with '*' and one count byte is repeated (count x 200 times, at most
+// 2 MB), so that short inputs reach the frame count's limit.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "decoding/BeaconDecoder.h"
+#include "decoding/HexReader.h"
+#include "decoding/RecordTable.h"
+
+namespace {
+
+using kirav::RecordTable;
+
+struct CountingView : kirav::DecodeView {
+  int defaultLayouts = 0;
+  int gyroLayouts = 0;
+  int refreshes = 0;
+  std::string label;
+  void ApplyDefaultLayout() override { ++defaultLayouts; }
+  void ApplyGyroLayout() override { ++gyroLayouts; }
+  void SetModeLabel(const std::string& text) override { label = text; }
+  void RefreshAfterDecode() override { ++refreshes; }
+  bool SameCalls(const CountingView& o) const {
+    return defaultLayouts == o.defaultLayouts && gyroLayouts == o.gyroLayouts &&
+           refreshes == o.refreshes && label == o.label;
+  }
+};
+
+constexpr int kUnchecked = -1;
+
+// Header lines found the plain way: split at CR LF, drop blanks, upper-case, compare. For
+// each, the mode its characters 12 and 13 give (unchecked when a byte beyond ASCII stands
+// among the first 13, whose counting is the decoder's own business).
+std::vector<int> ReferenceFrameModes(std::string_view text) {
+  std::vector<int> modes;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line;
+    for (char c : text.substr(start, end - start)) {
+      if (c == ' ') continue;
+      line += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+      if (line.size() == 13) break;
+    }
+    if (line.starts_with(kirav::kBeaconHeader)) {
+      const bool ascii = std::none_of(line.begin(), line.end(), [](char c) { return c < 0; });
+      modes.push_back(ascii ? kirav::ParseHex(std::string_view(line).substr(11)) : kUnchecked);
+    }
+    start = end + 2;
+  }
+  return modes;
+}
+
+std::string InputText(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  if (size < 3 || bytes[0] != '*') return std::string(bytes);
+  const std::string_view unit = bytes.substr(2);
+  constexpr std::size_t kMaxText = std::size_t{2} << 20;
+  const std::size_t times = std::min<std::size_t>(data[1] * std::size_t{200}, kMaxText / unit.size());
+  std::string text;
+  text.reserve(unit.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += unit;
+  return text;
+}
+
+// Every value and mode of records 1 to Size(), bit for bit.
+std::vector<std::uint8_t> Snapshot(const RecordTable& table) {
+  std::vector<std::uint8_t> bytes;
+  for (int r = 1; r <= table.Size(); ++r) {
+    const kirav::TelemetryRecord* record = table.Record(r);
+    FUZZ_CHECK(record != nullptr);
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(record->values.data());
+    bytes.insert(bytes.end(), begin, begin + sizeof(record->values));
+    const auto* mode = reinterpret_cast<const std::uint8_t*>(&record->mode);
+    bytes.insert(bytes.end(), mode, mode + sizeof(record->mode));
+  }
+  return bytes;
+}
+
+void CheckTable(const RecordTable& table, const std::vector<int>& modes) {
+  const int expectedCount = std::min(static_cast<int>(modes.size()), int{RecordTable::kMaxFrameCount});
+  FUZZ_CHECK(table.FrameCount() == expectedCount);
+  // Frame r of the text goes into record r.
+  for (int r = 1; r <= expectedCount; ++r) {
+    const int mode = modes[static_cast<std::size_t>(r - 1)];
+    if (mode != kUnchecked) FUZZ_CHECK(table.Mode(r) == mode);
+  }
+  const int size = table.Size();
+  FUZZ_CHECK(size == std::max(RecordTable::kFixedRecords, expectedCount));
+  for (int r : {-1, 0, size + 1, size + 100, 40000}) {
+    FUZZ_CHECK(table.Record(r) == nullptr);
+    FUZZ_CHECK(!table.Mode(r).has_value());
+    for (kirav::ChannelIndex c = 0; c < kirav::kChannelCount; ++c) {
+      FUZZ_CHECK(!table.ReadChannel(r, c).has_value());
+    }
+  }
+  // Each pass decodes afresh, so nothing stands in the records no frame of it reached.
+  for (int r = expectedCount + 1; r <= size; ++r) {
+    const kirav::TelemetryRecord* record = table.Record(r);
+    FUZZ_CHECK(record->mode == 0);
+    for (double v : record->values) FUZZ_CHECK(v == 0.0);
+  }
+  FUZZ_CHECK(!table.ReadChannel(1, -1).has_value());
+  FUZZ_CHECK(!table.ReadChannel(1, kirav::kChannelCount).has_value());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text = InputText(data, size);
+  const std::vector<int> modes = ReferenceFrameModes(text);
+
+  RecordTable table;
+  CountingView first;
+  kirav::DecodeBeaconText(text, table, first, nullptr);
+  FUZZ_CHECK(first.refreshes == 1);
+  CheckTable(table, modes);
+  const std::vector<std::uint8_t> records = Snapshot(table);
+
+  CountingView second;
+  kirav::DecodeBeaconText(text, table, second, nullptr);
+  FUZZ_CHECK(second.SameCalls(first));
+  CheckTable(table, modes);
+  FUZZ_CHECK(Snapshot(table) == records);
+  return 0;
+}
