@@ -70,6 +70,7 @@ ChannelRows::ChannelRows(QWidget* frame) : group_(new QButtonGroup(frame)) {
     value->setGeometry(Px(column.value), Px(top), Px(615), Px(285));
     value->setFont(font);
     value->setReadOnly(true);
+    value->setTextMargins(-1, 0, -1, 0);  // seven characters fit, as in "-100.00"
     values_[Index(i)] = value;
 
     auto* unit = new QLabel(frame);

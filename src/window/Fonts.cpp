@@ -47,6 +47,7 @@ QFont MonoFont(double pointSize) {
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
   font.setPointSizeF(pointSize);
+  font.setBold(false);
   return font;
 }
 

@@ -138,6 +138,7 @@ void Form1::BuildControls() {
   check1_->setAutoFillBackground(true);
   SetColors(check1_, QPalette::Window, QColor(240, 240, 240),
             palette().color(QPalette::WindowText));
+  check1_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
   check1_->setChecked(true);
   check1_->raise();  // over the chart's lower right corner
   connect(check1_, &QCheckBox::clicked, this, [this] {
