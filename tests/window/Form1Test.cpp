@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QWindow>
 
 #include "FakeChart.h"
 #include "FakeKeys.h"
@@ -306,6 +307,31 @@ TEST_F(Form1Test, ClickSelectsAndTheModifierPlotsThreeChannels) {
   w.SelectChannel(15);
   w.SelectChannel(15);
   EXPECT_EQ(plots, (std::vector<std::string>{"three 141516", "one 15 Batt Temp 1"}));
+}
+
+// The real keyboard and mouse, with events that come in through the window as the system's do.
+TEST_F(Form1Test, SystemKeysCountPressesThatReachTheWindow) {
+  options.keys = nullptr;
+  Form1& w = Window();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QWindow* handle = w.windowHandle();
+  const auto click = [&](ChannelIndex channel, Qt::MouseButton button,
+                         Qt::KeyboardModifiers modifiers) {
+    QRadioButton* option = w.Option1(channel);
+    const QPoint at = option->mapTo(&w, IndicatorCentre(option));
+    QTest::mousePress(handle, button, modifiers, at);
+    QTest::mouseRelease(handle, button, modifiers, at);
+  };
+
+  QTest::keyPress(handle, Qt::Key_Shift, Qt::ShiftModifier);
+  click(15, Qt::LeftButton, Qt::ShiftModifier);
+  click(14, Qt::LeftButton, Qt::ShiftModifier);  // Shift still held: no new press
+  QTest::keyRelease(handle, Qt::Key_Shift);
+  click(16, Qt::RightButton, {});
+  EXPECT_EQ(plots,
+            (std::vector<std::string>{"three 141516", "one 14 Battery Curr", "three 141516"}));
+  EXPECT_TRUE(w.Option1(16)->isChecked());
 }
 
 TEST_F(Form1Test, BarsBoxRedrawsTheSelectedChannel) {
