@@ -1,0 +1,135 @@
+#include "window/ChannelRows.h"
+
+#include <QButtonGroup>
+#include <QPalette>
+
+#include "window/DisplayFormat.h"
+#include "window/Fonts.h"
+
+namespace kirav {
+namespace {
+
+struct Place {
+  int column;  // 0, 1, 2
+  int line;    // 0 to 6
+};
+
+// Where each channel stands in the grid of three columns and seven lines.
+constexpr std::array<Place, kChannelCount> kPlaces = {{
+    {0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5},  // 0 to 5
+    {1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5},  // 6 to 11
+    {0, 6},                                          // 12
+    {2, 0}, {2, 1}, {2, 2}, {2, 3}, {2, 4},          // 13 to 17
+    {1, 6},                                          // 18
+}};
+
+struct Column {
+  int option;
+  int value;
+  int unit;
+  int unitWidth;
+};
+constexpr std::array<Column, 3> kColumns = {{
+    {120, 2040, 2760, 375},
+    {3360, 5280, 6000, 375},
+    {6600, 8520, 9240, 495},
+}};
+
+constexpr int LineTop(int line) { return 360 + 240 * line; }
+
+constexpr std::array<std::string_view, 3> kGyroCaptions = {"Gyro X", "Gyro Y", "Gyro Z"};
+
+QString Text(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+void SetBackground(QWidget* widget, const QColor& color) {
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, color);
+  widget->setPalette(palette);
+}
+
+}  // namespace
+
+ChannelRows::ChannelRows(QWidget* frame) : group_(new QButtonGroup(frame)) {
+  const QFont font = SansFont(8.25);
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+    const Place place = kPlaces[Index(i)];
+    const Column& column = kColumns[static_cast<std::size_t>(place.column)];
+    const int top = LineTop(place.line);
+
+    auto* option = new QRadioButton(QStringLiteral("Option1"), frame);
+    option->setObjectName(QStringLiteral("Option1_%1").arg(i));
+    option->setGeometry(Px(column.option), Px(top), Px(1815), Px(255));
+    option->setFont(font);
+    group_->addButton(option, i);
+    options_[Index(i)] = option;
+
+    auto* value = new QLineEdit(frame);
+    value->setObjectName(QStringLiteral("Text1_%1").arg(i));
+    value->setGeometry(Px(column.value), Px(top), Px(615), Px(285));
+    value->setFont(font);
+    value->setReadOnly(true);
+    value->setTextMargins(-1, 0, -1, 0);  // seven characters fit, as in "-100.00"
+    values_[Index(i)] = value;
+
+    auto* unit = new QLabel(frame);
+    unit->setObjectName(QStringLiteral("Label2_%1").arg(i));
+    unit->setGeometry(Px(column.unit), Px(top), Px(column.unitWidth), Px(255));
+    unit->setFont(font);
+    units_[Index(i)] = unit;
+  }
+
+  // Lies under the value boxes of channels 14 and 15; kept for the form's sake, shows nothing.
+  spareUnit_ = new QLabel(frame);
+  spareUnit_->setObjectName(QStringLiteral("Label2_100"));
+  spareUnit_->setGeometry(Px(8760), Px(720), Px(375), Px(255));
+  spareUnit_->setFont(font);
+  spareUnit_->lower();
+
+  // The mode label takes the frame's font.
+  modeLabel_ = new QLabel(frame);
+  modeLabel_->setObjectName(QStringLiteral("Label1"));
+  modeLabel_->setGeometry(Px(6840), Px(1800), Px(2175), Px(255));
+}
+
+void ChannelRows::ApplyDefaultLayout() {
+  for (ChannelIndex i : {17, 18}) {
+    Option1(i)->show();
+    Text1(i)->show();
+  }
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+    Option1(i)->setText(Text(kDefaultCaptions[Index(i)]));
+    // Channels 1 to 12 have no unit; their labels are left alone.
+    if (i == 0 || i >= 13) Label2(i)->setText(Text(kDefaultUnits[Index(i)]));
+  }
+}
+
+void ChannelRows::ApplyGyroLayout() {
+  for (ChannelIndex i = 14; i <= 16; ++i) {
+    Option1(i)->setText(Text(kGyroCaptions[Index(i - 14)]));
+    Label2(i)->setText(QStringLiteral("deg/s"));
+  }
+  for (ChannelIndex i : {17, 18}) {
+    Option1(i)->hide();
+    Text1(i)->hide();
+    Label2(i)->clear();
+  }
+}
+
+void ChannelRows::ShowRecord(const RecordTable& records, int recordNumber) {
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+    if (const auto value = records.ReadChannel(recordNumber, i)) {
+      Text1(i)->setText(FormatChannelValue(i, *value));
+    }
+  }
+}
+
+void ChannelRows::Highlight(ChannelIndex channel) {
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) SetBackground(Text1(i), kValueBoxColor);
+  if (!IsChannel(channel)) return;
+  SetBackground(Text1(channel), kHighlightColor);
+  Option1(channel)->setChecked(true);  // the group unselects the others
+}
+
+}  // namespace kirav

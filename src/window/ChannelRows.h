@@ -1,0 +1,57 @@
+#pragma once
+// The nineteen channel rows of the telemetry frame: an option button naming the channel, a
+// value box and a unit label per channel, their two layouts, and the display of one record.
+#include <QColor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <array>
+
+#include "decoding/Channels.h"
+#include "decoding/RecordTable.h"
+
+class QButtonGroup;
+
+namespace kirav {
+
+// Twips of the form's design become pixels at 15 twips a pixel.
+constexpr int Px(int twips) { return twips / 15; }
+
+inline const QColor kHighlightColor(255, 255, 192);
+inline const QColor kValueBoxColor(255, 255, 255);
+
+class ChannelRows {
+ public:
+  // Makes the rows inside `frame`, the mode label and the spare unit label; every button
+  // reads "Option1" and every box and label is empty until a layout is applied.
+  explicit ChannelRows(QWidget* frame);
+
+  QRadioButton* Option1(ChannelIndex i) const { return options_[Index(i)]; }
+  QLineEdit* Text1(ChannelIndex i) const { return values_[Index(i)]; }
+  QLabel* Label2(ChannelIndex i) const { return units_[Index(i)]; }
+  QLabel* Label2Spare() const { return spareUnit_; }  // element 100 of the unit labels
+  QLabel* Label1() const { return modeLabel_; }
+  QButtonGroup* Group() const { return group_; }
+
+  // Default captions and units; rows 17 and 18 shown.
+  void ApplyDefaultLayout();
+  // Channels 14 to 16 become the gyro rates; rows 17 and 18 hidden, their units cleared.
+  void ApplyGyroLayout();
+  // Writes each channel of the record into its value box; a box whose value cannot be read
+  // (a record outside the table) keeps its text.
+  void ShowRecord(const RecordTable& records, int recordNumber);
+  // White value boxes, the channel's own light yellow, and its button selected.
+  void Highlight(ChannelIndex channel);
+
+ private:
+  static std::size_t Index(ChannelIndex i) { return static_cast<std::size_t>(i); }
+
+  std::array<QRadioButton*, kChannelCount> options_{};
+  std::array<QLineEdit*, kChannelCount> values_{};
+  std::array<QLabel*, kChannelCount> units_{};
+  QLabel* spareUnit_ = nullptr;
+  QLabel* modeLabel_ = nullptr;
+  QButtonGroup* group_ = nullptr;
+};
+
+}  // namespace kirav

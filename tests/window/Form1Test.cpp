@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QWindow>
+
+#include "FakeChart.h"
+#include "FakeKeys.h"
+#include "Frames.h"
+#include "TempDir.h"
+#include "decoding/Csv.h"
+#include "window/Form1.h"
+
+namespace kirav {
+namespace {
+
+using test::kMode2Frame;
+using test::kMode4Frame;
+using test::kMode8Frame;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Lines as a Qt text box holds them: joined with LF.
+QString Lines(std::initializer_list<std::string> lines) {
+  QString text;
+  for (const auto& line : lines) {
+    if (!text.isEmpty()) text += '\n';
+    text += Q(line);
+  }
+  return text;
+}
+
+// Where a click on a radio button lands on its round indicator.
+QPoint IndicatorCentre(QRadioButton* button) {
+  QStyleOptionButton option;
+  option.initFrom(button);
+  return button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
+}
+
+class Form1Test : public ::testing::Test {
+ protected:
+  Form1Test() {
+    options.programFolder = Q(dir.path().string());
+    options.shortDate = [] { return QStringLiteral("12/11/2024"); };
+    options.makeChart = [this](QWidget*) {
+      auto fake = std::make_unique<test::FakeChart>();
+      chart = fake.get();
+      return fake;
+    };
+    options.keys = &keys;
+    options.plots.channel = [this](ChartView&, const PlotSource& source, ChannelIndex c) {
+      plots.push_back("one " + std::to_string(c) + " " + source.caption(c).toStdString());
+    };
+    options.plots.three = [this](ChartView&, const PlotSource&, ChannelIndex a, ChannelIndex b,
+                                 ChannelIndex c) {
+      plots.push_back("three " + std::to_string(a) + std::to_string(b) + std::to_string(c));
+    };
+    options.plots.chartType = [this](ChartView&, const PlotSource&, bool ticked,
+                                     std::int32_t selected) {
+      plots.push_back(std::string(ticked ? "bars " : "lines ") + std::to_string(selected));
+    };
+    options.dialogs.openPath = [this](QWidget*) { return chosenPath; };
+    options.dialogs.savePath = [this](QWidget*) { return chosenPath; };
+    options.dialogs.showError = [this](QWidget*, const QString&, const QString& message) {
+      errors.push_back(message);
+    };
+  }
+
+  Form1& Window() {
+    if (!window) window = std::make_unique<Form1>(options);
+    return *window;
+  }
+
+  void Paste(const QString& text) {
+    QApplication::clipboard()->setText(text);
+    Window().Text8()->paste();
+  }
+
+  // The value boxes of channels 0 to 18, joined with "|".
+  std::string Values() {
+    std::string out;
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+      if (i > 0) out += '|';
+      out += Window().Text1(i)->text().toStdString();
+    }
+    return out;
+  }
+
+  std::vector<ChannelIndex> Highlighted() {
+    std::vector<ChannelIndex> out;
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+      const QColor color = Window().Text1(i)->palette().color(QPalette::Base);
+      if (color == kHighlightColor)
+        out.push_back(i);
+      else
+        EXPECT_EQ(color, kValueBoxColor) << i;
+    }
+    return out;
+  }
+
+  test::TempDir dir;
+  test::FakeKeys keys;
+  test::FakeChart* chart = nullptr;
+  std::vector<std::string> plots;
+  QString chosenPath;
+  std::vector<QString> errors;
+  Form1Options options;
+  std::unique_ptr<Form1> window;
+};
+
+const char kRecord1[] =
+    "74565|True|False|True|False|True|False|True|3|1|0|2|5|8.00|-100.00|4.00|-0.01|25.00|3.30";
+const char kRecord2[] =
+    "74565|True|False|True|False|True|False|True|3|1|0|2|5|8.00|-1.00|1.00|3.30|0.00|0.00";
+const char kRecord3[] =
+    "74565|True|True|True|False|False|False|False|0|0|0|0|0|0.00|0.00|0.00|0.00|0.00|0.00";
+const char kEmptyRecord[] =
+    "0|False|False|False|False|False|False|False|0|0|0|0|0|0.00|0.00|0.00|0.00|0.00|0.00";
+
+TEST_F(Form1Test, OpensWithDefaultRowsAndNothingDecoded) {
+  Form1& w = Window();
+  EXPECT_EQ(w.windowTitle(), "KIRAV CW Telemetry Decoder (QB8XR)");
+  EXPECT_EQ(w.centralWidget()->size(), QSize(669, 574));
+  EXPECT_EQ(w.minimumSize(), w.maximumSize());
+  EXPECT_FALSE(w.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(w.windowIcon().isNull());
+
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+    EXPECT_EQ(w.Option1(i)->text().toStdString(), kDefaultCaptions[std::size_t(i)]);
+    EXPECT_EQ(w.Label2(i)->text().toStdString(), kDefaultUnits[std::size_t(i)]);
+    EXPECT_FALSE(w.Option1(i)->isChecked());
+    EXPECT_TRUE(w.Text1(i)->text().isEmpty());
+    EXPECT_TRUE(w.Text1(i)->isReadOnly());
+  }
+  EXPECT_EQ(w.telemetry().selectedChannel, 0);
+  EXPECT_FALSE(w.HScroll1()->isEnabled());
+  EXPECT_EQ(w.HScroll1()->value(), 1);
+  EXPECT_TRUE(w.Text2()->text().isEmpty());
+  EXPECT_TRUE(w.Label1()->text().isEmpty());
+  EXPECT_TRUE(w.Check1()->isChecked());
+  EXPECT_TRUE(plots.empty());
+
+  // A few places: twips of the form at 15 a pixel.
+  EXPECT_EQ(w.Text8()->geometry(), QRect(8, 0, 657, 89));
+  EXPECT_EQ(w.Option1(13)->geometry(), QRect(440, 24, 121, 17));
+  EXPECT_EQ(w.Text1(18)->geometry(), QRect(352, 120, 41, 19));
+  EXPECT_EQ(w.Label2(16)->geometry(), QRect(616, 72, 33, 17));
+  EXPECT_EQ(w.HScroll1()->geometry(), QRect(592, 544, 73, 25));
+  EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->geometry(), QRect(8, 16, 641, 265));
+  EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->toolTip(), "graphical value");
+  EXPECT_EQ(w.Check1()->geometry(), QRect(624, 264, 25, 17));
+}
+
+TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
+  Paste(Lines({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame, "QZ7KTRKIR",
+               kMode8Frame}));
+  Form1& w = Window();
+
+  EXPECT_EQ(w.telemetry().records.FrameCount(), 3);
+  EXPECT_TRUE(w.HScroll1()->isEnabled());
+  EXPECT_EQ(w.HScroll1()->maximum(), 3);
+  EXPECT_EQ(w.Text2()->text(), "#1 / 3");
+  EXPECT_EQ(Values(), kRecord1);
+  // The last mode-2 or mode-4 frame sets the layout and the mode label.
+  EXPECT_EQ(w.Label1()->text(), "Mode (4)");
+  EXPECT_EQ(w.Option1(14)->text(), "Gyro X");
+  EXPECT_EQ(w.Label2(16)->text(), "deg/s");
+
+  // Channel 18 is selected, highlighted and plotted, although its row is hidden now.
+  EXPECT_EQ(w.telemetry().selectedChannel, 18);
+  EXPECT_TRUE(w.Option1(18)->isChecked());
+  EXPECT_TRUE(w.Option1(18)->isHidden());
+  EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{18});
+  ASSERT_FALSE(plots.empty());
+  EXPECT_EQ(plots.back(), "one 18 Reg 5V Temp 2");
+
+  // The decode log holds the text with CR LF line breaks.
+  EXPECT_EQ(test::ReadFile(dir.path() / "kirav_12112024.txt"),
+            test::CrLf({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame,
+                        "QZ7KTRKIR", kMode8Frame}) +
+                "\r\n");
+}
+
+TEST_F(Form1Test, ModeFourFrameTurnsToGyroLayoutAndModeTwoBack) {
+  Form1& w = Window();
+  w.Text8()->setPlainText(Lines({kMode2Frame, kMode4Frame}));
+  EXPECT_EQ(w.Option1(15)->text(), "Gyro Y");
+  for (ChannelIndex i = 14; i <= 16; ++i) EXPECT_EQ(w.Label2(i)->text(), "deg/s");
+  for (ChannelIndex i : {17, 18}) {
+    EXPECT_TRUE(w.Option1(i)->isHidden());
+    EXPECT_TRUE(w.Text1(i)->isHidden());
+    EXPECT_FALSE(w.Label2(i)->isHidden());
+    EXPECT_TRUE(w.Label2(i)->text().isEmpty());
+  }
+  EXPECT_EQ(w.Text1(17)->text(), "25.00");  // still written while hidden
+
+  // A text without frames leaves the layout; a mode-2 frame brings the default back.
+  w.Text8()->setPlainText("CQ CQ");
+  EXPECT_EQ(w.Option1(14)->text(), "Gyro X");
+  w.Text8()->setPlainText(Lines({kMode4Frame, kMode2Frame}));
+  EXPECT_EQ(w.Label1()->text(), "Mode (2)");
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+    EXPECT_EQ(w.Option1(i)->text().toStdString(), kDefaultCaptions[std::size_t(i)]);
+    EXPECT_EQ(w.Label2(i)->text().toStdString(), kDefaultUnits[std::size_t(i)]);
+    EXPECT_FALSE(w.Option1(i)->isHidden());
+    EXPECT_FALSE(w.Text1(i)->isHidden());
+  }
+}
+
+TEST_F(Form1Test, BrowsingShowsTheRecordAtThePosition) {
+  Form1& w = Window();
+  w.Text8()->setPlainText(Lines({kMode2Frame, kMode4Frame, kMode8Frame}));
+  QScrollBar* bar = w.HScroll1();
+
+  bar->triggerAction(QAbstractSlider::SliderPageStepAdd);  // a click in the track: one record
+  EXPECT_EQ(w.Text2()->text(), "#2 / 3");
+  EXPECT_EQ(Values(), kRecord2);
+  bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(w.Text2()->text(), "#3 / 3");
+  EXPECT_EQ(Values(), kRecord3);
+
+  // Nothing follows a drag of the thumb until it is let go.
+  bar->setSliderDown(true);
+  bar->setSliderPosition(1);
+  EXPECT_EQ(w.Text2()->text(), "#3 / 3");
+  EXPECT_EQ(Values(), kRecord3);
+  bar->setSliderDown(false);
+  EXPECT_EQ(w.Text2()->text(), "#1 / 3");
+  EXPECT_EQ(Values(), kRecord1);
+
+  // A later pass with fewer frames moves the position back within them.
+  bar->setValue(3);
+  w.Text8()->setPlainText(Q(kMode4Frame));
+  EXPECT_EQ(bar->value(), 1);
+  EXPECT_EQ(w.Text2()->text(), "#1 / 1");
+  EXPECT_EQ(Values(), kRecord2);
+}
+
+TEST_F(Form1Test, PassWithoutFramesShowsRecordOneOfNone) {
+  Form1& w = Window();
+  w.Text8()->setPlainText("0815 CQ CQ de QB8XR\nQZ7KTRKIR");
+  EXPECT_TRUE(w.HScroll1()->isEnabled());
+  EXPECT_EQ(w.HScroll1()->value(), 1);
+  EXPECT_EQ(w.Text2()->text(), "#1 / 0");
+  EXPECT_EQ(Values(), kEmptyRecord);
+  EXPECT_TRUE(w.Option1(18)->isChecked());
+  EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{18});
+  EXPECT_EQ(plots, (std::vector<std::string>{"one 18 Reg 5V Temp 2", "one 18 Reg 5V Temp 2"}));
+
+  // After frames, emptying the text goes back to "#1 / 0" with record 1 of nothing.
+  w.Text8()->setPlainText(Q(kMode2Frame));
+  w.Text8()->clear();
+  EXPECT_EQ(w.Text2()->text(), "#1 / 0");
+  EXPECT_EQ(Values(), kEmptyRecord);
+}
+
+TEST_F(Form1Test, ClickSelectsAndTheModifierPlotsThreeChannels) {
+  struct Case {
+    ChannelIndex channel;
+    std::vector<Key> pressedBefore;  // and still down at the click
+    Qt::MouseButton button;
+    const char* plot;  // nullptr: the chart keeps what it shows
+  };
+  const Case cases[] = {
+      {5, {}, Qt::LeftButton, "one 5 Switch 3.3V"},
+      {5, {Key::kShift}, Qt::LeftButton, nullptr},
+      {15, {Key::kShift}, Qt::LeftButton, "three 141516"},
+      {14, {Key::kRightButton}, Qt::LeftButton, "three 141516"},
+      {16, {Key::kShift, Key::kRightButton}, Qt::LeftButton, "three 141516"},
+      {16, {}, Qt::LeftButton, "one 16 Batt Temp 2"},
+      // A right click selects too; with its button newly down it is the modifier.
+      {16, {Key::kRightButton}, Qt::RightButton, "three 141516"},
+      {3, {Key::kRightButton}, Qt::RightButton, nullptr},
+      {3, {}, Qt::RightButton, "one 3 Switch CAM"},
+  };
+  Form1& w = Window();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  for (const Case& c : cases) {
+    for (Key key : c.pressedBefore) keys.Press(key);
+    plots.clear();
+    QTest::mouseClick(w.Option1(c.channel), c.button, {}, IndicatorCentre(w.Option1(c.channel)));
+    for (Key key : c.pressedBefore) keys.Release(key);
+
+    SCOPED_TRACE(c.channel);
+    EXPECT_EQ(w.telemetry().selectedChannel, c.channel);
+    EXPECT_TRUE(w.Option1(c.channel)->isChecked());
+    EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{c.channel});
+    EXPECT_EQ(plots, c.plot ? std::vector<std::string>{c.plot} : std::vector<std::string>{});
+  }
+
+  // Shift held through a second click counts only for the first.
+  keys.Press(Key::kShift);
+  plots.clear();
+  w.SelectChannel(15);
+  w.SelectChannel(15);
+  EXPECT_EQ(plots, (std::vector<std::string>{"three 141516", "one 15 Batt Temp 1"}));
+}
+
+// The real keyboard and mouse, with events that come in through the window as the system's do.
+TEST_F(Form1Test, SystemKeysCountPressesThatReachTheWindow) {
+  options.keys = nullptr;
+  Form1& w = Window();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QWindow* handle = w.windowHandle();
+  const auto click = [&](ChannelIndex channel, Qt::MouseButton button,
+                         Qt::KeyboardModifiers modifiers) {
+    QRadioButton* option = w.Option1(channel);
+    const QPoint at = option->mapTo(&w, IndicatorCentre(option));
+    QTest::mousePress(handle, button, modifiers, at);
+    QTest::mouseRelease(handle, button, modifiers, at);
+  };
+
+  QTest::keyPress(handle, Qt::Key_Shift, Qt::ShiftModifier);
+  click(15, Qt::LeftButton, Qt::ShiftModifier);
+  click(14, Qt::LeftButton, Qt::ShiftModifier);  // Shift still held: no new press
+  QTest::keyRelease(handle, Qt::Key_Shift);
+  click(16, Qt::RightButton, {});
+  EXPECT_EQ(plots,
+            (std::vector<std::string>{"three 141516", "one 14 Battery Curr", "three 141516"}));
+  EXPECT_TRUE(w.Option1(16)->isChecked());
+}
+
+TEST_F(Form1Test, BarsBoxRedrawsTheSelectedChannel) {
+  Form1& w = Window();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::mouseClick(w.Check1(), Qt::LeftButton);
+  EXPECT_EQ(plots, std::vector<std::string>{"lines 0"});
+  w.Text8()->setPlainText(Q(kMode2Frame));
+  plots.clear();
+  QTest::mouseClick(w.Check1(), Qt::LeftButton);
+  EXPECT_EQ(plots, std::vector<std::string>{"bars 18"});
+}
+
+TEST_F(Form1Test, OpenReplacesTheTextInOnePass) {
+  Form1& w = Window();
+  const std::string content = test::CrLf({"12:00:01 CQ", kMode2Frame, kMode8Frame, ""});
+  test::WriteFile(dir.path() / "beacon.txt", content);
+  QSignalSpy changes(w.Text8(), &QPlainTextEdit::textChanged);
+  chosenPath = Q((dir.path() / "beacon.txt").string());
+  w.findChild<QAction*>("MenuFileOpen")->trigger();
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(w.Text8()->toPlainText(), Lines({"12:00:01 CQ", kMode2Frame, kMode8Frame, ""}));
+  EXPECT_EQ(w.Text2()->text(), "#1 / 2");
+  EXPECT_TRUE(errors.empty());
+
+  // Cancelling the dialog, or a file that cannot be read, leaves the text as it is.
+  const QString before = w.Text8()->toPlainText();
+  for (const QString& path :
+       {QString(), Q((dir.path() / "missing.txt").string()), Q(dir.path().string())}) {
+    chosenPath = path;
+    errors.clear();
+    w.OpenFile();
+    EXPECT_EQ(w.Text8()->toPlainText(), before);
+    if (path.isEmpty()) {
+      EXPECT_TRUE(errors.empty());
+    } else {
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_TRUE(errors[0].contains(path)) << errors[0].toStdString();
+    }
+  }
+  EXPECT_EQ(changes.count(), 1);
+}
+
+std::string RunDecoder(const std::filesystem::path& input) {
+  const std::filesystem::path output = input.parent_path() / "decoder.csv";
+  const std::string command =
+      std::string(KIRAV_DECODE_EXE) + " " + input.string() + " >" + output.string();
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return test::ReadFile(output);
+}
+
+TEST_F(Form1Test, SaveCsvWritesWhatTheCommandLineDecoderPrints) {
+  Form1& w = Window();
+  const std::string content = test::CrLf({kMode2Frame, kMode4Frame, "QZ7KTRKIRAV", kMode8Frame});
+  test::WriteFile(dir.path() / "beacon.txt", content);
+  w.Text8()->setPlainText(Q(content));
+
+  chosenPath = Q((dir.path() / "records.csv").string());
+  test::WriteFile(dir.path() / "records.csv", "old");
+  w.findChild<QAction*>("MenuFileSaveCsv")->trigger();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(test::ReadFile(dir.path() / "records.csv"), RunDecoder(dir.path() / "beacon.txt"));
+
+  // A failure says why and leaves nothing behind.
+  const auto filesBefore = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  chosenPath = Q((dir.path() / "missing" / "records.csv").string());
+  w.SaveCsv();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains("No such file")) << errors[0].toStdString();
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), filesBefore);
+}
+
+TEST_F(Form1Test, MenusAndExit) {
+  Form1& w = Window();
+  QStringList entries;
+  for (QAction* action : w.menuBar()->actions()) entries << action->text();
+  EXPECT_EQ(entries, (QStringList{"File", "Info"}));
+  QStringList items;
+  for (QAction* action : w.findChild<QMenu*>("MnuFile")->actions()) items << action->text();
+  EXPECT_EQ(items, (QStringList{"Open", "Save CSV...", "Exit"}));
+
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.findChild<QAction*>("MenuFileExit")->trigger();
+  EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
+}  // namespace kirav
