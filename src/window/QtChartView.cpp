@@ -3,6 +3,7 @@
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLegend>
 #include <QLineSeries>
@@ -27,11 +28,6 @@ const std::array<QColor, 3> kInitialColors{QColor(32, 159, 223), QColor(153, 202
                                            QColor(246, 166, 37)};
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
-
-// First record (from 1) of pixel column `column` when `rows` rows share `columns` columns.
-int ColumnStart(int column, int rows, int columns) {
-  return 1 + static_cast<int>(static_cast<long long>(column) * rows / columns);
-}
 
 // The axis range from `low` to `high` cut into `ticks - 1` equal steps of a round size.
 std::pair<double, double> RoundRange(double low, double high, int ticks) {
@@ -113,6 +109,7 @@ QtChartView::QtChartView(QWidget* parent) {
   axisX_->setTickType(QValueAxis::TicksDynamic);
   axisX_->setLabelFormat(QStringLiteral("%.0f"));
   axisX_->setGridLineVisible(false);
+  axisX_->setMinorGridLineVisible(false);
   axisY_ = new QValueAxis();
   axisY_->setTickCount(valueTicks_);
   chart_->addAxis(axisX_, Qt::AlignBottom);
@@ -198,7 +195,7 @@ int QtChartView::DrawnPointCount(int series) const {
   return static_cast<int>(shownType_ == kBars ? barTops_[k]->count() : lines_[k]->count());
 }
 
-double QtChartView::CategoryTickInterval() const { return axisX_->tickInterval(); }
+int QtChartView::CategoryTickSpacing() const { return tickSpacing_; }
 
 // Puts the series of the chart type and count in force into the chart, in order, and gives
 // them their legend texts and colours.
@@ -245,32 +242,74 @@ void QtChartView::UpdateAxes() {
   axisY_->setRange(low_, high_);
 
   if (rows > 0) {
-    double interval = spacing_;
-    double anchor = 1.0;
-    if (autoScale_) {
-      interval = rows <= 10 ? 1.0 : (rows <= 20 ? 2.0 : 5.0);
-      anchor = 0.0;
-    }
-    axisX_->setTickAnchor(anchor);
-    axisX_->setTickInterval(interval);
     axisX_->setRange(0.5, rows + 0.5);
+    UpdateCategoryTicks();
   }
   axisX_->setVisible(rows > 0);
   axisY_->setVisible(rows > 0);
 }
 
-int QtChartView::PixelColumns() const {
-  const double width = chart_->plotArea().width();
-  if (width >= 1.0) return static_cast<int>(width);
-  return std::max(1, widget_->width() - 80);
+// A tick every `spacing` rows. Where the row numbers would not fit side by side, only every
+// k-th tick carries a label (the others are drawn as minor ticks), k as small as the labels'
+// width allows.
+void QtChartView::UpdateCategoryTicks() {
+  const int rows = data_.rows;
+  int spacing = spacing_;
+  double anchor = 1.0;
+  if (autoScale_) {
+    spacing = rows <= 10 ? 1 : (rows <= 20 ? 2 : 5);
+    anchor = 0.0;
+  }
+  const QFontMetricsF metrics(axisX_->labelsFont());
+  const double labelWidth = metrics.horizontalAdvance(QString::number(rows)) + 8.0;
+  const double tickDistance = PlotArea().width() * spacing / rows;
+  const int every =
+      std::max(1, static_cast<int>(std::ceil(labelWidth / std::max(1.0, tickDistance))));
+  axisX_->setTickAnchor(anchor);
+  axisX_->setTickInterval(static_cast<double>(spacing) * every);
+  axisX_->setMinorTickCount(every - 1);
+  tickSpacing_ = spacing;
+}
+
+QRectF QtChartView::PlotArea() const {
+  const QRectF area = chart_->plotArea();
+  if (area.width() >= 1.0) return area;
+  // Not laid out yet: a guess from the widget, corrected when the plot area is known.
+  return QRectF(60.0, 0.0, std::max(1, widget_->width() - 80), 1.0);
 }
 
 void QtChartView::OnPlotAreaChanged() {
   if (!widget_ || data_.rows == 0) return;
-  const int columns = PixelColumns();
-  if (columns == drawnColumns_) return;
-  if (envelope_ || data_.rows > columns) Redraw();
-  drawnColumns_ = columns;
+  const QRectF area = PlotArea();
+  if (area.left() == drawnLeft_ && area.width() == drawnWidth_) return;
+  UpdateCategoryTicks();
+  if (envelope_ || data_.rows > static_cast<int>(area.width())) Redraw();
+}
+
+// Groups the rows by the pixel column their point falls into, so that each group is drawn
+// as one column of the picture.
+void QtChartView::GroupRows() {
+  const int rows = data_.rows;
+  const double scale = drawnWidth_ / rows;
+  const double origin = std::floor(drawnLeft_);
+  groupStart_.clear();
+  groupPixel_.clear();
+  int current = -1;
+  for (int row = 1; row <= rows; ++row) {
+    const int pixel = static_cast<int>(std::floor(drawnLeft_ + (row - 0.5) * scale - origin));
+    if (pixel != current) {
+      groupStart_.push_back(row);
+      groupPixel_.push_back(pixel);
+      current = pixel;
+    }
+  }
+  groupStart_.push_back(rows + 1);
+}
+
+// The category-axis value at a pixel offset from the left edge of the plot area's first
+// pixel column.
+double QtChartView::ValueAtPixel(double pixel) const {
+  return 0.5 + (std::floor(drawnLeft_) + pixel - drawnLeft_) / drawnWidth_ * data_.rows;
 }
 
 // Hands the points of every shown series to Qt Charts: row by row, or as the envelope of
@@ -278,9 +317,11 @@ void QtChartView::OnPlotAreaChanged() {
 void QtChartView::Redraw() {
   const int rows = data_.rows;
   const int series = std::min(data_.columns, shownSeries_);
-  const int columns = PixelColumns();
-  drawnColumns_ = columns;
-  envelope_ = rows > columns;
+  const QRectF area = PlotArea();
+  drawnLeft_ = area.left();
+  drawnWidth_ = area.width();
+  envelope_ = rows > static_cast<int>(drawnWidth_);
+  if (envelope_) GroupRows();
   const bool bars = shownType_ == kBars;
   QList<QPointF> points;
   for (int k = 0; k < shownSeries_; ++k) {
@@ -300,10 +341,11 @@ void QtChartView::Redraw() {
           }
         }
       } else {
-        points.reserve(bars ? columns * 6 : columns * 2);
-        for (int column = 0; column < columns; ++column) {
-          const int first = ColumnStart(column, rows, columns);
-          const int end = ColumnStart(column + 1, rows, columns);
+        const std::size_t groups = groupPixel_.size();
+        points.reserve(static_cast<qsizetype>(groups) * (bars ? 6 : 2));
+        for (std::size_t group = 0; group < groups; ++group) {
+          const int first = groupStart_[group];
+          const int end = groupStart_[group + 1];
           int lowRow = first;
           int highRow = first;
           for (int row = first + 1; row < end; ++row) {
@@ -313,19 +355,25 @@ void QtChartView::Redraw() {
           }
           const double low = data_.At(lowRow - 1, k);
           const double high = data_.At(highRow - 1, k);
+          const double pixel = groupPixel_[group];
           if (bars) {
-            const double left = first - 0.5;
-            const double right = end - 0.5;
+            // A bar over the whole pixel column, from the smallest to the largest value.
+            const double left = std::max(0.5, ValueAtPixel(pixel));
+            const double right = std::min(rows + 0.5, ValueAtPixel(pixel + 1.0));
             const double top = std::max(0.0, high);
             const double bottom = std::min(0.0, low);
             points << QPointF(left, 0.0) << QPointF(left, top) << QPointF(right, top)
                    << QPointF(right, bottom) << QPointF(left, bottom) << QPointF(left, 0.0);
-          } else if (lowRow == highRow) {
-            points << QPointF(lowRow, low);
-          } else if (lowRow < highRow) {
-            points << QPointF(lowRow, low) << QPointF(highRow, high);
           } else {
-            points << QPointF(highRow, high) << QPointF(lowRow, low);
+            // A stroke down the middle of the pixel column, in the order the values came.
+            const double middle = ValueAtPixel(pixel + 0.5);
+            if (lowRow == highRow) {
+              points << QPointF(middle, low);
+            } else if (lowRow < highRow) {
+              points << QPointF(middle, low) << QPointF(middle, high);
+            } else {
+              points << QPointF(middle, high) << QPointF(middle, low);
+            }
           }
         }
       }
@@ -358,11 +406,13 @@ QString QtChartView::ToolTipAt(QPoint viewportPos) const {
   int firstRow = Clamp(static_cast<int>(std::lround(x)), 1, rows);
   int lastRow = firstRow;
   if (envelope_) {
-    const int column =
-        Clamp(static_cast<int>(std::floor((x - 0.5) / rows * drawnColumns_)), 0, drawnColumns_ - 1);
-    // The neighbouring columns too: the mouse is only good to a pixel.
-    firstRow = ColumnStart(std::max(0, column - 1), rows, drawnColumns_);
-    lastRow = ColumnStart(std::min(drawnColumns_, column + 2), rows, drawnColumns_) - 1;
+    // The rows of the pixel column under the mouse and of its neighbours: the mouse is
+    // only good to a pixel.
+    const auto found = std::upper_bound(groupStart_.begin(), groupStart_.end() - 1, firstRow);
+    const auto group = static_cast<std::ptrdiff_t>(found - groupStart_.begin()) - 1;
+    const auto last = static_cast<std::ptrdiff_t>(groupStart_.size()) - 1;
+    firstRow = groupStart_[static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, group - 1))];
+    lastRow = groupStart_[static_cast<std::size_t>(std::min(last, group + 2))] - 1;
   }
   const bool bars = shownType_ == kBars;
   const double reach = bars ? kBarReach : kLineReach;

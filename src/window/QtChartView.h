@@ -14,6 +14,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "window/ChartView.h"
 
@@ -59,8 +60,8 @@ class QtChartView final : public ChartView {
   bool DrawsEnvelope() const { return envelope_; }
   // Number of points handed to Qt Charts for shown series n (from 1).
   int DrawnPointCount(int series) const;
-  // Category-axis tick interval in force (rows between ticks and labels).
-  double CategoryTickInterval() const;
+  // Rows between two ticks of the category axis.
+  int CategoryTickSpacing() const;
   // The tool tip for a position in the chart widget's viewport: record number, legend text
   // and value of the bar or line point under it, or empty when there is none.
   QString ToolTipAt(QPoint viewportPos) const;
@@ -68,9 +69,12 @@ class QtChartView final : public ChartView {
  private:
   void SyncSeries();
   void UpdateAxes();
+  void UpdateCategoryTicks();
   void Redraw();
-  int PixelColumns() const;
+  QRectF PlotArea() const;
   void OnPlotAreaChanged();
+  void GroupRows();
+  double ValueAtPixel(double pixel) const;
 
   QPointer<QWidget> widget_;
   ChartWidget* view_ = nullptr;  // the same widget; used only while widget_ lives
@@ -99,10 +103,16 @@ class QtChartView final : public ChartView {
   int shownType_ = 0;
   int shownSeries_ = 0;
   ChartData data_;
+  int tickSpacing_ = 1;
   double low_ = 0.0;
   double high_ = 1.0;
   bool envelope_ = false;
-  int drawnColumns_ = 0;
+  // The plot area the points were made for, and in envelope drawing the first row of
+  // every pixel column (with one past the last row at the end) and the column's pixel.
+  double drawnLeft_ = 0.0;
+  double drawnWidth_ = 0.0;
+  std::vector<int> groupStart_;
+  std::vector<int> groupPixel_;
 };
 
 }  // namespace kirav

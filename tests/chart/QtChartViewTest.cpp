@@ -178,10 +178,10 @@ TEST_F(QtChart, AnEmptyTableShowsNoData) {
 
 TEST_F(QtChart, CategoryTicksFollowTheSpacing) {
   Plot(ChartView::kBars, Table(180, 1, [](int, int) { return 1.0; }), {"Battery Volt"});
-  EXPECT_EQ(view_.CategoryTickInterval(), 4.0);
+  EXPECT_EQ(view_.CategoryTickSpacing(), 4);
   view_.SetCategorySpacing(7);
   view_.SetData(view_.Data());
-  EXPECT_EQ(view_.CategoryTickInterval(), 7.0);
+  EXPECT_EQ(view_.CategoryTickSpacing(), 7);
 }
 
 TEST_F(QtChart, ToolTipNamesRecordLegendAndValue) {
