@@ -1,0 +1,208 @@
+// The Qt Charts chart, drawn offscreen at the size it has in the main window: visible bars
+// and lines at any row count, the envelope of many rows, colours, legends and tool tips.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QImage>
+#include <QPixmap>
+#include <cmath>
+#include <functional>
+
+#include "window/QtChartView.h"
+
+namespace kirav {
+namespace {
+
+// MSChart2's size in the window, in pixels.
+constexpr int kWidth = 641;
+constexpr int kHeight = 265;
+
+const QColor kBlue(70, 130, 180);
+const QColor kGreen(34, 139, 34);
+const QColor kMaroon(176, 48, 96);
+
+ChartData Table(int rows, int columns, const std::function<double(int row, int column)>& value) {
+  ChartData data{rows, columns, {}};
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) data.cells.push_back(value(row, column));
+  }
+  return data;
+}
+
+class QtChart : public ::testing::Test {
+ protected:
+  QtChart() {
+    view_.Widget()->resize(kWidth, kHeight);
+    view_.Widget()->show();
+    QApplication::processEvents();
+  }
+
+  // Plots as the plots do: settings first, then the table.
+  void Plot(int type, const ChartData& data, std::initializer_list<QString> legends) {
+    view_.SetChartType(type);
+    view_.SetSeriesCount(data.columns);
+    view_.SetPresentation(5);
+    int series = 1;
+    for (const QString& legend : legends) view_.SetLegendText(series++, legend);
+    view_.SetRowCount(data.rows);
+    view_.SetCategoryAutoScale(data.rows <= 40);
+    if (data.rows > 40) view_.SetCategorySpacing(static_cast<int>(std::nearbyint(data.rows / 40.0)));
+    view_.SetData(data);
+    QApplication::processEvents();
+  }
+
+  QRect PlotRect() const {
+    auto* chartView = static_cast<QChartView*>(view_.Widget());
+    QChart* chart = view_.Chart();
+    return chartView->mapFromScene(chart->mapToScene(chart->plotArea())).boundingRect();
+  }
+
+  // The plot area's pixel columns that show `color` somewhere, and its pixel count.
+  struct Coverage {
+    int columns = 0;
+    int pixels = 0;
+  };
+  Coverage CoverageOf(const QColor& color, const QRect& within) const {
+    const QImage image = view_.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect rect = within.intersected(image.rect());
+    Coverage coverage;
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      bool any = false;
+      for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        if (image.pixel(x, y) == color.rgb()) {
+          any = true;
+          ++coverage.pixels;
+        }
+      }
+      coverage.columns += any ? 1 : 0;
+    }
+    return coverage;
+  }
+  Coverage CoverageOf(const QColor& color) const { return CoverageOf(color, PlotRect()); }
+
+  // The viewport position of a value at a row.
+  QPoint PositionOf(double row, double value) const {
+    auto* chartView = static_cast<QChartView*>(view_.Widget());
+    QChart* chart = view_.Chart();
+    return chartView->mapFromScene(chart->mapToScene(chart->mapToPosition(QPointF(row, value))));
+  }
+
+  QtChartView view_{nullptr};
+};
+
+TEST_F(QtChart, StartsEmpty) {
+  EXPECT_TRUE(view_.Chart()->series().isEmpty());
+  EXPECT_EQ(view_.Type(), ChartView::kBars);
+}
+
+TEST_F(QtChart, BarsAndLinesStayVisibleAtEveryRowCount) {
+  view_.SetSeriesColor(1, kBlue.red(), kBlue.green(), kBlue.blue());
+  for (int type : {ChartView::kBars, ChartView::kLines}) {
+    for (int rows : {10, 300, 1000, 32767}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << ", rows " << rows);
+      Plot(type, Table(rows, 1, [](int row, int) { return 2.0 + std::sin(row / 7.0); }),
+           {"Battery Volt"});
+      const QRect plot = PlotRect();
+      ASSERT_GT(plot.width(), 400);
+      const Coverage coverage = CoverageOf(kBlue);
+      // Every value lies well above 0, so the line crosses every pixel column and the bars
+      // (with their gaps while they are wider than a pixel) most of them.
+      EXPECT_GE(coverage.columns, plot.width() * (type == ChartView::kBars ? 3 : 9) / 10);
+      if (type == ChartView::kBars) {
+        EXPECT_GE(coverage.pixels, plot.width() * plot.height() / 4);
+      }
+      EXPECT_EQ(view_.Data().rows, rows);
+    }
+  }
+}
+
+TEST_F(QtChart, DrawsTheEnvelopeWhenRowsOutnumberPixelColumns) {
+  view_.SetSeriesColor(1, kBlue.red(), kBlue.green(), kBlue.blue());
+  // One spike among flat rows: the envelope must keep it.
+  const int spike = 20000;
+  const ChartData data = Table(32767, 1, [](int row, int) { return row == spike ? 100.0 : 1.0; });
+  for (int type : {ChartView::kBars, ChartView::kLines}) {
+    SCOPED_TRACE(type);
+    Plot(type, data, {"Batt Temp 1"});
+    EXPECT_TRUE(view_.DrawsEnvelope());
+    EXPECT_LE(view_.DrawnPointCount(1), 6 * PlotRect().width());
+    EXPECT_EQ(view_.Data().rows, 32767);
+    EXPECT_EQ(view_.Data().At(spike - 1, 0), 100.0);
+    // The spike's pixel column shows colour near the top of the plot.
+    const QPoint top = PositionOf(spike, 95.0);
+    EXPECT_GT(CoverageOf(kBlue, QRect(top.x() - 2, top.y() - 2, 5, 5)).pixels, 0);
+  }
+  Plot(ChartView::kBars, Table(100, 1, [](int, int) { return 1.0; }), {"Batt Temp 1"});
+  EXPECT_FALSE(view_.DrawsEnvelope());
+  EXPECT_EQ(view_.DrawnPointCount(1), 400);
+}
+
+TEST_F(QtChart, ThreeSeriesShowTheirColoursAndLegends) {
+  view_.SetSeriesColor(1, kBlue.red(), kBlue.green(), kBlue.blue());
+  view_.SetSeriesColor(2, kGreen.red(), kGreen.green(), kGreen.blue());
+  view_.SetSeriesColor(3, kMaroon.red(), kMaroon.green(), kMaroon.blue());
+  for (int type : {ChartView::kBars, ChartView::kLines}) {
+    SCOPED_TRACE(type);
+    Plot(type, Table(60, 3, [](int row, int column) { return column * 10.0 + row % 5; }),
+         {"Gyro X", "Gyro Y", "Gyro Z"});
+    ASSERT_EQ(view_.Chart()->series().size(), 3);
+    EXPECT_EQ(view_.LegendText(1), "Gyro X");
+    EXPECT_EQ(view_.LegendText(3), "Gyro Z");
+    for (const QColor& color : {kBlue, kGreen, kMaroon}) {
+      // Side by side, each series' bars take a third of the row's bar group.
+      EXPECT_GT(CoverageOf(color).columns, PlotRect().width() / (type == ChartView::kBars ? 5 : 2))
+          << color.name().toStdString();
+    }
+  }
+  // A single-channel plot afterwards shows one series and keeps series 1's colour.
+  Plot(ChartView::kLines, Table(60, 1, [](int, int) { return 3.0; }), {"Gyro Y"});
+  ASSERT_EQ(view_.Chart()->series().size(), 1);
+  EXPECT_EQ(view_.LegendText(1), "Gyro Y");
+  EXPECT_EQ(view_.LegendText(2), "");
+  EXPECT_GT(CoverageOf(kBlue).columns, PlotRect().width() / 2);
+  EXPECT_EQ(CoverageOf(kGreen).pixels, 0);
+}
+
+TEST_F(QtChart, AnEmptyTableShowsNoData) {
+  view_.SetSeriesColor(1, kBlue.red(), kBlue.green(), kBlue.blue());
+  Plot(ChartView::kBars, Table(50, 1, [](int, int) { return 5.0; }), {"Reg 5V Temp 2"});
+  ASSERT_GT(CoverageOf(kBlue).pixels, 0);
+  Plot(ChartView::kBars, Table(0, 1, [](int, int) { return 0.0; }), {"Reg 5V Temp 2"});
+  EXPECT_EQ(view_.Data().rows, 0);
+  EXPECT_EQ(view_.DrawnPointCount(1), 0);
+  EXPECT_EQ(CoverageOf(kBlue, view_.Widget()->rect()).columns <= 20, true)  // the legend marker
+      << "data still drawn";
+}
+
+TEST_F(QtChart, CategoryTicksFollowTheSpacing) {
+  Plot(ChartView::kBars, Table(180, 1, [](int, int) { return 1.0; }), {"Battery Volt"});
+  EXPECT_EQ(view_.CategoryTickSpacing(), 4);
+  view_.SetCategorySpacing(7);
+  view_.SetData(view_.Data());
+  EXPECT_EQ(view_.CategoryTickSpacing(), 7);
+}
+
+TEST_F(QtChart, ToolTipNamesRecordLegendAndValue) {
+  for (int type : {ChartView::kBars, ChartView::kLines}) {
+    SCOPED_TRACE(type);
+    Plot(type, Table(20, 1, [](int row, int) { return row * 0.5; }), {"Batt Temp 1"});
+    EXPECT_EQ(view_.ToolTipAt(PositionOf(12, type == ChartView::kBars ? 3.0 : 6.0)),
+              "#12  Batt Temp 1: 6");
+    // Far above the data: no value there.
+    EXPECT_EQ(view_.ToolTipAt(PositionOf(3, 9.0)), "");
+  }
+  // Three series: the bar under the mouse decides the series.
+  Plot(ChartView::kBars, Table(10, 3, [](int row, int column) { return row + column * 0.25; }),
+       {"Gyro X", "Gyro Y", "Gyro Z"});
+  EXPECT_EQ(view_.ToolTipAt(PositionOf(4.0 + 0.8 / 3, 1.0)), "#4  Gyro Z: 4.75");
+  EXPECT_EQ(view_.ToolTipAt(PositionOf(4.0 - 0.8 / 3, 1.0)), "#4  Gyro X: 4.25");
+  // Many rows: the record under the mouse within its pixel column.
+  Plot(ChartView::kLines, Table(32767, 1, [](int row, int) { return row == 30000 ? 50.0 : 1.0; }),
+       {"Gyro X"});
+  EXPECT_EQ(view_.ToolTipAt(PositionOf(30000, 50.0)), "#30000  Gyro X: 50");
+}
+
+}  // namespace
+}  // namespace kirav
