@@ -1,0 +1,218 @@
+// Latency of one keystroke in the beacon text box of the real main window: from the key
+// event appended to Text8 (holding N frames) to the repainted window. In between run the
+// decode pass over the whole text, the decode log, the record shown, both plots of channel
+// 18 on the Qt Charts chart and the paint of everything that changed.
+//
+//   bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W]
+//
+// Prints one line of figures, in milliseconds unless named otherwise:
+//   frames=N type=bars edits=R median_ms=.. p90_ms=.. min_ms=.. max_ms=.. handler_ms=..
+//   load_ms=.. base_kb=.. peak_kb=.. forced=0
+// handler_ms is the median time until the key event returns (pass, record, plots); the rest
+// of an edit is the paint. peak_kb is the peak resident memory of the process (VmHWM), base_kb
+// the same before the text was loaded. Peak memory only grows, so run one N per process.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "window/Form1.h"
+
+namespace {
+
+struct Settings {
+  int frames = 1000;
+  bool bars = true;
+  int edits = 100;
+  int warmup = 10;
+};
+
+[[noreturn]] void Usage() {
+  std::fputs("usage: bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W]\n",
+             stderr);
+  std::exit(2);
+}
+
+Settings ReadArguments(int argc, char** argv) {
+  Settings settings;
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (i + 1 >= argc) Usage();
+    const std::string value = argv[++i];
+    if (name == "--frames") {
+      settings.frames = std::atoi(value.c_str());
+    } else if (name == "--type" && (value == "bars" || value == "lines")) {
+      settings.bars = value == "bars";
+    } else if (name == "--edits") {
+      settings.edits = std::atoi(value.c_str());
+    } else if (name == "--warmup") {
+      settings.warmup = std::atoi(value.c_str());
+    } else {
+      Usage();
+    }
+  }
+  if (settings.frames < 0 || settings.frames > 32767 || settings.edits < 1 ||
+      settings.warmup < 0) {
+    Usage();
+  }
+  return settings;
+}
+
+// N mode-2 frames with the kind of noise lines a CW decoder prints between them, ending on
+// a noise line that the keystrokes extend. Lines end in LF, as the text box holds them.
+QString BeaconText(int frames) {
+  static const char* kNoise[] = {"", "CQ CQ DE QB8XR K", "12:04:31 <noise> E E T", "QZ7KTR",
+                                 "vvv"};
+  std::string text;
+  text.reserve(static_cast<std::size_t>(frames) * 72 + 16);
+  for (int i = 0; i < frames; ++i) {
+    text += kNoise[i % 5];
+    text += '\n';
+    char frame[64];
+    std::snprintf(frame, sizeof frame, "QZ7KTRKIRAV02%08XA50301000205%04X%04X0FA0FFF661A80CE4",
+                  static_cast<unsigned>(40000 + 30 * i), static_cast<unsigned>(i & 0x7FFF),
+                  static_cast<unsigned>((i * 7) & 0xFFFF));
+    text += frame;
+    text += '\n';
+  }
+  text += "73 E";
+  return QString::fromStdString(text);
+}
+
+// Peak resident memory of this process in kB (VmHWM), 0 when unknown.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+// Counts the paints of the widgets an edit must redraw.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(std::vector<QWidget*> watched) : watched_(std::move(watched)) {
+    counts_.assign(watched_.size(), 0);
+    for (QWidget* widget : watched_) widget->installEventFilter(this);
+  }
+  void Reset() { std::fill(counts_.begin(), counts_.end(), 0); }
+  bool AllPainted() const {
+    return std::all_of(counts_.begin(), counts_.end(), [](int n) { return n > 0; });
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      for (std::size_t i = 0; i < watched_.size(); ++i) {
+        if (watched == watched_[i]) ++counts_[i];
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::vector<QWidget*> watched_;
+  std::vector<int> counts_;
+};
+
+double Percentile(std::vector<double> values, double share) {
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+double Milliseconds(qint64 nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Settings settings = ReadArguments(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  QTemporaryDir folder;
+  if (!folder.isValid()) {
+    std::fputs("bench_edit: no temporary folder\n", stderr);
+    return 1;
+  }
+  kirav::Form1Options options;
+  options.programFolder = folder.path();
+  options.shortDate = [] { return QStringLiteral("12/11/2024"); };
+  kirav::Form1 window(options);
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) {
+    std::fputs("bench_edit: the window was not shown\n", stderr);
+    return 1;
+  }
+  if (!settings.bars) window.Check1()->click();  // unticked "B": lines
+  QTest::qWait(50);
+  const long baseKb = PeakResidentKb();
+
+  QPlainTextEdit* text8 = window.Text8();
+  const QString text = BeaconText(settings.frames);
+  QElapsedTimer clock;
+  clock.start();
+  text8->setPlainText(text);
+  const double loadMs = Milliseconds(clock.nsecsElapsed());
+  if (window.telemetry().records.FrameCount() != settings.frames) {
+    std::fprintf(stderr, "bench_edit: %d frames decoded, %d expected\n",
+                 int{window.telemetry().records.FrameCount()}, settings.frames);
+    return 1;
+  }
+  text8->setFocus();
+  text8->moveCursor(QTextCursor::End);
+  QTest::qWait(200);  // let the first paint and any late layout settle
+
+  auto* chartView = window.findChild<QAbstractScrollArea*>(QStringLiteral("MSChart2"));
+  if (chartView == nullptr) {
+    std::fputs("bench_edit: no chart view\n", stderr);
+    return 1;
+  }
+  QWidget* chartViewport = chartView->viewport();
+  PaintCounter paints({text8->viewport(), chartViewport});
+
+  std::vector<double> totals;
+  std::vector<double> handlers;
+  int forced = 0;
+  for (int edit = 0; edit < settings.warmup + settings.edits; ++edit) {
+    QCoreApplication::processEvents();
+    paints.Reset();
+    clock.restart();
+    QTest::keyClick(text8, Qt::Key_E);
+    const qint64 handled = clock.nsecsElapsed();
+    // The repaint runs from the event loop, as it does after a real key: the text box and the
+    // chart post their updates, the chart scene its own.
+    while (!paints.AllPainted() && clock.elapsed() < 2000) QCoreApplication::processEvents();
+    if (!paints.AllPainted()) {
+      window.repaint();
+      ++forced;
+    }
+    const qint64 total = clock.nsecsElapsed();
+    if (edit >= settings.warmup) {
+      totals.push_back(Milliseconds(total));
+      handlers.push_back(Milliseconds(handled));
+    }
+  }
+  if (window.telemetry().records.FrameCount() != settings.frames) {
+    std::fputs("bench_edit: the edits changed the frame count\n", stderr);
+    return 1;
+  }
+
+  std::printf(
+      "frames=%d type=%s edits=%d median_ms=%.3f p90_ms=%.3f min_ms=%.3f max_ms=%.3f "
+      "handler_ms=%.3f load_ms=%.1f base_kb=%ld peak_kb=%ld forced=%d\n",
+      settings.frames, settings.bars ? "bars" : "lines", settings.edits, Percentile(totals, 0.5),
+      Percentile(totals, 0.9), Percentile(totals, 0.0), Percentile(totals, 1.0),
+      Percentile(handlers, 0.5), loadMs, baseKb, PeakResidentKb(), forced);
+  return 0;
+}

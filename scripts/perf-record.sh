@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Measures the decode pass and the keystroke latency of the window in a Release build and
+# writes the figures, with a description of the machine, to docs/performance.md.
+#
+#   scripts/perf-record.sh            # build/perf, three rounds of every edit measurement
+#   ROUNDS=5 EDITS=300 scripts/perf-record.sh
+#
+# Run it on a quiet machine: the load before and after is written into the record.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+rounds=${ROUNDS:-3}
+edits=${EDITS:-200}
+build=build/perf
+out=docs/performance.md
+
+scripts/deps.sh test
+export QT_QPA_PLATFORM=offscreen
+
+echo "== build $build"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIRAV_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target bench_decode bench_edit
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo "== decode pass"
+"$build/bench/bench_decode" --benchmark_format=csv --benchmark_min_time=0.5 \
+  --benchmark_filter='BM_(DecodePass|LineScan)/' 2>/dev/null | grep '^"BM_' >"$work/decode.csv"
+
+# Throughput in MB/s of one benchmark at one frame count.
+mbps() {
+  awk -F, -v name="\"$1/$2\"" '$1 == name { printf "%.0f", $6 / 1e6 }' "$work/decode.csv"
+}
+
+echo "== keystroke latency ($rounds rounds, $edits edits each)"
+frame_counts=(100 1000 32767)
+types=(bars lines)
+for round in $(seq 1 "$rounds"); do
+  for type in "${types[@]}"; do
+    for frames in "${frame_counts[@]}"; do
+      line=$("$build/bench/bench_edit" --frames "$frames" --type "$type" --edits "$edits")
+      echo "  round $round: $line"
+      echo "$round $line" >>"$work/edit.txt"
+    done
+  done
+done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# A figure of one edit measurement: field $3 of the round with the middle median.
+pick() {
+  local frames=$1 type=$2 field=$3
+  grep " frames=$frames type=$type " "$work/edit.txt" |
+    sed -n 's/.*median_ms=\([0-9.]*\).*/\1 &/p' | sort -n |
+    awk -v n="$rounds" 'NR == int((n + 1) / 2)' |
+    sed -n "s/.* $field=\([0-9.]*\).*/\1/p"
+}
+peak_mb() {
+  grep " frames=$1 type=$2 " "$work/edit.txt" | sed -n 's/.*peak_kb=\([0-9]*\).*/\1/p' |
+    sort -n | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'
+}
+verdict() { if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "**missed**"; fi; }
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+cores=$(nproc)
+memory=$(awk '/^MemTotal/ { printf "%.1f GB", $2 / 1048576 }' /proc/meminfo)
+os="$(. /etc/os-release && echo "$PRETTY_NAME"), kernel $(uname -r)"
+compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+compiler=$("${compiler:-c++}" --version | head -1)
+qt=$(pkg-config --modversion Qt6Core 2>/dev/null || qtpaths6 --qt-version)
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
+
+{
+  echo "# Performance record"
+  echo
+  echo "Written by \`scripts/perf-record.sh\` on $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit."
+  echo
+  echo "| machine | |"
+  echo "| --- | --- |"
+  echo "| CPU | $cpu, $cores cores |"
+  echo "| memory | $memory |"
+  echo "| OS | $os |"
+  echo "| compiler | $compiler, Release (-O3) |"
+  echo "| Qt | $qt, offscreen platform |"
+  echo "| load average (1, 5, 15 min) | $load_before before, $load_after after |"
+  echo
+  echo "## Decode pass"
+  echo
+  echo "\`bench_decode\`: N mode-2 frames among noise lines (CR LF), one pass without the decode"
+  echo "log, against finding every CR LF of the same text with memchr. Target: the pass within"
+  echo "10 times the line scan."
+  echo
+  echo "| frames | pass MB/s | line scan MB/s | scan / pass | target ≤ 10 |"
+  echo "| ---: | ---: | ---: | ---: | --- |"
+  for frames in "${frame_counts[@]}"; do
+    pass=$(mbps BM_DecodePass "$frames")
+    scan=$(mbps BM_LineScan "$frames")
+    ratio=$(awk -v s="$scan" -v p="$pass" 'BEGIN { printf "%.1f", s / p }')
+    echo "| $frames | $pass | $scan | $ratio | $(verdict "$ratio <= 10") |"
+  done
+  echo
+  echo "## One keystroke in the window"
+  echo
+  echo "\`bench_edit\`: the real window (Qt Charts chart) with N mode-2 frames among noise lines in"
+  echo "Text8; one key appended to the text, timed until the key's handlers have run (decode"
+  echo "pass, decode log, record shown, both plots) and the text box and the chart have"
+  echo "repainted. $edits edits after 10 unmeasured; $rounds rounds of every case in fresh"
+  echo "processes, the round with the middle median shown. \"handler\" is the part before the"
+  echo "paint. Peak memory is the process's VmHWM, the highest of the rounds."
+  echo
+  echo "| frames | chart | median ms | p90 ms | handler ms | peak MB |"
+  echo "| ---: | --- | ---: | ---: | ---: | ---: |"
+  for type in "${types[@]}"; do
+    for frames in "${frame_counts[@]}"; do
+      echo "| $frames | $type | $(pick "$frames" "$type" median_ms) | $(pick "$frames" "$type" p90_ms)" \
+        "| $(pick "$frames" "$type" handler_ms) | $(peak_mb "$frames" "$type") |"
+    done
+  done
+  echo
+  echo "## Against the targets"
+  echo
+  echo "| target | bars | lines |"
+  echo "| --- | --- | --- |"
+  row100="| edit at 100 frames within 16.7 ms (median) |"
+  row5x="| edit at 32,767 frames at most 5 × the edit at 100 |"
+  rowmem="| peak memory at 32,767 frames below 150 MB |"
+  for type in "${types[@]}"; do
+    small=$(pick 100 "$type" median_ms)
+    large=$(pick 32767 "$type" median_ms)
+    ratio=$(awk -v l="$large" -v s="$small" 'BEGIN { printf "%.1f", l / s }')
+    peak=$(peak_mb 32767 "$type")
+    row100+=" $small ms, $(verdict "$small <= 16.7") |"
+    row5x+=" ${ratio}×, $(verdict "$ratio <= 5") |"
+    rowmem+=" $peak MB, $(verdict "$peak < 150") |"
+  done
+  echo "$row100"
+  echo "$row5x"
+  echo "$rowmem"
+  echo
+  echo "## Raw figures"
+  echo
+  echo '```'
+  cat "$work/decode.csv"
+  cat "$work/edit.txt"
+  echo '```'
+} >"$out"
+echo "== wrote $out"
