@@ -3,8 +3,9 @@
 // decode pass over the whole text, the decode log, the record shown, both plots of channel
 // 18 on the Qt Charts chart and the paint of everything that changed.
 //
-//   bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W]
+//   bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W] [--picture OUT.png]
 //
+// --picture saves the window after the edits, to compare the drawing of two builds.
 // Prints one line of figures, in milliseconds unless named otherwise:
 //   frames=N type=bars edits=R median_ms=.. p90_ms=.. min_ms=.. max_ms=.. handler_ms=..
 //   load_ms=.. base_kb=.. peak_kb=.. forced=0
@@ -34,11 +35,14 @@ struct Settings {
   bool bars = true;
   int edits = 100;
   int warmup = 10;
+  QString picture;
 };
 
 [[noreturn]] void Usage() {
-  std::fputs("usage: bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W]\n",
-             stderr);
+  std::fputs(
+      "usage: bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W] "
+      "[--picture OUT.png]\n",
+      stderr);
   std::exit(2);
 }
 
@@ -56,6 +60,8 @@ Settings ReadArguments(int argc, char** argv) {
       settings.edits = std::atoi(value.c_str());
     } else if (name == "--warmup") {
       settings.warmup = std::atoi(value.c_str());
+    } else if (name == "--picture") {
+      settings.picture = QString::fromLocal8Bit(value.c_str());
     } else {
       Usage();
     }
@@ -78,9 +84,11 @@ QString BeaconText(int frames) {
     text += kNoise[i % 5];
     text += '\n';
     char frame[64];
-    std::snprintf(frame, sizeof frame, "QZ7KTRKIRAV02%08XA50301000205%04X%04X0FA0FFF661A80CE4",
+    // The last field, the plotted channel 18, wanders slowly and jitters from frame to frame.
+    std::snprintf(frame, sizeof frame, "QZ7KTRKIRAV02%08XA50301000205%04X%04X0FA0FFF661A8%04X",
                   static_cast<unsigned>(40000 + 30 * i), static_cast<unsigned>(i & 0x7FFF),
-                  static_cast<unsigned>((i * 7) & 0xFFFF));
+                  static_cast<unsigned>((i * 7) & 0xFFFF),
+                  static_cast<unsigned>(0x0C00 + (i / 97) % 40 * 24 + (i * 37) % 97));
     text += frame;
     text += '\n';
   }
@@ -208,6 +216,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (!settings.picture.isEmpty() && !window.grab().save(settings.picture)) {
+    std::fputs("bench_edit: cannot save the picture\n", stderr);
+    return 1;
+  }
   std::printf(
       "frames=%d type=%s edits=%d median_ms=%.3f p90_ms=%.3f min_ms=%.3f max_ms=%.3f "
       "handler_ms=%.3f load_ms=%.1f base_kb=%ld peak_kb=%ld forced=%d\n",
