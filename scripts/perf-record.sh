@@ -24,6 +24,8 @@ cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target bench_decode 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 echo "== decode pass"
 "$build/bench/bench_decode" --benchmark_format=csv --benchmark_min_time=0.5 \
@@ -54,7 +56,7 @@ pick() {
   grep " frames=$frames type=$type " "$work/edit.txt" |
     sed -n 's/.*median_ms=\([0-9.]*\).*/\1 &/p' | sort -n |
     awk -v n="$rounds" 'NR == int((n + 1) / 2)' |
-    sed -n "s/.* $field=\([0-9.]*\).*/\1/p"
+    sed -n "s/.* $field=\([0-9.]*\).*/\1/p" | awk '{ printf "%.2f", $1 }'
 }
 peak_mb() {
   grep " frames=$1 type=$2 " "$work/edit.txt" | sed -n 's/.*peak_kb=\([0-9]*\).*/\1/p' |
@@ -106,8 +108,8 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   echo "\`bench_edit\`: the real window (Qt Charts chart) with N mode-2 frames among noise lines in"
   echo "Text8; one key appended to the text, timed until the key's handlers have run (decode"
   echo "pass, decode log, record shown, both plots) and the text box and the chart have"
-  echo "repainted. $edits edits after 10 unmeasured; $rounds rounds of every case in fresh"
-  echo "processes, the round with the middle median shown. \"handler\" is the part before the"
+  echo "repainted. $edits edits after 10 unmeasured, in fresh processes; rounds of every case:"
+  echo "$rounds, the round with the middle median shown. \"handler\" is the part before the"
   echo "paint. Peak memory is the process's VmHWM, the highest of the rounds."
   echo
   echo "| frames | chart | median ms | p90 ms | handler ms | peak MB |"
