@@ -8,10 +8,13 @@
 // --picture saves the window after the edits, to compare the drawing of two builds.
 // Prints one line of figures, in milliseconds unless named otherwise:
 //   frames=N type=bars edits=R median_ms=.. p90_ms=.. min_ms=.. max_ms=.. handler_ms=..
-//   load_ms=.. base_kb=.. peak_kb=.. forced=0
+//   load_ms=.. base_kb=.. peak_kb=.. chart_paints=.. forced=0
 // handler_ms is the median time until the key event returns (pass, record, plots); the rest
 // of an edit is the paint. peak_kb is the peak resident memory of the process (VmHWM), base_kb
 // the same before the text was loaded. Peak memory only grows, so run one N per process.
+// chart_paints counts the measured edits that repainted the chart; forced those whose paint
+// had not come after 2 s and was forced.
+#include <QAbstractEventDispatcher>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
@@ -106,31 +109,31 @@ long PeakResidentKb() {
   return 0;
 }
 
-// Counts the paints of the widgets an edit must redraw.
+// Counts the paints of the text box and of the chart.
 class PaintCounter : public QObject {
  public:
-  explicit PaintCounter(std::vector<QWidget*> watched) : watched_(std::move(watched)) {
-    counts_.assign(watched_.size(), 0);
-    for (QWidget* widget : watched_) widget->installEventFilter(this);
+  PaintCounter(QWidget* text, QWidget* chart) : text_(text), chart_(chart) {
+    text_->installEventFilter(this);
+    chart_->installEventFilter(this);
   }
-  void Reset() { std::fill(counts_.begin(), counts_.end(), 0); }
-  bool AllPainted() const {
-    return std::all_of(counts_.begin(), counts_.end(), [](int n) { return n > 0; });
-  }
+  void Reset() { textPaints_ = chartPaints_ = 0; }
+  bool TextPainted() const { return textPaints_ > 0; }
+  bool ChartPainted() const { return chartPaints_ > 0; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
-      for (std::size_t i = 0; i < watched_.size(); ++i) {
-        if (watched == watched_[i]) ++counts_[i];
-      }
+      if (watched == text_) ++textPaints_;
+      if (watched == chart_) ++chartPaints_;
     }
     return QObject::eventFilter(watched, event);
   }
 
  private:
-  std::vector<QWidget*> watched_;
-  std::vector<int> counts_;
+  QWidget* text_;
+  QWidget* chart_;
+  int textPaints_ = 0;
+  int chartPaints_ = 0;
 };
 
 double Percentile(std::vector<double> values, double share) {
@@ -187,10 +190,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   QWidget* chartViewport = chartView->viewport();
-  PaintCounter paints({text8->viewport(), chartViewport});
+  PaintCounter paints(text8->viewport(), chartViewport);
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
 
   std::vector<double> totals;
   std::vector<double> handlers;
+  int chartPaints = 0;
   int forced = 0;
   for (int edit = 0; edit < settings.warmup + settings.edits; ++edit) {
     QCoreApplication::processEvents();
@@ -199,9 +204,15 @@ int main(int argc, char** argv) {
     QTest::keyClick(text8, Qt::Key_E);
     const qint64 handled = clock.nsecsElapsed();
     // The repaint runs from the event loop, as it does after a real key: the text box and the
-    // chart post their updates, the chart scene its own.
-    while (!paints.AllPainted() && clock.elapsed() < 2000) QCoreApplication::processEvents();
-    if (!paints.AllPainted()) {
+    // chart post their updates, the chart's scene its own. The edit is done when both have
+    // painted, or when the text box has painted and nothing is left to do (a chart that found
+    // nothing to redraw).
+    bool busy = true;
+    while (!(paints.TextPainted() && (paints.ChartPainted() || !busy)) &&
+           clock.elapsed() < 2000) {
+      busy = dispatcher->processEvents(QEventLoop::AllEvents);
+    }
+    if (!paints.TextPainted()) {
       window.repaint();
       ++forced;
     }
@@ -209,6 +220,7 @@ int main(int argc, char** argv) {
     if (edit >= settings.warmup) {
       totals.push_back(Milliseconds(total));
       handlers.push_back(Milliseconds(handled));
+      if (paints.ChartPainted()) ++chartPaints;
     }
   }
   if (window.telemetry().records.FrameCount() != settings.frames) {
@@ -222,9 +234,9 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "frames=%d type=%s edits=%d median_ms=%.3f p90_ms=%.3f min_ms=%.3f max_ms=%.3f "
-      "handler_ms=%.3f load_ms=%.1f base_kb=%ld peak_kb=%ld forced=%d\n",
+      "handler_ms=%.3f load_ms=%.1f base_kb=%ld peak_kb=%ld chart_paints=%d forced=%d\n",
       settings.frames, settings.bars ? "bars" : "lines", settings.edits, Percentile(totals, 0.5),
       Percentile(totals, 0.9), Percentile(totals, 0.0), Percentile(totals, 1.0),
-      Percentile(handlers, 0.5), loadMs, baseKb, PeakResidentKb(), forced);
+      Percentile(handlers, 0.5), loadMs, baseKb, PeakResidentKb(), chartPaints, forced);
   return 0;
 }
