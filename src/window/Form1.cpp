@@ -176,6 +176,8 @@ void Form1::BuildControls() {
 }
 
 void Form1::BuildMenus() {
+  // Menus keep the system's menu font, not the window's bold one.
+  menuBar()->setFont(QApplication::font("QMenuBar"));
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("MnuFile"));
   QAction* open = file->addAction(QStringLiteral("Open"));
