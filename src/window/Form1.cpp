@@ -96,7 +96,10 @@ Form1::Form1(Form1Options options) : options_(WithDefaults(std::move(options))) 
   Load();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+  // The rows go before the controls do; no late change of the text may start a pass.
+  disconnect(text8_, nullptr, this, nullptr);
+}
 
 void Form1::BuildControls() {
   inner_ = new QWidget(this);
