@@ -164,8 +164,9 @@ TEST_F(Form1Test, OpensWithDefaultRowsAndNothingDecoded) {
 }
 
 TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
-  Paste(Lines({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame, "QZ7KTRKIR",
-               kMode8Frame}));
+  // Text copied from a decoder running elsewhere comes with CR LF line breaks.
+  Paste(Q(test::CrLf({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame,
+                      "QZ7KTRKIR", kMode8Frame})));
   Form1& w = Window();
 
   EXPECT_EQ(w.telemetry().records.FrameCount(), 3);
@@ -239,6 +240,14 @@ TEST_F(Form1Test, BrowsingShowsTheRecordAtThePosition) {
   bar->setSliderDown(false);
   EXPECT_EQ(w.Text2()->text(), "#1 / 3");
   EXPECT_EQ(Values(), kRecord1);
+
+  // Past the hundredth frame the bar goes on, and so do the records.
+  std::string many;
+  for (int i = 0; i < 130; ++i) many += (i == 100 ? kMode4Frame : kMode2Frame) + "\n";
+  w.Text8()->setPlainText(Q(many));
+  bar->setValue(101);
+  EXPECT_EQ(w.Text2()->text(), "#101 / 130");
+  EXPECT_EQ(Values(), kRecord2);
 
   // A later pass with fewer frames moves the position back within them.
   bar->setValue(3);
