@@ -161,6 +161,14 @@ TEST_F(Form1Test, OpensWithDefaultRowsAndNothingDecoded) {
   EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->geometry(), QRect(8, 16, 641, 265));
   EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->toolTip(), "graphical value");
   EXPECT_EQ(w.Check1()->geometry(), QRect(624, 264, 25, 17));
+
+  // The capture surface stays hidden and follows the inner area.
+  auto* picture2 = w.findChild<QWidget*>("Picture2");
+  EXPECT_TRUE(picture2->isHidden());
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_TRUE(picture2->isHidden());
+  EXPECT_EQ(picture2->geometry(), QRect(0, 0, 669, 574));
 }
 
 TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
