@@ -363,6 +363,16 @@ TEST_F(Form1Test, BarsBoxRedrawsTheSelectedChannel) {
   EXPECT_EQ(plots, std::vector<std::string>{"bars 18"});
 }
 
+// Without the recording plots the window's own chart receives them.
+TEST_F(Form1Test, PlotsDrawIntoTheWindowsChart) {
+  options.plots = {};
+  Form1& w = Window();
+  ASSERT_NE(chart, nullptr);
+  w.Check1()->click();
+  ASSERT_FALSE(chart->calls.empty());
+  EXPECT_EQ(chart->calls.front(), "type 3");
+}
+
 TEST_F(Form1Test, OpenReplacesTheTextInOnePass) {
   Form1& w = Window();
   const std::string content = test::CrLf({"12:00:01 CQ", kMode2Frame, kMode8Frame, ""});
