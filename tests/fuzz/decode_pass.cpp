@@ -86,7 +86,8 @@ bool SameRecords(const RecordTable& a, const RecordTable& b) {
   for (int r = 1; r <= a.Size(); ++r) {
     const kirav::TelemetryRecord* x = a.Record(r);
     const kirav::TelemetryRecord* y = b.Record(r);
-    if (x->mode != y->mode || std::memcmp(x->values.data(), y->values.data(), sizeof(x->values)) != 0) {
+    if (x->mode != y->mode ||
+        std::memcmp(x->values.data(), y->values.data(), sizeof(x->values)) != 0) {
       return false;
     }
   }
@@ -94,7 +95,8 @@ bool SameRecords(const RecordTable& a, const RecordTable& b) {
 }
 
 void CheckTable(const RecordTable& table, const std::vector<int>& modes) {
-  const int expectedCount = std::min(static_cast<int>(modes.size()), int{RecordTable::kMaxFrameCount});
+  const int expectedCount =
+      std::min(static_cast<int>(modes.size()), int{RecordTable::kMaxFrameCount});
   FUZZ_CHECK(table.FrameCount() == expectedCount);
   // Frame r of the text goes into record r.
   for (int r = 1; r <= expectedCount; ++r) {
