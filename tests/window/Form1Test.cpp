@@ -20,6 +20,7 @@
 #include "Frames.h"
 #include "TempDir.h"
 #include "decoding/Csv.h"
+#include "about/InfoWindow.h"
 #include "window/Form1.h"
 
 namespace kirav {
@@ -445,6 +446,52 @@ TEST_F(Form1Test, MenusAndExit) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("MenuFileExit")->trigger();
+  EXPECT_FALSE(w.isVisible());
+}
+
+// Start-up reads conf.ini from the program folder; the capture button and the About window are
+// reached from the window.
+TEST_F(Form1Test, StartUpReadsConfIniBesideTheProgram) {
+  test::WriteFile(dir.path() / "conf.ini", "screenshot = no\r\nIMAGE_PATH=/tmp/Shots/\r\n");
+  Form1& w = Window();
+  EXPECT_TRUE(w.Command1()->isHidden());
+  EXPECT_EQ(w.ImagePath(), "/tmp/Shots/");
+}
+
+TEST_F(Form1Test, CaptureButtonSavesThePictureAndStartsTheConverter) {
+  const auto shots = dir.path() / "shot pictures";
+  std::filesystem::create_directory(shots);
+  test::WriteFile(dir.path() / "conf.ini", "IMAGE_PATH=" + shots.string() + "/\n");
+  // A converter that only leaves a mark beside itself.
+  test::WriteFile(dir.path() / "nconvert", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran\"\n");
+  std::filesystem::permissions(dir.path() / "nconvert", std::filesystem::perms::owner_all);
+
+  Form1& w = Window();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::mouseClick(w.Command1(), Qt::LeftButton);
+
+  const QString name = "kirav_" + QDate::currentDate().toString("ddMMyyyy");
+  const QString folder = Q(shots.string()) + "/";
+  EXPECT_EQ(w.Text7()->text(), folder + name + ".png converted and saved");
+  EXPECT_TRUE(w.Command1()->isVisible());
+  const QImage picture(folder + name + ".bmp");
+  EXPECT_EQ(picture.size(), QSize(669, 574));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir.path() / "ran"); }, 5000));
+}
+
+TEST_F(Form1Test, InfoOpensOneAboutWindowAndExitClosesIt) {
+  Form1& w = Window();
+  w.show();
+  w.findChild<QAction*>("MnuInfo")->trigger();
+  QWidget* about = InfoWindow();
+  ASSERT_NE(about, nullptr);
+  w.findChild<QAction*>("MnuInfo")->trigger();
+  EXPECT_EQ(InfoWindow(), about);
+  EXPECT_EQ(about->parentWidget(), nullptr);
+
+  w.findChild<QAction*>("MenuFileExit")->trigger();
+  EXPECT_EQ(InfoWindow(), nullptr);
   EXPECT_FALSE(w.isVisible());
 }
 
