@@ -127,7 +127,7 @@ TEST_F(QtChart, DrawsTheEnvelopeWhenRowsOutnumberPixelColumns) {
     SCOPED_TRACE(type);
     Plot(type, data, {"Batt Temp 1"});
     EXPECT_TRUE(view_.DrawsEnvelope());
-    EXPECT_LE(view_.DrawnPointCount(1), 6 * PlotRect().width());
+    EXPECT_LE(view_.DrawnCount(1), 2 * (PlotRect().width() + 1));
     EXPECT_EQ(view_.Data().rows, 32767);
     EXPECT_EQ(view_.Data().At(spike - 1, 0), 100.0);
     // The spike's pixel column shows colour near the top of the plot.
@@ -136,7 +136,7 @@ TEST_F(QtChart, DrawsTheEnvelopeWhenRowsOutnumberPixelColumns) {
   }
   Plot(ChartView::kBars, Table(100, 1, [](int, int) { return 1.0; }), {"Batt Temp 1"});
   EXPECT_FALSE(view_.DrawsEnvelope());
-  EXPECT_EQ(view_.DrawnPointCount(1), 400);
+  EXPECT_EQ(view_.DrawnCount(1), 100);
 }
 
 TEST_F(QtChart, ThreeSeriesShowTheirColoursAndLegends) {
@@ -171,7 +171,7 @@ TEST_F(QtChart, AnEmptyTableShowsNoData) {
   ASSERT_GT(CoverageOf(kBlue).pixels, 0);
   Plot(ChartView::kBars, Table(0, 1, [](int, int) { return 0.0; }), {"Reg 5V Temp 2"});
   EXPECT_EQ(view_.Data().rows, 0);
-  EXPECT_EQ(view_.DrawnPointCount(1), 0);
+  EXPECT_EQ(view_.DrawnCount(1), 0);
   EXPECT_EQ(CoverageOf(kBlue, view_.Widget()->rect()).columns <= 20, true)  // the legend marker
       << "data still drawn";
 }
