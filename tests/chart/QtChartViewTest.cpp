@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPixmap>
+#include <QToolTip>
 #include <cmath>
 #include <functional>
 
@@ -202,6 +204,24 @@ TEST_F(QtChart, ToolTipNamesRecordLegendAndValue) {
   Plot(ChartView::kLines, Table(32767, 1, [](int row, int) { return row == 30000 ? 50.0 : 1.0; }),
        {"Gyro X"});
   EXPECT_EQ(view_.ToolTipAt(PositionOf(30000, 50.0)), "#30000  Gyro X: 50");
+}
+
+TEST_F(QtChart, HoveringShowsTheValueOrElseTheWidgetsToolTip) {
+  view_.Widget()->setToolTip("graphical value");
+  Plot(ChartView::kBars, Table(20, 1, [](int row, int) { return row * 1.0; }), {"Battery Volt"});
+  QWidget* viewport = static_cast<QChartView*>(view_.Widget())->viewport();
+  struct Case {
+    QPoint at;
+    QString text;
+  };
+  const Case cases[] = {{PositionOf(7, 3.0), "#7  Battery Volt: 7"},
+                        {PositionOf(3, 19.0), "graphical value"}};
+  for (const Case& c : cases) {
+    QHelpEvent help(QEvent::ToolTip, c.at, viewport->mapToGlobal(c.at));
+    QApplication::sendEvent(viewport, &help);
+    EXPECT_EQ(QToolTip::text(), c.text);
+    QToolTip::hideText();
+  }
 }
 
 }  // namespace
