@@ -304,6 +304,10 @@ void QtChartView::UpdateAxes() {
   axisY_->setRange(low_, high_);
 
   if (rows > 0) {
+    // While the range changes, keep the ticks few: the old interval over a much longer
+    // range would make one tick per row.
+    axisX_->setMinorTickCount(0);
+    axisX_->setTickInterval(std::max(axisX_->max() - axisX_->min(), rows + 1.0));
     axisX_->setRange(0.5, rows + 0.5);
     UpdateCategoryTicks();
   }
@@ -328,6 +332,7 @@ void QtChartView::UpdateCategoryTicks() {
   const int every =
       std::max(1, static_cast<int>(std::ceil(labelWidth / std::max(1.0, tickDistance))));
   axisX_->setTickAnchor(anchor);
+  if (axisX_->minorTickCount() > every - 1) axisX_->setMinorTickCount(every - 1);
   axisX_->setTickInterval(static_cast<double>(spacing) * every);
   axisX_->setMinorTickCount(every - 1);
   tickSpacing_ = spacing;

@@ -184,6 +184,16 @@ TEST_F(QtChart, CategoryTicksFollowTheSpacing) {
   view_.SetCategorySpacing(7);
   view_.SetData(view_.Data());
   EXPECT_EQ(view_.CategoryTickSpacing(), 7);
+  // From few rows to the most and back: the spacing of one plot never meets the range of
+  // the other (one tick per row over 32,767 rows takes minutes).
+  struct Case {
+    int rows;
+    int spacing;
+  };
+  for (const Case& c : {Case{10, 1}, Case{32767, 819}, Case{10, 1}, Case{32767, 819}}) {
+    Plot(ChartView::kLines, Table(c.rows, 1, [](int, int) { return 1.0; }), {"Battery Volt"});
+    EXPECT_EQ(view_.CategoryTickSpacing(), c.spacing);
+  }
 }
 
 TEST_F(QtChart, ToolTipNamesRecordLegendAndValue) {
