@@ -430,9 +430,9 @@ void QtChartView::Redraw() {
           const double pixel = groupPixel_[group];
           if (bars) {
             // A bar over the whole pixel column, from the smallest to the largest value.
-            rects.emplace_back(QPointF(std::max(0.5, ValueAtPixel(pixel)), std::min(0.0, low)),
-                               QPointF(std::min(rows + 0.5, ValueAtPixel(pixel + 1.0)),
-                                       std::max(0.0, high)));
+            rects.emplace_back(
+                QPointF(std::max(0.5, ValueAtPixel(pixel)), std::min(0.0, low)),
+                QPointF(std::min(rows + 0.5, ValueAtPixel(pixel + 1.0)), std::max(0.0, high)));
           } else {
             // A stroke down the middle of the pixel column, in the order the values came.
             const double middle = ValueAtPixel(pixel + 0.5);
@@ -461,8 +461,8 @@ QString QtChartView::ToolTipAt(QPoint viewportPos) const {
   const QRectF area = chart_->plotArea();
   const QPointF at = chart_->mapFromScene(view_->mapToScene(viewportPos));
   if (series <= 0 || !area.contains(at) || !(high_ > low_)) return {};
-  const double x = axisX_->min() + (at.x() - area.left()) / area.width() *
-                                       (axisX_->max() - axisX_->min());
+  const double x =
+      axisX_->min() + (at.x() - area.left()) / area.width() * (axisX_->max() - axisX_->min());
   auto pixelY = [&](double value) {
     return area.bottom() - (value - low_) / (high_ - low_) * area.height();
   };

@@ -7,8 +7,8 @@
 // When the rows outnumber the plot's pixel columns the chart draws the envelope of the data
 // (smallest and largest value of every pixel column), so the picture matches the whole
 // table while Data() keeps every row.
-#include <QColor>
 #include <QAreaSeries>
+#include <QColor>
 #include <QLineSeries>
 #include <QPoint>
 #include <QPointer>

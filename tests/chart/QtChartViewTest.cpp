@@ -50,7 +50,8 @@ class QtChart : public ::testing::Test {
     for (const QString& legend : legends) view_.SetLegendText(series++, legend);
     view_.SetRowCount(data.rows);
     view_.SetCategoryAutoScale(data.rows <= 40);
-    if (data.rows > 40) view_.SetCategorySpacing(static_cast<int>(std::nearbyint(data.rows / 40.0)));
+    if (data.rows > 40)
+      view_.SetCategorySpacing(static_cast<int>(std::nearbyint(data.rows / 40.0)));
     view_.SetData(data);
     QApplication::processEvents();
   }
