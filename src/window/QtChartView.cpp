@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
@@ -98,22 +99,26 @@ class ChartWidget final : public QChartView {
   const QtChartView* owner_ = nullptr;
 };
 
-// The bars of the bar presentation, painted as plain rectangles in the plot area (a filled
-// outline of thousands of bars costs the raster engine a hundred times more). Rectangles are
-// kept in axis values and placed at paint time; each is at least one pixel wide, so that
-// bars stay visible at any row count.
-class BarsItem final : public QGraphicsItem {
+// What the plots draw, painted straight into the plot area: bars as plain rectangles, lines
+// as polylines (a filled outline of thousands of bars costs the raster engine a hundred
+// times more, and Qt Charts' line items spend most of their time on hover shapes that the
+// chart's own tool tips do not need). Both are kept in axis values and placed at paint
+// time; a bar is at least one pixel wide, so that bars stay visible at any row count.
+class PlotItem final : public QGraphicsItem {
  public:
-  explicit BarsItem(QChart* chart) : QGraphicsItem(chart), chart_(chart) {
+  explicit PlotItem(QChart* chart) : QGraphicsItem(chart), chart_(chart) {
     // Above the grid and axes, as the chart's own series are.
     setZValue(4);
   }
 
-  void Set(std::size_t series, std::vector<QRectF> rects, const QColor& color) {
+  void Set(std::size_t series, std::vector<QRectF> rects, QPolygonF line, const QColor& color) {
     rects_[series] = std::move(rects);
+    lines_[series] = std::move(line);
     colors_[series] = color;
   }
-  std::size_t Count(std::size_t series) const { return rects_[series].size(); }
+  std::size_t Count(std::size_t series) const {
+    return rects_[series].size() + static_cast<std::size_t>(lines_[series].size());
+  }
   void SetRange(double xMin, double xMax, double yMin, double yMax) {
     xMin_ = xMin;
     xMax_ = xMax;
@@ -146,6 +151,17 @@ class BarsItem final : public QGraphicsItem {
                                  QPointF(std::round(right), std::round(bottom))),
                           colors_[k]);
       }
+      if (lines_[k].isEmpty()) continue;
+      QPolygonF placed;
+      placed.reserve(lines_[k].size());
+      for (const QPointF& point : lines_[k]) {
+        placed << QPointF(area.left() + (point.x() - xMin_) * xScale,
+                          area.bottom() - (point.y() - yMin_) * yScale);
+      }
+      QPen pen(colors_[k]);
+      pen.setCosmetic(true);
+      painter->setPen(pen);
+      painter->drawPolyline(placed);
     }
     painter->restore();
   }
@@ -153,6 +169,7 @@ class BarsItem final : public QGraphicsItem {
  private:
   QChart* chart_;
   std::array<std::vector<QRectF>, 3> rects_;
+  std::array<QPolygonF, 3> lines_;
   std::array<QColor, 3> colors_;
   double xMin_ = 0.0, xMax_ = 1.0, yMin_ = 0.0, yMax_ = 1.0;
 };
@@ -174,7 +191,7 @@ QtChartView::QtChartView(QWidget* parent) {
   axisX_->setMinorGridLineVisible(false);
   axisY_ = new QValueAxis();
   axisY_->setTickCount(valueTicks_);
-  barsItem_ = new BarsItem(chart_);
+  plotItem_ = new PlotItem(chart_);
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
   axisX_->setVisible(false);
@@ -254,7 +271,7 @@ QString QtChartView::LegendText(int series) const {
 int QtChartView::DrawnCount(int series) const {
   if (series < 1 || series > shownSeries_) return 0;
   const auto k = static_cast<std::size_t>(series - 1);
-  return static_cast<int>(shownType_ == kBars ? barsItem_->Count(k) : lines_[k]->count());
+  return static_cast<int>(plotItem_->Count(k));
 }
 
 int QtChartView::CategoryTickSpacing() const { return tickSpacing_; }
@@ -327,7 +344,8 @@ void QtChartView::UpdateCategoryTicks() {
     anchor = 0.0;
   }
   const QFontMetricsF metrics(axisX_->labelsFont());
-  const double labelWidth = metrics.horizontalAdvance(QString::number(rows)) + 8.0;
+  // The widest row number, with the room Qt Charts keeps between labels.
+  const double labelWidth = metrics.horizontalAdvance(QString::number(rows)) + 16.0;
   const double tickDistance = PlotArea().width() * spacing / rows;
   const int every =
       std::max(1, static_cast<int>(std::ceil(labelWidth / std::max(1.0, tickDistance))));
@@ -347,7 +365,7 @@ QRectF QtChartView::PlotArea() const {
 
 void QtChartView::OnPlotAreaChanged() {
   if (!widget_) return;
-  barsItem_->Changed();
+  plotItem_->Changed();
   if (data_.rows == 0) return;
   const QRectF area = PlotArea();
   if (area.left() == drawnLeft_ && area.width() == drawnWidth_) return;
@@ -395,7 +413,7 @@ void QtChartView::Redraw() {
   for (int k = 0; k < 3; ++k) {
     const auto index = static_cast<std::size_t>(k);
     std::vector<QRectF> rects;
-    QList<QPointF> points;
+    QPolygonF points;
     if (k < series && rows > 0) {
       if (!envelope_) {
         const double width = kBarGroupWidth / series;
@@ -447,11 +465,10 @@ void QtChartView::Redraw() {
         }
       }
     }
-    barsItem_->Set(index, std::move(rects), colors_[index]);
-    if (!bars || lines_[index]->count() > 0) lines_[index]->replace(points);
+    plotItem_->Set(index, std::move(rects), std::move(points), colors_[index]);
   }
-  barsItem_->SetRange(axisX_->min(), axisX_->max(), low_, high_);
-  barsItem_->Changed();
+  plotItem_->SetRange(axisX_->min(), axisX_->max(), low_, high_);
+  plotItem_->Changed();
 }
 
 QString QtChartView::ToolTipAt(QPoint viewportPos) const {

@@ -1,9 +1,10 @@
 #pragma once
 // The chart of the main window, drawn with Qt Charts.
 //
-// Lines are Qt Charts line series; bars are plain rectangles painted in the plot area, each
-// bar series keeping an (empty) area series for its place in the legend. The series, the
-// bar painter and both axes are made once and kept; a plot only replaces what they draw.
+// Qt Charts gives the axes, the legend and the layout; bars and lines are painted straight
+// into the plot area, each series keeping an (empty) area or line series for its place in
+// the legend. The series, the painter and both axes are made once and kept; a plot only
+// replaces what they draw.
 // When the rows outnumber the plot's pixel columns the chart draws the envelope of the data
 // (smallest and largest value of every pixel column), so the picture matches the whole
 // table while Data() keeps every row.
@@ -24,7 +25,7 @@ class QValueAxis;
 
 namespace kirav {
 
-class BarsItem;
+class PlotItem;
 class ChartWidget;
 
 class QtChartView final : public ChartView {
@@ -83,7 +84,7 @@ class QtChartView final : public ChartView {
   QChart* chart_ = nullptr;
   QValueAxis* axisX_ = nullptr;
   QValueAxis* axisY_ = nullptr;
-  BarsItem* barsItem_ = nullptr;  // a child of the chart
+  PlotItem* plotItem_ = nullptr;  // a child of the chart
   // Made once and kept; only the series of the chart type and count in force are in the
   // chart. Guarded, since the chart deletes the series it holds when the window closes.
   std::array<QPointer<QLineSeries>, 3> barTops_;
