@@ -15,7 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "FakeChart.h"
+#include "RecordingChart.h"
 #include "FakeKeys.h"
 #include "Frames.h"
 #include "TempDir.h"
@@ -55,7 +55,7 @@ class Form1Test : public ::testing::Test {
     options.programFolder = Q(dir.path().string());
     options.shortDate = [] { return QStringLiteral("12/11/2024"); };
     options.makeChart = [this](QWidget*) {
-      auto fake = std::make_unique<test::FakeChart>();
+      auto fake = std::make_unique<RecordingChart>();
       chart = fake.get();
       return fake;
     };
@@ -112,7 +112,7 @@ class Form1Test : public ::testing::Test {
 
   test::TempDir dir;
   test::FakeKeys keys;
-  test::FakeChart* chart = nullptr;
+  RecordingChart* chart = nullptr;
   std::vector<std::string> plots;
   QString chosenPath;
   std::vector<QString> errors;
@@ -370,8 +370,8 @@ TEST_F(Form1Test, PlotsDrawIntoTheWindowsChart) {
   Form1& w = Window();
   ASSERT_NE(chart, nullptr);
   w.Check1()->click();
-  ASSERT_FALSE(chart->calls.empty());
-  EXPECT_EQ(chart->calls.front(), "type 3");
+  ASSERT_FALSE(chart->Calls().empty());
+  EXPECT_EQ(chart->Calls().front(), "ChartType=3");
 }
 
 TEST_F(Form1Test, OpenReplacesTheTextInOnePass) {
