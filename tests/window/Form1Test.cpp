@@ -15,11 +15,12 @@
 #include <QTest>
 #include <QWindow>
 
-#include "FakeChart.h"
+#include "RecordingChart.h"
 #include "FakeKeys.h"
 #include "Frames.h"
 #include "TempDir.h"
 #include "decoding/Csv.h"
+#include "about/InfoWindow.h"
 #include "window/Form1.h"
 
 namespace kirav {
@@ -54,7 +55,7 @@ class Form1Test : public ::testing::Test {
     options.programFolder = Q(dir.path().string());
     options.shortDate = [] { return QStringLiteral("12/11/2024"); };
     options.makeChart = [this](QWidget*) {
-      auto fake = std::make_unique<test::FakeChart>();
+      auto fake = std::make_unique<RecordingChart>();
       chart = fake.get();
       return fake;
     };
@@ -111,7 +112,7 @@ class Form1Test : public ::testing::Test {
 
   test::TempDir dir;
   test::FakeKeys keys;
-  test::FakeChart* chart = nullptr;
+  RecordingChart* chart = nullptr;
   std::vector<std::string> plots;
   QString chosenPath;
   std::vector<QString> errors;
@@ -161,11 +162,20 @@ TEST_F(Form1Test, OpensWithDefaultRowsAndNothingDecoded) {
   EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->geometry(), QRect(8, 16, 641, 265));
   EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->toolTip(), "graphical value");
   EXPECT_EQ(w.Check1()->geometry(), QRect(624, 264, 25, 17));
+
+  // The capture surface stays hidden and follows the inner area.
+  auto* picture2 = w.findChild<QWidget*>("Picture2");
+  EXPECT_TRUE(picture2->isHidden());
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_TRUE(picture2->isHidden());
+  EXPECT_EQ(picture2->geometry(), QRect(0, 0, 669, 574));
 }
 
 TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
-  Paste(Lines({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame, "QZ7KTRKIR",
-               kMode8Frame}));
+  // Text copied from a decoder running elsewhere comes with CR LF line breaks.
+  Paste(Q(test::CrLf({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame,
+                      "QZ7KTRKIR", kMode8Frame})));
   Form1& w = Window();
 
   EXPECT_EQ(w.telemetry().records.FrameCount(), 3);
@@ -239,6 +249,14 @@ TEST_F(Form1Test, BrowsingShowsTheRecordAtThePosition) {
   bar->setSliderDown(false);
   EXPECT_EQ(w.Text2()->text(), "#1 / 3");
   EXPECT_EQ(Values(), kRecord1);
+
+  // Past the hundredth frame the bar goes on, and so do the records.
+  std::string many;
+  for (int i = 0; i < 130; ++i) many += (i == 100 ? kMode4Frame : kMode2Frame) + "\n";
+  w.Text8()->setPlainText(Q(many));
+  bar->setValue(101);
+  EXPECT_EQ(w.Text2()->text(), "#101 / 130");
+  EXPECT_EQ(Values(), kRecord2);
 
   // A later pass with fewer frames moves the position back within them.
   bar->setValue(3);
@@ -346,6 +364,16 @@ TEST_F(Form1Test, BarsBoxRedrawsTheSelectedChannel) {
   EXPECT_EQ(plots, std::vector<std::string>{"bars 18"});
 }
 
+// Without the recording plots the window's own chart receives them.
+TEST_F(Form1Test, PlotsDrawIntoTheWindowsChart) {
+  options.plots = {};
+  Form1& w = Window();
+  ASSERT_NE(chart, nullptr);
+  w.Check1()->click();
+  ASSERT_FALSE(chart->Calls().empty());
+  EXPECT_EQ(chart->Calls().front(), "ChartType=3");
+}
+
 TEST_F(Form1Test, OpenReplacesTheTextInOnePass) {
   Form1& w = Window();
   const std::string content = test::CrLf({"12:00:01 CQ", kMode2Frame, kMode8Frame, ""});
@@ -418,6 +446,52 @@ TEST_F(Form1Test, MenusAndExit) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("MenuFileExit")->trigger();
+  EXPECT_FALSE(w.isVisible());
+}
+
+// Start-up reads conf.ini from the program folder; the capture button and the About window are
+// reached from the window.
+TEST_F(Form1Test, StartUpReadsConfIniBesideTheProgram) {
+  test::WriteFile(dir.path() / "conf.ini", "screenshot = no\r\nIMAGE_PATH=/tmp/Shots/\r\n");
+  Form1& w = Window();
+  EXPECT_TRUE(w.Command1()->isHidden());
+  EXPECT_EQ(w.ImagePath(), "/tmp/Shots/");
+}
+
+TEST_F(Form1Test, CaptureButtonSavesThePictureAndStartsTheConverter) {
+  const auto shots = dir.path() / "shot pictures";
+  std::filesystem::create_directory(shots);
+  test::WriteFile(dir.path() / "conf.ini", "IMAGE_PATH=" + shots.string() + "/\n");
+  // A converter that only leaves a mark beside itself.
+  test::WriteFile(dir.path() / "nconvert", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran\"\n");
+  std::filesystem::permissions(dir.path() / "nconvert", std::filesystem::perms::owner_all);
+
+  Form1& w = Window();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::mouseClick(w.Command1(), Qt::LeftButton);
+
+  const QString name = "kirav_" + QDate::currentDate().toString("ddMMyyyy");
+  const QString folder = Q(shots.string()) + "/";
+  EXPECT_EQ(w.Text7()->text(), folder + name + ".png converted and saved");
+  EXPECT_TRUE(w.Command1()->isVisible());
+  const QImage picture(folder + name + ".bmp");
+  EXPECT_EQ(picture.size(), QSize(669, 574));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir.path() / "ran"); }, 5000));
+}
+
+TEST_F(Form1Test, InfoOpensOneAboutWindowAndExitClosesIt) {
+  Form1& w = Window();
+  w.show();
+  w.findChild<QAction*>("MnuInfo")->trigger();
+  QWidget* about = InfoWindow();
+  ASSERT_NE(about, nullptr);
+  w.findChild<QAction*>("MnuInfo")->trigger();
+  EXPECT_EQ(InfoWindow(), about);
+  EXPECT_EQ(about->parentWidget(), nullptr);
+
+  w.findChild<QAction*>("MenuFileExit")->trigger();
+  EXPECT_EQ(InfoWindow(), nullptr);
   EXPECT_FALSE(w.isVisible());
 }
 
