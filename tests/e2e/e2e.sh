@@ -161,21 +161,26 @@ click_channel 6600 360
 xdotool keydown shift
 click_channel 6600 840
 xdotool keyup shift
-sleep 0.3
 shot="$artifacts/e2e-three-channels.png"
-grab "$shot" || fail "screenshot after the Shift-click"
 yellow="255,255,192"
-c13=$(value_box_colour "$shot" 8520 360)
-c15=$(value_box_colour "$shot" 8520 840)
+c13="" c15="" green=0 maroon=0
+# Grabs the screen until both show (the window may repaint late on a busy machine).
+three_channels_shown() {
+  grab "$shot" || return
+  c13=$(value_box_colour "$shot" 8520 360)
+  c15=$(value_box_colour "$shot" 8520 840)
+  green=$(chart_pixels "$shot" 34,139,34)
+  maroon=$(chart_pixels "$shot" 176,48,96)
+  [[ "$c15" == "$yellow" && "$c13" != "$yellow" ]] && ((green > 50 && maroon > 50))
+}
+wait_for 30 three_channels_shown
 if [[ "$c15" == "$yellow" && "$c13" != "$yellow" ]]; then
   pass "the Shift-click selects channel 15"
 else
   fail "the Shift-click selects channel 15 (box 13: $c13, box 15: $c15)"
 fi
-green=$(chart_pixels "$shot" 34,139,34)
-maroon=$(chart_pixels "$shot" 176,48,96)
 if ((green > 50 && maroon > 50)); then
-  pass "the Shift-click plots three channels"
+  pass "the Shift-click plots three channels ($green green, $maroon maroon pixels)"
 else
   fail "the Shift-click plots three channels ($green green, $maroon maroon pixels)"
 fi
