@@ -96,7 +96,10 @@ Form1::Form1(Form1Options options) : options_(WithDefaults(std::move(options))) 
   Load();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+  // The rows go before the controls do; no late change of the text may start a pass.
+  disconnect(text8_, nullptr, this, nullptr);
+}
 
 void Form1::BuildControls() {
   inner_ = new QWidget(this);
@@ -127,7 +130,8 @@ void Form1::BuildControls() {
   chart_ = options_.makeChart(frame1_);
   QWidget* chartWidget = nullptr;
   if (auto* qtChart = dynamic_cast<QtChartView*>(chart_.get())) chartWidget = qtChart->Widget();
-  if (chartWidget == nullptr) chartWidget = new QWidget(frame1_);  // a chart drawn elsewhere
+  // A chart without a widget of its own (a test's fake) gets an empty stand-in in its place.
+  if (chartWidget == nullptr) chartWidget = new QWidget(frame1_);
   chartWidget->setParent(frame1_);
   Place(chartWidget, "MSChart2", 120, 240, 9615, 3975);
   chartWidget->setToolTip(QStringLiteral("graphical value"));
@@ -176,6 +180,10 @@ void Form1::BuildControls() {
 }
 
 void Form1::BuildMenus() {
+  // Menus keep the system's menu font, not the window's bold one.
+  QFont menuFont = QApplication::font("QMenuBar");
+  menuFont.setResolveMask(QFont::AllPropertiesResolved);  // nothing taken from the window
+  menuBar()->setFont(menuFont);
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->setObjectName(QStringLiteral("MnuFile"));
   QAction* open = file->addAction(QStringLiteral("Open"));

@@ -12,11 +12,15 @@
 //   options.makeChart = [&](QWidget*) { return std::make_unique<FakeChart>(); };
 //   options.keys = &fakeKeys;                     // Shift / right button state
 //   options.dialogs = {...};                      // "Open" / "Save CSV..." without dialogs
+//   options.plots.channel = ...;                  // see which plots the window asks for
 //   Form1 window(options);
 // Left empty, each option takes the real thing: the executable's folder, today's date in the
 // user's short format, the Qt Charts chart, the real keyboard and mouse, the system dialogs,
 // and the real plots. A benchmark of one keystroke constructs the window with the defaults
-// (or only a temporary programFolder), loads N frames into Text8 and times one more edit.
+// (or only a temporary programFolder), loads N frames into Text8 (setPlainText) and times one
+// more edit (insertPlainText): that is one decode pass, the decode log, the record shown and
+// channel 18 plotted twice. Controls are reachable through the accessors below or by their
+// object names ("Text8", "Option1_14", "Text1_3", "Label2_13", "HScroll1", "MSChart2", ...).
 #include <QMainWindow>
 #include <functional>
 #include <memory>

@@ -161,11 +161,20 @@ TEST_F(Form1Test, OpensWithDefaultRowsAndNothingDecoded) {
   EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->geometry(), QRect(8, 16, 641, 265));
   EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->toolTip(), "graphical value");
   EXPECT_EQ(w.Check1()->geometry(), QRect(624, 264, 25, 17));
+
+  // The capture surface stays hidden and follows the inner area.
+  auto* picture2 = w.findChild<QWidget*>("Picture2");
+  EXPECT_TRUE(picture2->isHidden());
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  EXPECT_TRUE(picture2->isHidden());
+  EXPECT_EQ(picture2->geometry(), QRect(0, 0, 669, 574));
 }
 
 TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
-  Paste(Lines({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame, "QZ7KTRKIR",
-               kMode8Frame}));
+  // Text copied from a decoder running elsewhere comes with CR LF line breaks.
+  Paste(Q(test::CrLf({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame,
+                      "QZ7KTRKIR", kMode8Frame})));
   Form1& w = Window();
 
   EXPECT_EQ(w.telemetry().records.FrameCount(), 3);
@@ -239,6 +248,14 @@ TEST_F(Form1Test, BrowsingShowsTheRecordAtThePosition) {
   bar->setSliderDown(false);
   EXPECT_EQ(w.Text2()->text(), "#1 / 3");
   EXPECT_EQ(Values(), kRecord1);
+
+  // Past the hundredth frame the bar goes on, and so do the records.
+  std::string many;
+  for (int i = 0; i < 130; ++i) many += (i == 100 ? kMode4Frame : kMode2Frame) + "\n";
+  w.Text8()->setPlainText(Q(many));
+  bar->setValue(101);
+  EXPECT_EQ(w.Text2()->text(), "#101 / 130");
+  EXPECT_EQ(Values(), kRecord2);
 
   // A later pass with fewer frames moves the position back within them.
   bar->setValue(3);
@@ -344,6 +361,16 @@ TEST_F(Form1Test, BarsBoxRedrawsTheSelectedChannel) {
   plots.clear();
   QTest::mouseClick(w.Check1(), Qt::LeftButton);
   EXPECT_EQ(plots, std::vector<std::string>{"bars 18"});
+}
+
+// Without the recording plots the window's own chart receives them.
+TEST_F(Form1Test, PlotsDrawIntoTheWindowsChart) {
+  options.plots = {};
+  Form1& w = Window();
+  ASSERT_NE(chart, nullptr);
+  w.Check1()->click();
+  ASSERT_FALSE(chart->calls.empty());
+  EXPECT_EQ(chart->calls.front(), "type 3");
 }
 
 TEST_F(Form1Test, OpenReplacesTheTextInOnePass) {
