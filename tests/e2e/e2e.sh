@@ -187,6 +187,17 @@ fi
 
 # "B" in the chart frame: from bars to lines, of the selected channel alone.
 click_at $((120 + 9360 + 90)) $((3720 + 3960 + 127))
+one_channel_shown() {
+  grab "$work/after-b.png" || return
+  green=$(chart_pixels "$work/after-b.png" 34,139,34)
+  maroon=$(chart_pixels "$work/after-b.png" 176,48,96)
+  ((green == 0 && maroon == 0))
+}
+if wait_for 30 one_channel_shown; then
+  pass "the B box redraws the selected channel alone"
+else
+  fail "the B box redraws the selected channel alone ($green green, $maroon maroon pixels)"
+fi
 
 # "S": a BMP that the converter turns into a PNG of the whole inner area, then deletes.
 click_at $((120 + 247)) $((8160 + 127))
