@@ -62,8 +62,7 @@ const WriteBlock kBlocks[] = {
      [](const std::filesystem::path& folder) { chmod(folder.c_str(), 0755); }, true},
 };
 
-class LogWriteFailsTest : public WindowFixture,
-                          public ::testing::WithParamInterface<WriteBlock> {};
+class LogWriteFailsTest : public WindowFixture, public ::testing::WithParamInterface<WriteBlock> {};
 
 TEST_P(LogWriteFailsTest, PreviousLogStaysWholeAndTheWindowWorksOn) {
   const WriteBlock& way = GetParam();
