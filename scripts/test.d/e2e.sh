@@ -3,7 +3,7 @@
 # Never runs longer than five minutes; the screenshot and the capture stay in
 # build/e2e-artifacts (or the folder given).
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 
 bin=${E2E_BIN_DIR:-build/test/bin}
 artifacts=${1:-build/e2e-artifacts}

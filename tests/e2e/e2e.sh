@@ -5,6 +5,9 @@
 # switches bars and lines, takes a capture; then checks the decode log, the PNG and that the
 # program still runs. Leaves a screenshot of the screen and the capture in ARTIFACT_DIR.
 # Every wait is bounded, and every process it starts is ended by its id.
+# Helpers run through wait_for and the exit trap, and xdotool's --shell output sets
+# WIDTH, HEIGHT, X and Y.
+# shellcheck disable=SC2317,SC2153
 set -uo pipefail
 
 bin_dir=$(cd "${1:?usage: $0 BIN_DIR [ARTIFACT_DIR]}" && pwd)
@@ -68,16 +71,17 @@ printf 'SCREENSHOT=YES\r\nIMAGE_PATH=%s/\r\n' "$shots" >"$prog/conf.ini"
 
 # The X server picks a free display and writes its number to fd 3.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
+pids+=("$!")
 need wait_for 100 grep -q '^[0-9][0-9]*$' "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 echo "e2e: X server on $DISPLAY"
 
 # The program starts in another folder than its own, as from a desktop menu.
 (cd "$work" && exec env LANG=C.UTF-8 "$prog/kirav") >"$work/kirav.log" 2>&1 &
 kirav_pid=$!
-pids+=($kirav_pid)
+pids+=("$kirav_pid")
 
 if wait_for 150 xdotool search --onlyvisible --name "$title"; then
   pass "the window opens"
@@ -132,14 +136,6 @@ chart_pixels() {
     -format "%[fx:round(mean*w*h)]" info:
 }
 
-# Paste the sample through the clipboard with Ctrl+V into Text8.
-xclip -quiet -selection clipboard -i "$sample" >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.3
-click_at 4000 600
-xdotool key --clearmodifiers ctrl+v
-sleep 0.3
-
 # The decode log beside the program: the pasted text with CR LF line breaks and a last CR LF.
 { sed 's/$/\r/' "$sample"; printf '\r\n'; } >"$work/expected-log"
 log_matches() {
@@ -147,7 +143,18 @@ log_matches() {
   for log in "$prog"/kirav_*.txt; do cmp -s "$log" "$work/expected-log" && return 0; done
   return 1
 }
-if wait_for 100 log_matches; then
+
+# Paste the sample through the clipboard with Ctrl+V into Text8. Ctrl+A first makes the paste
+# replace the whole text, so a window still busy starting up may simply be given it again.
+xclip -quiet -selection clipboard -i "$sample" >/dev/null 2>&1 &
+pids+=("$!")
+sleep 0.3
+for _ in 1 2 3; do
+  click_at 4000 600
+  xdotool key --clearmodifiers ctrl+a ctrl+v
+  wait_for 50 log_matches && break
+done
+if log_matches; then
   pass "the decode log holds the pasted text with CR LF line breaks"
 else
   fail "the decode log holds the pasted text with CR LF line breaks: $(ls "$prog")"
@@ -202,11 +209,12 @@ fi
 # "S": a BMP that the converter turns into a PNG of the whole inner area, then deletes.
 click_at $((120 + 247)) $((8160 + 127))
 png_done() {
-  local png=("$shots"/kirav_*.png) bmp=("$shots"/kirav_*.bmp)
-  [[ -s "${png[0]}" && ! -e "${bmp[0]}" ]]
+  local pngs=("$shots"/kirav_*.png) bmps=("$shots"/kirav_*.bmp)
+  [[ -s "${pngs[0]}" && ! -e "${bmps[0]}" ]]
 }
 if wait_for 150 png_done; then
-  png=$(ls "$shots"/kirav_*.png | head -n 1)
+  pngs=("$shots"/kirav_*.png)
+  png=${pngs[0]}
   read -r -a head <<<"$(od -An -tu1 -N24 "$png" | tr "\n" " ")"
   signature="${head[*]:0:8}"
   width=$(((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19]))
