@@ -27,8 +27,8 @@ TEST_F(PasteFaultTest, TenMegabytesOfRandomBytesAreLoggedWhole) {
   Paste(pasted);
 
   const QString held = Window().Text8()->toPlainText();
-  ASSERT_EQ(held, AsTextBoxHoldsIt(pasted));
-  EXPECT_EQ(ReadFile(LogPath()), WithCrLf(held.toStdString()) + "\r\n");
+  ASSERT_TRUE(SameText(held.toStdString(), AsTextBoxHoldsIt(pasted).toStdString()));
+  EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(held.toStdString()) + "\r\n"));
   EXPECT_EQ(Window().telemetry().records.FrameCount(), 0);
   EXPECT_EQ(Window().Text2()->text(), "#1 / 0");
   ExpectWorksOn();
@@ -47,7 +47,7 @@ TEST_F(PasteFaultTest, FramesPastTheLastCountableOneAreNotCounted) {
   EXPECT_EQ(records.ReadChannel(32768, 0), std::nullopt);
   EXPECT_EQ(form.HScroll1()->maximum(), 32767);
   EXPECT_EQ(form.Text2()->text(), "#1 / 32767");
-  EXPECT_EQ(ReadFile(LogPath()), WithCrLf(text) + "\r\n");
+  EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(text) + "\r\n"));
 
   form.HScroll1()->setValue(32767);
   EXPECT_EQ(form.Text2()->text(), "#32767 / 32767");

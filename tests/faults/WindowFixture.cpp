@@ -37,6 +37,17 @@ std::string WithCrLf(const std::string& text) {
   return out;
 }
 
+::testing::AssertionResult SameText(const std::string& actual, const std::string& expected) {
+  if (actual == expected) return ::testing::AssertionSuccess();
+  const auto first =
+      std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end()).first;
+  const auto at = static_cast<std::size_t>(first - actual.begin());
+  return ::testing::AssertionFailure()
+         << actual.size() << " bytes where " << expected.size() << " were expected; first "
+         << "difference at byte " << at << ": \"" << actual.substr(at, 40) << "\" against \""
+         << expected.substr(at, 40) << "\"";
+}
+
 WindowFixture::WindowFixture() : programFolder(dir.path()) {
   options.shortDate = [] { return QStringLiteral("12/11/2024"); };
 }

@@ -19,6 +19,10 @@ std::string RandomBytes(std::size_t size, unsigned seed);
 // The text with LF, CR and CR LF line breaks all made CR LF, as the decode log holds it.
 std::string WithCrLf(const std::string& text);
 
+// Equal texts; on a difference, the sizes and where the first difference lies instead of the
+// texts themselves, which may run to megabytes.
+::testing::AssertionResult SameText(const std::string& actual, const std::string& expected);
+
 class WindowFixture : public ::testing::Test {
  protected:
   WindowFixture();
