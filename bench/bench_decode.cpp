@@ -9,14 +9,6 @@
 
 namespace {
 
-class NoView final : public kirav::DecodeView {
- public:
-  void ApplyDefaultLayout() override {}
-  void ApplyGyroLayout() override {}
-  void SetModeLabel(const std::string&) override {}
-  void RefreshAfterDecode() override {}
-};
-
 // N mode-2 frames with the kind of noise lines a CW decoder prints between them.
 std::string BeaconText(int frames) {
   static const char* kNoise[] = {"", "CQ CQ DE QB8XR K", "12:04:31 <noise> E E T",
@@ -38,7 +30,7 @@ std::string BeaconText(int frames) {
 void BM_DecodePass(benchmark::State& state) {
   const std::string text = BeaconText(static_cast<int>(state.range(0)));
   kirav::RecordTable records;
-  NoView view;
+  kirav::NullDecodeView view;
   for (auto _ : state) {
     kirav::DecodeBeaconText(text, records, view, nullptr);
     benchmark::DoNotOptimize(records.FrameCount());
@@ -54,7 +46,7 @@ void BM_DecodePassWithLog(benchmark::State& state) {
   std::filesystem::create_directories(folder);
   const kirav::DecodeLogPlace log{folder, "12/11/2024"};
   kirav::RecordTable records;
-  NoView view;
+  kirav::NullDecodeView view;
   for (auto _ : state) kirav::DecodeBeaconText(text, records, view, &log);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));

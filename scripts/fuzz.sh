@@ -35,22 +35,23 @@ failed=0
 for target in "${targets[@]}"; do
   work=$build/work/$target
   findings=$build/findings/$target
-  rm -rf "$work"
+  rm -rf "$work" "$findings"
   mkdir -p "$work" "$findings"
   cp -R tests/fuzz/corpus/"$target"/. "$work"/
   log=$build/$target.log
   echo "== fuzz $target for ${seconds}s (log: $log)"
   set +e
   "$build/fuzz/fuzz_$target" "$work" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -jobs=1 -workers=1 -print_final_stats=1 \
+    -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$findings/" >"$log" 2>&1
   rc=$?
   set -e
-  grep -E '^#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec' "$log" || true
+  grep -E '^#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec' "$log" || true
   if [[ $rc -ne 0 ]]; then
-    echo "FUZZ $target: FAILED (exit $rc); the crashing input:"
-    ls -1 "$findings"/* 2>/dev/null || echo "  (none kept; see $log)"
     tail -n 40 "$log"
+    kept=$(ls -1 "$findings"/* 2>/dev/null | tr '\n' ' ')
+    echo "FUZZ $target: FAILED (exit $rc); input: ${kept:-none kept, see $log}"
+    echo "  (replay: $build/fuzz/fuzz_$target INPUT; keep it in tests/fuzz/regressions/$target/)"
     failed=1
   else
     echo "FUZZ $target: passed ${seconds}s without finding"

@@ -22,15 +22,6 @@ constexpr const char* kUsage =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
-// The command-line decoder has no window: the layout requests have nothing to change.
-class NoView final : public kirav::DecodeView {
- public:
-  void ApplyDefaultLayout() override {}
-  void ApplyGyroLayout() override {}
-  void SetModeLabel(const std::string&) override {}
-  void RefreshAfterDecode() override {}
-};
-
 bool ReadAll(std::istream& in, std::string& out) {
   std::ostringstream buffer;
   buffer << in.rdbuf();
@@ -91,7 +82,7 @@ int main(int argc, char** argv) {
   }
 
   kirav::RecordTable records;
-  NoView view;
+  kirav::NullDecodeView view;
   kirav::DecodeBeaconText(kirav::WithCrLfLineBreaks(text), records, view, nullptr);
   std::cout << kirav::RecordsCsv(records);
   std::cout.flush();

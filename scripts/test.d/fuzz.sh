@@ -12,7 +12,10 @@ failed=0
 for dir in tests/fuzz/regressions/*/; do
   target=$(basename "$dir")
   inputs=("$dir"*)
-  [[ -e "${inputs[0]}" ]] || continue
+  if [[ ! -e "${inputs[0]}" ]]; then
+    echo "FUZZ REGRESSIONS $target: none kept"
+    continue
+  fi
   log=build/fuzz/regressions-$target.log
   if build/fuzz/fuzz/fuzz_"$target" "${inputs[@]}" >"$log" 2>&1; then
     echo "FUZZ REGRESSIONS $target: ${#inputs[@]} kept inputs pass"

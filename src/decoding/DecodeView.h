@@ -17,4 +17,13 @@ class DecodeView {
   virtual void RefreshAfterDecode() = 0;
 };
 
+// A view with nothing to change: for decoding without a window.
+class NullDecodeView final : public DecodeView {
+ public:
+  void ApplyDefaultLayout() override {}
+  void ApplyGyroLayout() override {}
+  void SetModeLabel(const std::string&) override {}
+  void RefreshAfterDecode() override {}
+};
+
 }  // namespace kirav

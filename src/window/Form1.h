@@ -9,7 +9,7 @@
 //   Form1Options options;
 //   options.programFolder = tempDir;              // decode log and conf.ini go here
 //   options.shortDate = [] { return "12/11/2024"; };
-//   options.makeChart = [&](QWidget*) { return std::make_unique<FakeChart>(); };
+//   options.makeChart = [&](QWidget*) { return std::make_unique<RecordingChart>(); };
 //   options.keys = &fakeKeys;                     // Shift / right button state
 //   options.dialogs = {...};                      // "Open" / "Save CSV..." without dialogs
 //   options.plots.channel = ...;                  // see which plots the window asks for

@@ -4,16 +4,20 @@
 #include <QChart>
 #include <QChartView>
 #include <QFontMetricsF>
+#include <QGraphicsItem>
 #include <QHelpEvent>
 #include <QLegend>
 #include <QLineSeries>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPen>
+#include <QPolygonF>
 #include <QToolTip>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace kirav {
 namespace {
@@ -95,6 +99,81 @@ class ChartWidget final : public QChartView {
   const QtChartView* owner_ = nullptr;
 };
 
+// What the plots draw, painted straight into the plot area: bars as plain rectangles, lines
+// as polylines (a filled outline of thousands of bars costs the raster engine a hundred
+// times more, and Qt Charts' line items spend most of their time on hover shapes that the
+// chart's own tool tips do not need). Both are kept in axis values and placed at paint
+// time; a bar is at least one pixel wide, so that bars stay visible at any row count.
+class PlotItem final : public QGraphicsItem {
+ public:
+  explicit PlotItem(QChart* chart) : QGraphicsItem(chart), chart_(chart) {
+    // Above the grid and axes, as the chart's own series are.
+    setZValue(4);
+  }
+
+  void Set(std::size_t series, std::vector<QRectF> rects, QPolygonF line, const QColor& color) {
+    rects_[series] = std::move(rects);
+    lines_[series] = std::move(line);
+    colors_[series] = color;
+  }
+  std::size_t Count(std::size_t series) const {
+    return rects_[series].size() + static_cast<std::size_t>(lines_[series].size());
+  }
+  void SetRange(double xMin, double xMax, double yMin, double yMax) {
+    xMin_ = xMin;
+    xMax_ = xMax;
+    yMin_ = yMin;
+    yMax_ = yMax;
+  }
+  void Changed() {
+    prepareGeometryChange();
+    update();
+  }
+
+  QRectF boundingRect() const override { return chart_->plotArea(); }
+
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+    const QRectF area = chart_->plotArea();
+    if (area.isEmpty() || !(xMax_ > xMin_) || !(yMax_ > yMin_)) return;
+    const double xScale = area.width() / (xMax_ - xMin_);
+    const double yScale = area.height() / (yMax_ - yMin_);
+    painter->save();
+    painter->setClipRect(area);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    for (std::size_t k = 0; k < rects_.size(); ++k) {
+      for (const QRectF& rect : rects_[k]) {
+        double left = area.left() + (rect.left() - xMin_) * xScale;
+        double right = area.left() + (rect.right() - xMin_) * xScale;
+        if (right - left < 1.0) right = left + 1.0;
+        const double top = area.bottom() - (rect.bottom() - yMin_) * yScale;
+        const double bottom = area.bottom() - (rect.top() - yMin_) * yScale;
+        painter->fillRect(QRectF(QPointF(std::round(left), std::round(top)),
+                                 QPointF(std::round(right), std::round(bottom))),
+                          colors_[k]);
+      }
+      if (lines_[k].isEmpty()) continue;
+      QPolygonF placed;
+      placed.reserve(lines_[k].size());
+      for (const QPointF& point : lines_[k]) {
+        placed << QPointF(area.left() + (point.x() - xMin_) * xScale,
+                          area.bottom() - (point.y() - yMin_) * yScale);
+      }
+      QPen pen(colors_[k]);
+      pen.setCosmetic(true);
+      painter->setPen(pen);
+      painter->drawPolyline(placed);
+    }
+    painter->restore();
+  }
+
+ private:
+  QChart* chart_;
+  std::array<std::vector<QRectF>, 3> rects_;
+  std::array<QPolygonF, 3> lines_;
+  std::array<QColor, 3> colors_;
+  double xMin_ = 0.0, xMax_ = 1.0, yMin_ = 0.0, yMax_ = 1.0;
+};
+
 QtChartView::QtChartView(QWidget* parent) {
   chart_ = new QChart();
   chart_->legend()->setVisible(true);
@@ -112,6 +191,7 @@ QtChartView::QtChartView(QWidget* parent) {
   axisX_->setMinorGridLineVisible(false);
   axisY_ = new QValueAxis();
   axisY_->setTickCount(valueTicks_);
+  plotItem_ = new PlotItem(chart_);
   chart_->addAxis(axisX_, Qt::AlignBottom);
   chart_->addAxis(axisY_, Qt::AlignLeft);
   axisX_->setVisible(false);
@@ -119,9 +199,9 @@ QtChartView::QtChartView(QWidget* parent) {
 
   for (std::size_t k = 0; k < 3; ++k) {
     colors_[k] = kInitialColors[k];
+    // An area without points: the bar series' place in the chart and its legend marker.
     barTops_[k] = new QLineSeries();
-    barBases_[k] = new QLineSeries();
-    bars_[k] = new QAreaSeries(barTops_[k], barBases_[k]);
+    bars_[k] = new QAreaSeries(barTops_[k]);
     lines_[k] = new QLineSeries();
   }
   plotAreaConnection_ = QObject::connect(chart_, &QChart::plotAreaChanged, view,
@@ -138,7 +218,6 @@ QtChartView::~QtChartView() {
     delete bars_[k].data();
     delete lines_[k].data();
     delete barTops_[k].data();
-    delete barBases_[k].data();
   }
   if (widget_ && widget_->parent() == nullptr) delete widget_.data();
 }
@@ -189,10 +268,10 @@ QString QtChartView::LegendText(int series) const {
   return shownType_ == kBars ? bars_[k]->name() : lines_[k]->name();
 }
 
-int QtChartView::DrawnPointCount(int series) const {
+int QtChartView::DrawnCount(int series) const {
   if (series < 1 || series > shownSeries_) return 0;
   const auto k = static_cast<std::size_t>(series - 1);
-  return static_cast<int>(shownType_ == kBars ? barTops_[k]->count() : lines_[k]->count());
+  return static_cast<int>(plotItem_->Count(k));
 }
 
 int QtChartView::CategoryTickSpacing() const { return tickSpacing_; }
@@ -216,7 +295,7 @@ void QtChartView::SyncSeries() {
     if (shownType_ == kBars) {
       bars_[k]->setName(legend_[k]);
       bars_[k]->setBrush(colors_[k]);
-      bars_[k]->setPen(OutlinePen(colors_[k]));
+      bars_[k]->setPen(Qt::NoPen);
     } else {
       lines_[k]->setName(legend_[k]);
       lines_[k]->setPen(OutlinePen(colors_[k]));
@@ -242,6 +321,10 @@ void QtChartView::UpdateAxes() {
   axisY_->setRange(low_, high_);
 
   if (rows > 0) {
+    // While the range changes, keep the ticks few: the old interval over a much longer
+    // range would make one tick per row.
+    axisX_->setMinorTickCount(0);
+    axisX_->setTickInterval(std::max(axisX_->max() - axisX_->min(), rows + 1.0));
     axisX_->setRange(0.5, rows + 0.5);
     UpdateCategoryTicks();
   }
@@ -261,11 +344,13 @@ void QtChartView::UpdateCategoryTicks() {
     anchor = 0.0;
   }
   const QFontMetricsF metrics(axisX_->labelsFont());
-  const double labelWidth = metrics.horizontalAdvance(QString::number(rows)) + 8.0;
+  // The widest row number, with the room Qt Charts keeps between labels.
+  const double labelWidth = metrics.horizontalAdvance(QString::number(rows)) + 16.0;
   const double tickDistance = PlotArea().width() * spacing / rows;
   const int every =
       std::max(1, static_cast<int>(std::ceil(labelWidth / std::max(1.0, tickDistance))));
   axisX_->setTickAnchor(anchor);
+  if (axisX_->minorTickCount() > every - 1) axisX_->setMinorTickCount(every - 1);
   axisX_->setTickInterval(static_cast<double>(spacing) * every);
   axisX_->setMinorTickCount(every - 1);
   tickSpacing_ = spacing;
@@ -279,7 +364,9 @@ QRectF QtChartView::PlotArea() const {
 }
 
 void QtChartView::OnPlotAreaChanged() {
-  if (!widget_ || data_.rows == 0) return;
+  if (!widget_) return;
+  plotItem_->Changed();
+  if (data_.rows == 0) return;
   const QRectF area = PlotArea();
   if (area.left() == drawnLeft_ && area.width() == drawnWidth_) return;
   UpdateCategoryTicks();
@@ -312,8 +399,8 @@ double QtChartView::ValueAtPixel(double pixel) const {
   return 0.5 + (std::floor(drawnLeft_) + pixel - drawnLeft_) / drawnWidth_ * data_.rows;
 }
 
-// Hands the points of every shown series to Qt Charts: row by row, or as the envelope of
-// each pixel column when the rows outnumber the columns.
+// Hands the drawing of every shown series over: bars as rectangles, lines as points, row by
+// row, or as the envelope of each pixel column when the rows outnumber the columns.
 void QtChartView::Redraw() {
   const int rows = data_.rows;
   const int series = std::min(data_.columns, shownSeries_);
@@ -323,26 +410,29 @@ void QtChartView::Redraw() {
   envelope_ = rows > static_cast<int>(drawnWidth_);
   if (envelope_) GroupRows();
   const bool bars = shownType_ == kBars;
-  QList<QPointF> points;
-  for (int k = 0; k < shownSeries_; ++k) {
-    points.clear();
+  for (int k = 0; k < 3; ++k) {
+    const auto index = static_cast<std::size_t>(k);
+    std::vector<QRectF> rects;
+    QPolygonF points;
     if (k < series && rows > 0) {
       if (!envelope_) {
-        points.reserve(bars ? rows * 4 : rows);
         const double width = kBarGroupWidth / series;
+        if (bars) rects.reserve(static_cast<std::size_t>(rows));
+        if (!bars) points.reserve(rows);
         for (int row = 1; row <= rows; ++row) {
           const double value = data_.At(row - 1, k);
           if (bars) {
             const double left = row - kBarGroupWidth / 2 + k * width;
-            points << QPointF(left, 0.0) << QPointF(left, value) << QPointF(left + width, value)
-                   << QPointF(left + width, 0.0);
+            rects.emplace_back(QPointF(left, std::min(0.0, value)),
+                               QPointF(left + width, std::max(0.0, value)));
           } else {
             points << QPointF(row, value);
           }
         }
       } else {
         const std::size_t groups = groupPixel_.size();
-        points.reserve(static_cast<qsizetype>(groups) * (bars ? 6 : 2));
+        if (bars) rects.reserve(groups);
+        if (!bars) points.reserve(static_cast<qsizetype>(groups) * 2);
         for (std::size_t group = 0; group < groups; ++group) {
           const int first = groupStart_[group];
           const int end = groupStart_[group + 1];
@@ -358,12 +448,9 @@ void QtChartView::Redraw() {
           const double pixel = groupPixel_[group];
           if (bars) {
             // A bar over the whole pixel column, from the smallest to the largest value.
-            const double left = std::max(0.5, ValueAtPixel(pixel));
-            const double right = std::min(rows + 0.5, ValueAtPixel(pixel + 1.0));
-            const double top = std::max(0.0, high);
-            const double bottom = std::min(0.0, low);
-            points << QPointF(left, 0.0) << QPointF(left, top) << QPointF(right, top)
-                   << QPointF(right, bottom) << QPointF(left, bottom) << QPointF(left, 0.0);
+            rects.emplace_back(
+                QPointF(std::max(0.5, ValueAtPixel(pixel)), std::min(0.0, low)),
+                QPointF(std::min(rows + 0.5, ValueAtPixel(pixel + 1.0)), std::max(0.0, high)));
           } else {
             // A stroke down the middle of the pixel column, in the order the values came.
             const double middle = ValueAtPixel(pixel + 0.5);
@@ -378,16 +465,10 @@ void QtChartView::Redraw() {
         }
       }
     }
-    const auto index = static_cast<std::size_t>(k);
-    if (bars) {
-      QList<QPointF> base;
-      if (rows > 0) base << QPointF(0.5, 0.0) << QPointF(rows + 0.5, 0.0);
-      barBases_[index]->replace(base);
-      barTops_[index]->replace(points);
-    } else {
-      lines_[index]->replace(points);
-    }
+    plotItem_->Set(index, std::move(rects), std::move(points), colors_[index]);
   }
+  plotItem_->SetRange(axisX_->min(), axisX_->max(), low_, high_);
+  plotItem_->Changed();
 }
 
 QString QtChartView::ToolTipAt(QPoint viewportPos) const {
@@ -397,8 +478,8 @@ QString QtChartView::ToolTipAt(QPoint viewportPos) const {
   const QRectF area = chart_->plotArea();
   const QPointF at = chart_->mapFromScene(view_->mapToScene(viewportPos));
   if (series <= 0 || !area.contains(at) || !(high_ > low_)) return {};
-  const double x = axisX_->min() + (at.x() - area.left()) / area.width() *
-                                       (axisX_->max() - axisX_->min());
+  const double x =
+      axisX_->min() + (at.x() - area.left()) / area.width() * (axisX_->max() - axisX_->min());
   auto pixelY = [&](double value) {
     return area.bottom() - (value - low_) / (high_ - low_) * area.height();
   };

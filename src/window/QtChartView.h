@@ -1,13 +1,15 @@
 #pragma once
 // The chart of the main window, drawn with Qt Charts.
 //
-// Bars are drawn as one filled outline per series (an area between the bar tops and the zero
-// line) and lines as one line series per series; the series and both axes are made once and
-// kept, a plot only replaces their points. When the rows outnumber the plot's pixel columns
-// the chart draws the envelope of the data (smallest and largest value of every pixel
-// column), so the picture matches the whole table while Data() keeps every row.
-#include <QColor>
+// Qt Charts gives the axes, the legend and the layout; bars and lines are painted straight
+// into the plot area, each series keeping an (empty) area or line series for its place in
+// the legend. The series, the painter and both axes are made once and kept; a plot only
+// replaces what they draw.
+// When the rows outnumber the plot's pixel columns the chart draws the envelope of the data
+// (smallest and largest value of every pixel column), so the picture matches the whole
+// table while Data() keeps every row.
 #include <QAreaSeries>
+#include <QColor>
 #include <QLineSeries>
 #include <QPoint>
 #include <QPointer>
@@ -23,6 +25,7 @@ class QValueAxis;
 
 namespace kirav {
 
+class PlotItem;
 class ChartWidget;
 
 class QtChartView final : public ChartView {
@@ -58,8 +61,8 @@ class QtChartView final : public ChartView {
   QString LegendText(int series) const;
   // True when the last drawing was an envelope of pixel columns rather than row by row.
   bool DrawsEnvelope() const { return envelope_; }
-  // Number of points handed to Qt Charts for shown series n (from 1).
-  int DrawnPointCount(int series) const;
+  // Number of bars or line points drawn for shown series n (from 1).
+  int DrawnCount(int series) const;
   // Rows between two ticks of the category axis.
   int CategoryTickSpacing() const;
   // The tool tip for a position in the chart widget's viewport: record number, legend text
@@ -81,10 +84,10 @@ class QtChartView final : public ChartView {
   QChart* chart_ = nullptr;
   QValueAxis* axisX_ = nullptr;
   QValueAxis* axisY_ = nullptr;
+  PlotItem* plotItem_ = nullptr;  // a child of the chart
   // Made once and kept; only the series of the chart type and count in force are in the
   // chart. Guarded, since the chart deletes the series it holds when the window closes.
   std::array<QPointer<QLineSeries>, 3> barTops_;
-  std::array<QPointer<QLineSeries>, 3> barBases_;
   std::array<QPointer<QAreaSeries>, 3> bars_;
   std::array<QPointer<QLineSeries>, 3> lines_;
   QMetaObject::Connection plotAreaConnection_;

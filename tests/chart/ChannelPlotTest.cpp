@@ -16,8 +16,9 @@ using Calls = std::vector<std::string>;
 
 // The captions of the default layout, or of the gyro layout (channels 14 to 16 renamed).
 QString DefaultCaption(ChannelIndex channel) {
-  return QString::fromUtf8(kDefaultCaptions[static_cast<std::size_t>(channel)].data(),
-                           static_cast<qsizetype>(kDefaultCaptions[static_cast<std::size_t>(channel)].size()));
+  return QString::fromUtf8(
+      kDefaultCaptions[static_cast<std::size_t>(channel)].data(),
+      static_cast<qsizetype>(kDefaultCaptions[static_cast<std::size_t>(channel)].size()));
 }
 QString GyroCaption(ChannelIndex channel) {
   if (channel == 14) return "Gyro X";
@@ -40,9 +41,9 @@ TEST(PlotChannel, MakesItsRequestsInOrderAndHandsOverOneColumn) {
   const RecordTable records = Counted(3);
   RecordingChart chart;
   PlotChannel(chart, {records, DefaultCaption}, 18);
-  EXPECT_EQ(chart.Calls(), (Calls{"SeriesCount=1", "Presentation=5", "Legend(1)=Reg 5V Temp 2",
-                                  "RowCount=3", "RowCount?", "AutoScale=on", "SeriesCount?",
-                                  "Data 3x1"}));
+  EXPECT_EQ(chart.Calls(),
+            (Calls{"SeriesCount=1", "Presentation=5", "Legend(1)=Reg 5V Temp 2", "RowCount=3",
+                   "RowCount?", "AutoScale=on", "SeriesCount?", "Data 3x1"}));
   ASSERT_TRUE(chart.LastData());
   EXPECT_EQ(chart.LastData()->cells, (std::vector<double>{1801, 1802, 1803}));
 }
@@ -62,12 +63,12 @@ TEST(PlotThreeChannels, MakesItsRequestsInOrderWithColoursAndLegends) {
     SCOPED_TRACE(c.layout);
     RecordingChart chart;
     PlotThreeChannels(chart, {records, c.caption}, 14, 15, 16);
-    EXPECT_EQ(chart.Calls(),
-              (Calls{"RowCount=2", "SeriesCount=3", "Presentation=5", "RowCount?", "AutoScale=on",
-                     "Color(1)=70,130,180", "Color(2)=34,139,34", "Color(3)=176,48,96",
-                     std::string("Legend(1)=") + c.legends[0],
-                     std::string("Legend(2)=") + c.legends[1],
-                     std::string("Legend(3)=") + c.legends[2], "SeriesCount?", "Data 2x3"}));
+    EXPECT_EQ(
+        chart.Calls(),
+        (Calls{"RowCount=2", "SeriesCount=3", "Presentation=5", "RowCount?", "AutoScale=on",
+               "Color(1)=70,130,180", "Color(2)=34,139,34", "Color(3)=176,48,96",
+               std::string("Legend(1)=") + c.legends[0], std::string("Legend(2)=") + c.legends[1],
+               std::string("Legend(3)=") + c.legends[2], "SeriesCount?", "Data 2x3"}));
     ASSERT_TRUE(chart.LastData());
     EXPECT_EQ(chart.LastData()->cells, (std::vector<double>{1401, 1501, 1601, 1402, 1502, 1602}));
   }
@@ -78,9 +79,8 @@ TEST(CategoryAxis, SpacingIsRowsOverFortyRoundedHalfToEven) {
     int rows;
     int spacing;  // 0: automatic scaling, spacing untouched
   };
-  const Case cases[] = {{1, 0},    {40, 0},   {41, 1},   {59, 1},    {60, 2},     {100, 2},
-                        {101, 3},  {139, 3},  {140, 4},  {180, 4},   {181, 5},    {220, 6},
-                        {32767, 819}};
+  const Case cases[] = {{1, 0},   {40, 0},  {41, 1},  {59, 1},  {60, 2},  {100, 2},    {101, 3},
+                        {139, 3}, {140, 4}, {180, 4}, {181, 5}, {220, 6}, {32767, 819}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
     const RecordTable records = Counted(c.rows);
@@ -111,7 +111,8 @@ TEST(CategoryAxis, UsesTheRowCountTheChartReportsBack) {
   RecordingChart chart;
   chart.rowLimit = 50;
   PlotChannel(chart, {records, DefaultCaption}, 0);
-  EXPECT_NE(std::find(chart.Calls().begin(), chart.Calls().end(), "Spacing=1"), chart.Calls().end());
+  EXPECT_NE(std::find(chart.Calls().begin(), chart.Calls().end(), "Spacing=1"),
+            chart.Calls().end());
   ASSERT_TRUE(chart.LastData());
   EXPECT_EQ(chart.LastData()->rows, 50);
 }
@@ -168,9 +169,9 @@ TEST(ChartType, AfterAThreeChannelPlotRedrawsOneSeries) {
   PlotThreeChannels(chart, {records, GyroCaption}, 14, 15, 16);
   chart.ClearCalls();
   ChartType(chart, {records, GyroCaption}, false, 15);
-  EXPECT_EQ(chart.Calls(), (Calls{"ChartType=3", "SeriesCount=1", "Presentation=5",
-                                  "Legend(1)=Gyro Y", "RowCount=3", "RowCount?", "AutoScale=on",
-                                  "SeriesCount?", "Data 3x1"}));
+  EXPECT_EQ(chart.Calls(),
+            (Calls{"ChartType=3", "SeriesCount=1", "Presentation=5", "Legend(1)=Gyro Y",
+                   "RowCount=3", "RowCount?", "AutoScale=on", "SeriesCount?", "Data 3x1"}));
   EXPECT_EQ(chart.LastData()->cells, (std::vector<double>{1501, 1502, 1503}));
 }
 

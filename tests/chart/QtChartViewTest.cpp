@@ -5,8 +5,10 @@
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPixmap>
+#include <QToolTip>
 #include <cmath>
 #include <functional>
 
@@ -48,7 +50,8 @@ class QtChart : public ::testing::Test {
     for (const QString& legend : legends) view_.SetLegendText(series++, legend);
     view_.SetRowCount(data.rows);
     view_.SetCategoryAutoScale(data.rows <= 40);
-    if (data.rows > 40) view_.SetCategorySpacing(static_cast<int>(std::nearbyint(data.rows / 40.0)));
+    if (data.rows > 40)
+      view_.SetCategorySpacing(static_cast<int>(std::nearbyint(data.rows / 40.0)));
     view_.SetData(data);
     QApplication::processEvents();
   }
@@ -127,7 +130,7 @@ TEST_F(QtChart, DrawsTheEnvelopeWhenRowsOutnumberPixelColumns) {
     SCOPED_TRACE(type);
     Plot(type, data, {"Batt Temp 1"});
     EXPECT_TRUE(view_.DrawsEnvelope());
-    EXPECT_LE(view_.DrawnPointCount(1), 6 * PlotRect().width());
+    EXPECT_LE(view_.DrawnCount(1), 2 * (PlotRect().width() + 1));
     EXPECT_EQ(view_.Data().rows, 32767);
     EXPECT_EQ(view_.Data().At(spike - 1, 0), 100.0);
     // The spike's pixel column shows colour near the top of the plot.
@@ -136,7 +139,7 @@ TEST_F(QtChart, DrawsTheEnvelopeWhenRowsOutnumberPixelColumns) {
   }
   Plot(ChartView::kBars, Table(100, 1, [](int, int) { return 1.0; }), {"Batt Temp 1"});
   EXPECT_FALSE(view_.DrawsEnvelope());
-  EXPECT_EQ(view_.DrawnPointCount(1), 400);
+  EXPECT_EQ(view_.DrawnCount(1), 100);
 }
 
 TEST_F(QtChart, ThreeSeriesShowTheirColoursAndLegends) {
@@ -171,7 +174,7 @@ TEST_F(QtChart, AnEmptyTableShowsNoData) {
   ASSERT_GT(CoverageOf(kBlue).pixels, 0);
   Plot(ChartView::kBars, Table(0, 1, [](int, int) { return 0.0; }), {"Reg 5V Temp 2"});
   EXPECT_EQ(view_.Data().rows, 0);
-  EXPECT_EQ(view_.DrawnPointCount(1), 0);
+  EXPECT_EQ(view_.DrawnCount(1), 0);
   EXPECT_EQ(CoverageOf(kBlue, view_.Widget()->rect()).columns <= 20, true)  // the legend marker
       << "data still drawn";
 }
@@ -182,6 +185,16 @@ TEST_F(QtChart, CategoryTicksFollowTheSpacing) {
   view_.SetCategorySpacing(7);
   view_.SetData(view_.Data());
   EXPECT_EQ(view_.CategoryTickSpacing(), 7);
+  // From few rows to the most and back: the spacing of one plot never meets the range of
+  // the other (one tick per row over 32,767 rows takes minutes).
+  struct Case {
+    int rows;
+    int spacing;
+  };
+  for (const Case& c : {Case{10, 1}, Case{32767, 819}, Case{10, 1}, Case{32767, 819}}) {
+    Plot(ChartView::kLines, Table(c.rows, 1, [](int, int) { return 1.0; }), {"Battery Volt"});
+    EXPECT_EQ(view_.CategoryTickSpacing(), c.spacing);
+  }
 }
 
 TEST_F(QtChart, ToolTipNamesRecordLegendAndValue) {
@@ -202,6 +215,24 @@ TEST_F(QtChart, ToolTipNamesRecordLegendAndValue) {
   Plot(ChartView::kLines, Table(32767, 1, [](int row, int) { return row == 30000 ? 50.0 : 1.0; }),
        {"Gyro X"});
   EXPECT_EQ(view_.ToolTipAt(PositionOf(30000, 50.0)), "#30000  Gyro X: 50");
+}
+
+TEST_F(QtChart, HoveringShowsTheValueOrElseTheWidgetsToolTip) {
+  view_.Widget()->setToolTip("graphical value");
+  Plot(ChartView::kBars, Table(20, 1, [](int row, int) { return row * 1.0; }), {"Battery Volt"});
+  QWidget* viewport = static_cast<QChartView*>(view_.Widget())->viewport();
+  struct Case {
+    QPoint at;
+    QString text;
+  };
+  const Case cases[] = {{PositionOf(7, 3.0), "#7  Battery Volt: 7"},
+                        {PositionOf(3, 19.0), "graphical value"}};
+  for (const Case& c : cases) {
+    QHelpEvent help(QEvent::ToolTip, c.at, viewport->mapToGlobal(c.at));
+    QApplication::sendEvent(viewport, &help);
+    EXPECT_EQ(QToolTip::text(), c.text);
+    QToolTip::hideText();
+  }
 }
 
 }  // namespace

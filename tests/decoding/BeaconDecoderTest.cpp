@@ -116,7 +116,10 @@ TEST_F(DecoderTest, ShortAndOddFramesAreCountedAndReadAsFarAsTheyGo) {
 }
 
 TEST_F(DecoderTest, OnlyLinesThatOpenWithTheHeaderAreFrames) {
+  // A stray byte inside the header (a Windows quote mark, a lone UTF-8 continuation byte)
+  // spoils the header like any other character.
   const std::string text = CrLf({"", "CQ CQ DE QB8XR", "12:00 " + kMode2Frame, "QZ7KTRKIRA",
+                                 "QZ\x92" + kMode8Frame.substr(2), "\x80" + kMode8Frame,
                                  kMode8Frame, "tail noise", ""});
   Decode(text);
   EXPECT_EQ(records.FrameCount(), 1);

@@ -4,13 +4,14 @@
 //  - a file whose lines are all comments, or that holds no "=", sets nothing;
 //  - a setting line added at the end wins, its key matched without regard to case, the
 //    image path kept as written and trimmed of blanks, and it leaves the other key alone.
+#include "files/Configuration.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "files/Configuration.h"
 
 namespace {
 
@@ -34,16 +35,16 @@ std::string WithoutCr(std::string_view text) {
 std::string Replace(std::string_view text, char from, std::string_view to) {
   std::string out;
   for (char c : text) {
-    if (c == from) out += to;
-    else out += c;
+    if (c == from)
+      out += to;
+    else
+      out += c;
   }
   return out;
 }
 
 // Every line behind a "#".
-std::string Commented(std::string_view lfText) {
-  return "#" + Replace(lfText, '\n', "\n#");
-}
+std::string Commented(std::string_view lfText) { return "#" + Replace(lfText, '\n', "\n#"); }
 
 }  // namespace
 

@@ -3,8 +3,9 @@
 // records past the count at zero, and gives the same result when the same text is decoded
 // again.
 //
-// An input that starts with '*' and one count byte is repeated (count x 200 times, at most
-// 2 MB), so that short inputs reach the frame count's limit.
+// An input that starts with '*' and one count byte n is repeated 1 + n % 16 times, enough to
+// pass record 100; with n = 255 and a unit of at most 16 bytes, just often enough to pass the
+// frame count's limit. Short inputs so reach both, while most runs stay small and fast.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -44,11 +45,12 @@ constexpr int kUnchecked = -1;
 // among the first 13, whose counting is the decoder's own business).
 std::vector<int> ReferenceFrameModes(std::string_view text) {
   std::vector<int> modes;
+  std::string line;
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    std::string line;
+    line.clear();
     for (char c : text.substr(start, end - start)) {
       if (c == ' ') continue;
       line += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -67,8 +69,11 @@ std::string InputText(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   if (size < 3 || bytes[0] != '*') return std::string(bytes);
   const std::string_view unit = bytes.substr(2);
-  constexpr std::size_t kMaxText = std::size_t{2} << 20;
-  const std::size_t times = std::min<std::size_t>(data[1] * std::size_t{200}, kMaxText / unit.size());
+  std::size_t times = 1 + data[1] % 16u;
+  if (data[1] == 255 && unit.size() <= 16) {
+    const std::size_t frames = ReferenceFrameModes(unit).size();
+    times = frames == 0 ? 1 : (RecordTable::kMaxFrameCount + frames) / frames;
+  }
   std::string text;
   text.reserve(unit.size() * times);
   for (std::size_t i = 0; i < times; ++i) text += unit;
@@ -76,21 +81,22 @@ std::string InputText(const std::uint8_t* data, std::size_t size) {
 }
 
 // Every value and mode of records 1 to Size(), bit for bit.
-std::vector<std::uint8_t> Snapshot(const RecordTable& table) {
-  std::vector<std::uint8_t> bytes;
-  for (int r = 1; r <= table.Size(); ++r) {
-    const kirav::TelemetryRecord* record = table.Record(r);
-    FUZZ_CHECK(record != nullptr);
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(record->values.data());
-    bytes.insert(bytes.end(), begin, begin + sizeof(record->values));
-    const auto* mode = reinterpret_cast<const std::uint8_t*>(&record->mode);
-    bytes.insert(bytes.end(), mode, mode + sizeof(record->mode));
+bool SameRecords(const RecordTable& a, const RecordTable& b) {
+  if (a.Size() != b.Size() || a.FrameCount() != b.FrameCount()) return false;
+  for (int r = 1; r <= a.Size(); ++r) {
+    const kirav::TelemetryRecord* x = a.Record(r);
+    const kirav::TelemetryRecord* y = b.Record(r);
+    if (x->mode != y->mode ||
+        std::memcmp(x->values.data(), y->values.data(), sizeof(x->values)) != 0) {
+      return false;
+    }
   }
-  return bytes;
+  return true;
 }
 
 void CheckTable(const RecordTable& table, const std::vector<int>& modes) {
-  const int expectedCount = std::min(static_cast<int>(modes.size()), int{RecordTable::kMaxFrameCount});
+  const int expectedCount =
+      std::min(static_cast<int>(modes.size()), int{RecordTable::kMaxFrameCount});
   FUZZ_CHECK(table.FrameCount() == expectedCount);
   // Frame r of the text goes into record r.
   for (int r = 1; r <= expectedCount; ++r) {
@@ -127,12 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kirav::DecodeBeaconText(text, table, first, nullptr);
   FUZZ_CHECK(first.refreshes == 1);
   CheckTable(table, modes);
-  const std::vector<std::uint8_t> records = Snapshot(table);
+  const RecordTable afterFirst = table;
 
   CountingView second;
   kirav::DecodeBeaconText(text, table, second, nullptr);
   FUZZ_CHECK(second.SameCalls(first));
   CheckTable(table, modes);
-  FUZZ_CHECK(Snapshot(table) == records);
+  FUZZ_CHECK(SameRecords(table, afterFirst));
   return 0;
 }

@@ -26,7 +26,8 @@ std::optional<std::uint64_t> Unsigned(std::string_view digits) {
     if (!IsHexDigit(c)) return std::nullopt;
   }
   std::uint64_t value = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+  const auto [end, error] =
+      std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
   if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
   return value;
 }
@@ -92,8 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const std::string digits = LenientDigits(text);
-  const auto value = digits.empty() ? std::optional<std::uint64_t>{0}
-                                    : Unsigned(WithoutLeadingZeros(digits));
+  const auto value =
+      digits.empty() ? std::optional<std::uint64_t>{0} : Unsigned(WithoutLeadingZeros(digits));
   FUZZ_CHECK(kirav::ParseHex(text) == Rule(value).value_or(0));
   const bool fits32 = value && *value <= 0xFFFFFFFFu;
   FUZZ_CHECK(kirav::ParseHexUnsigned(text) == (fits32 ? static_cast<std::uint32_t>(*value) : 0u));

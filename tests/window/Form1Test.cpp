@@ -15,11 +15,12 @@
 #include <QTest>
 #include <QWindow>
 
-#include "FakeChart.h"
+#include "RecordingChart.h"
 #include "FakeKeys.h"
 #include "Frames.h"
 #include "TempDir.h"
 #include "decoding/Csv.h"
+#include "about/InfoWindow.h"
 #include "window/Form1.h"
 
 namespace kirav {
@@ -54,7 +55,7 @@ class Form1Test : public ::testing::Test {
     options.programFolder = Q(dir.path().string());
     options.shortDate = [] { return QStringLiteral("12/11/2024"); };
     options.makeChart = [this](QWidget*) {
-      auto fake = std::make_unique<test::FakeChart>();
+      auto fake = std::make_unique<RecordingChart>();
       chart = fake.get();
       return fake;
     };
@@ -111,7 +112,7 @@ class Form1Test : public ::testing::Test {
 
   test::TempDir dir;
   test::FakeKeys keys;
-  test::FakeChart* chart = nullptr;
+  RecordingChart* chart = nullptr;
   std::vector<std::string> plots;
   QString chosenPath;
   std::vector<QString> errors;
@@ -369,8 +370,8 @@ TEST_F(Form1Test, PlotsDrawIntoTheWindowsChart) {
   Form1& w = Window();
   ASSERT_NE(chart, nullptr);
   w.Check1()->click();
-  ASSERT_FALSE(chart->calls.empty());
-  EXPECT_EQ(chart->calls.front(), "type 3");
+  ASSERT_FALSE(chart->Calls().empty());
+  EXPECT_EQ(chart->Calls().front(), "ChartType=3");
 }
 
 TEST_F(Form1Test, OpenReplacesTheTextInOnePass) {
@@ -445,6 +446,52 @@ TEST_F(Form1Test, MenusAndExit) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   w.findChild<QAction*>("MenuFileExit")->trigger();
+  EXPECT_FALSE(w.isVisible());
+}
+
+// Start-up reads conf.ini from the program folder; the capture button and the About window are
+// reached from the window.
+TEST_F(Form1Test, StartUpReadsConfIniBesideTheProgram) {
+  test::WriteFile(dir.path() / "conf.ini", "screenshot = no\r\nIMAGE_PATH=/tmp/Shots/\r\n");
+  Form1& w = Window();
+  EXPECT_TRUE(w.Command1()->isHidden());
+  EXPECT_EQ(w.ImagePath(), "/tmp/Shots/");
+}
+
+TEST_F(Form1Test, CaptureButtonSavesThePictureAndStartsTheConverter) {
+  const auto shots = dir.path() / "shot pictures";
+  std::filesystem::create_directory(shots);
+  test::WriteFile(dir.path() / "conf.ini", "IMAGE_PATH=" + shots.string() + "/\n");
+  // A converter that only leaves a mark beside itself.
+  test::WriteFile(dir.path() / "nconvert", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran\"\n");
+  std::filesystem::permissions(dir.path() / "nconvert", std::filesystem::perms::owner_all);
+
+  Form1& w = Window();
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QTest::mouseClick(w.Command1(), Qt::LeftButton);
+
+  const QString name = "kirav_" + QDate::currentDate().toString("ddMMyyyy");
+  const QString folder = Q(shots.string()) + "/";
+  EXPECT_EQ(w.Text7()->text(), folder + name + ".png converted and saved");
+  EXPECT_TRUE(w.Command1()->isVisible());
+  const QImage picture(folder + name + ".bmp");
+  EXPECT_EQ(picture.size(), QSize(669, 574));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir.path() / "ran"); }, 5000));
+}
+
+TEST_F(Form1Test, InfoOpensOneAboutWindowAndExitClosesIt) {
+  Form1& w = Window();
+  w.show();
+  w.findChild<QAction*>("MnuInfo")->trigger();
+  QWidget* about = InfoWindow();
+  ASSERT_NE(about, nullptr);
+  w.findChild<QAction*>("MnuInfo")->trigger();
+  EXPECT_EQ(InfoWindow(), about);
+  EXPECT_EQ(about->parentWidget(), nullptr);
+
+  w.findChild<QAction*>("MenuFileExit")->trigger();
+  EXPECT_EQ(InfoWindow(), nullptr);
   EXPECT_FALSE(w.isVisible());
 }
 
