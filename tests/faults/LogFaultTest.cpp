@@ -1,0 +1,92 @@
+// A decode log that cannot be written: the pass runs to its end, the window works on, and
+// a log written before stays whole.
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLineEdit>
+#include <functional>
+
+#include "Frames.h"
+#include "WindowFixture.h"
+
+namespace kirav::test {
+namespace {
+
+using LogFaultTest = WindowFixture;
+
+TEST_F(LogFaultTest, ProgramFolderThatIsAFileGetsNoLog) {
+  programFolder = dir.path() / "kirav-folder";
+  WriteFile(programFolder, "not a folder");
+
+  Paste(QString::fromStdString(CrLf({kMode2Frame, kMode8Frame})));
+  EXPECT_EQ(Window().telemetry().records.FrameCount(), 2);
+  EXPECT_EQ(Window().Text2()->text(), "#1 / 2");
+  EXPECT_EQ(FolderListing(), "kirav-folder;");
+  EXPECT_EQ(ReadFile(programFolder), "not a folder");
+  ExpectWorksOn();
+}
+
+// A way to make every new write in the program folder fail, and to undo it.
+struct WriteBlock {
+  const char* name;
+  std::function<void(const std::filesystem::path& folder)> block;
+  std::function<void(const std::filesystem::path& folder)> unblock;
+  bool needsNonRoot;
+};
+
+void PrintTo(const WriteBlock& way, std::ostream* out) { *out << way.name; }
+
+// Files may grow to 16 bytes only; with SIGXFSZ ignored a longer write fails with EFBIG,
+// for root as well.
+rlimit savedLimit{};
+void (*savedHandler)(int) = SIG_DFL;
+
+const WriteBlock kBlocks[] = {
+    {"FileSizeLimit",
+     [](const std::filesystem::path&) {
+       ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &savedLimit), 0);
+       savedHandler = signal(SIGXFSZ, SIG_IGN);
+       rlimit small = savedLimit;
+       small.rlim_cur = 16;
+       ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+     },
+     [](const std::filesystem::path&) {
+       setrlimit(RLIMIT_FSIZE, &savedLimit);
+       signal(SIGXFSZ, savedHandler);
+     },
+     false},
+    {"ReadOnlyFolder",
+     [](const std::filesystem::path& folder) { ASSERT_EQ(chmod(folder.c_str(), 0555), 0); },
+     [](const std::filesystem::path& folder) { chmod(folder.c_str(), 0755); }, true},
+};
+
+class LogWriteFailsTest : public WindowFixture, public ::testing::WithParamInterface<WriteBlock> {};
+
+TEST_P(LogWriteFailsTest, PreviousLogStaysWholeAndTheWindowWorksOn) {
+  const WriteBlock& way = GetParam();
+  if (way.needsNonRoot && geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+
+  Paste(QString::fromStdString(CrLf({kMode8Frame, ""})));
+  const std::string previous = ReadFile(LogPath());
+  ASSERT_EQ(previous, CrLf({kMode8Frame, "", ""}));
+
+  way.block(programFolder);
+  Paste(QString::fromStdString(CrLf({kMode2Frame, kMode4Frame, kMode2Frame})));
+  const int frames = Window().telemetry().records.FrameCount();
+  const QString counter = Window().Text2()->text();
+  way.unblock(programFolder);
+
+  EXPECT_EQ(frames, 4);
+  EXPECT_EQ(counter, "#1 / 4");
+  EXPECT_EQ(ReadFile(LogPath()), previous);
+  EXPECT_EQ(FolderListing(), LogPath().filename().string() + ";");
+  ExpectWorksOn();
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, LogWriteFailsTest, ::testing::ValuesIn(kBlocks),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace kirav::test

@@ -1,0 +1,59 @@
+// Pastes far beyond what a beacon log holds: the pass ends, the log keeps the whole text and
+// the window goes on working.
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <optional>
+
+#include "Frames.h"
+#include "WindowFixture.h"
+
+namespace kirav::test {
+namespace {
+
+using PasteFaultTest = WindowFixture;
+
+// What a text box makes of pasted text: every line break one LF, and the no-break space a
+// plain one.
+QString AsTextBoxHoldsIt(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QChar('\r'), QChar('\n'));
+  text.replace(QChar(0xA0), QChar(' '));
+  return text;
+}
+
+TEST_F(PasteFaultTest, TenMegabytesOfRandomBytesAreLoggedWhole) {
+  const QString pasted = QString::fromLatin1(RandomBytes(10 << 20, 6));
+  Paste(pasted);
+
+  const QString held = Window().Text8()->toPlainText();
+  ASSERT_TRUE(SameText(held.toStdString(), AsTextBoxHoldsIt(pasted).toStdString()));
+  EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(held.toStdString()) + "\r\n"));
+  EXPECT_EQ(Window().telemetry().records.FrameCount(), 0);
+  EXPECT_EQ(Window().Text2()->text(), "#1 / 0");
+  ExpectWorksOn();
+}
+
+TEST_F(PasteFaultTest, FramesPastTheLastCountableOneAreNotCounted) {
+  constexpr int kLines = 40000;
+  std::string text;
+  for (int i = 0; i < kLines; ++i) text += kMode2Frame + "\n";
+  Paste(QString::fromStdString(text));
+
+  Form1& form = Window();
+  const RecordTable& records = form.telemetry().records;
+  EXPECT_EQ(records.FrameCount(), 32767);
+  EXPECT_EQ(records.ReadChannel(32767, 0), std::optional(74565.0));
+  EXPECT_EQ(records.ReadChannel(32768, 0), std::nullopt);
+  EXPECT_EQ(form.HScroll1()->maximum(), 32767);
+  EXPECT_EQ(form.Text2()->text(), "#1 / 32767");
+  EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(text) + "\r\n"));
+
+  form.HScroll1()->setValue(32767);
+  EXPECT_EQ(form.Text2()->text(), "#32767 / 32767");
+  EXPECT_EQ(form.Text1(0)->text(), "74565");
+  ExpectWorksOn();
+}
+
+}  // namespace
+}  // namespace kirav::test

@@ -1,0 +1,49 @@
+#pragma once
+// The real main window in a temporary program folder, with a fixed short date so that the
+// decode log has a known name, and the real chart, keyboard and plots.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "TempDir.h"
+#include "window/Form1.h"
+
+namespace kirav::test {
+
+// `size` bytes from a fixed seed, every value 0 to 255 possible.
+std::string RandomBytes(std::size_t size, unsigned seed);
+
+// The text with LF, CR and CR LF line breaks all made CR LF, as the decode log holds it.
+std::string WithCrLf(const std::string& text);
+
+// Equal texts; on a difference, the sizes and where the first difference lies instead of the
+// texts themselves, which may run to megabytes.
+::testing::AssertionResult SameText(const std::string& actual, const std::string& expected);
+
+class WindowFixture : public ::testing::Test {
+ protected:
+  WindowFixture();
+
+  // Built on first use, so a test may change `options` or the program folder before.
+  Form1& Window();
+  // Puts the text on the clipboard and pastes it into Text8, as Ctrl+V does.
+  void Paste(const QString& text);
+
+  std::filesystem::path LogPath() const;
+  // Every entry of the program folder, by name, sorted.
+  std::string FolderListing() const;
+
+  // Replaces the beacon text with one frame and checks that the window decodes, counts,
+  // selects and shows it: the window still works.
+  void ExpectWorksOn();
+
+  TempDir dir;
+  std::filesystem::path programFolder;
+  Form1Options options;
+  std::unique_ptr<Form1> window;
+};
+
+}  // namespace kirav::test
