@@ -94,6 +94,8 @@ ChannelRows::ChannelRows(QWidget* frame) : group_(new QButtonGroup(frame)) {
 }
 
 void ChannelRows::ApplyDefaultLayout() {
+  if (layout_ == Layout::kDefault) return;
+  layout_ = Layout::kDefault;
   for (ChannelIndex i : {17, 18}) {
     Option1(i)->show();
     Text1(i)->show();
@@ -106,6 +108,8 @@ void ChannelRows::ApplyDefaultLayout() {
 }
 
 void ChannelRows::ApplyGyroLayout() {
+  if (layout_ == Layout::kGyro) return;
+  layout_ = Layout::kGyro;
   for (ChannelIndex i = 14; i <= 16; ++i) {
     Option1(i)->setText(Text(kGyroCaptions[Index(i - 14)]));
     Label2(i)->setText(QStringLiteral("deg/s"));

@@ -52,6 +52,11 @@ class ChannelRows {
   QLabel* spareUnit_ = nullptr;
   QLabel* modeLabel_ = nullptr;
   QButtonGroup* group_ = nullptr;
+  // The layout in force. A decode pass applies a layout for every frame it reads, so applying
+  // the one already in force again must cost nothing; only the layouts touch the captions,
+  // the units and the visibility of rows 17 and 18.
+  enum class Layout { kNone, kDefault, kGyro };
+  Layout layout_ = Layout::kNone;
 };
 
 }  // namespace kirav

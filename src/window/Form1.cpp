@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <algorithm>
 
 #include "about/InfoWindow.h"
 #include "decoding/BeaconDecoder.h"
@@ -225,8 +226,16 @@ void Form1::ApplyDefaultLayout() { rows_->ApplyDefaultLayout(); }
 
 void Form1::ApplyGyroLayout() { rows_->ApplyGyroLayout(); }
 
+// A pass sets the mode label for every frame, nearly always to the text it holds already.
 void Form1::SetModeLabel(const std::string& text) {
-  rows_->Label1()->setText(QString::fromStdString(text));
+  QLabel* label = rows_->Label1();
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii &&
+      label->text() == QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()))) {
+    return;
+  }
+  label->setText(QString::fromStdString(text));
 }
 
 void Form1::RefreshAfterDecode() {
