@@ -1,5 +1,6 @@
 #include "decoding/BeaconDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -250,10 +251,18 @@ void DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& v
 
 std::string WithCrLfLineBreaks(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 32);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
+  out.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) {
+      out.append(text.substr(start));
+      break;
+    }
+    out.append(text.substr(start, lf - start));
+    if (lf == 0 || text[lf - 1] != '\r') out += '\r';
+    out += '\n';
+    start = lf + 1;
   }
   return out;
 }
