@@ -28,12 +28,13 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime}
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 echo "== decode pass"
-"$build/bench/bench_decode" --benchmark_format=csv --benchmark_min_time=0.5 \
+"$build/bench/bench_decode" --benchmark_format=csv --benchmark_min_time=0.3 \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_filter='BM_(DecodePass|LineScan)/' 2>/dev/null | grep '^"BM_' >"$work/decode.csv"
 
-# Throughput in MB/s of one benchmark at one frame count.
+# Throughput in MB/s of one benchmark at one frame count: the median of five repetitions.
 mbps() {
-  awk -F, -v name="\"$1/$2\"" '$1 == name { printf "%.0f", $6 / 1e6 }' "$work/decode.csv"
+  awk -F, -v name="\"$1/$2_median\"" '$1 == name { printf "%.0f", $6 / 1e6 }' "$work/decode.csv"
 }
 
 echo "== keystroke latency ($rounds rounds, $edits edits each)"
@@ -91,8 +92,8 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   echo "## Decode pass"
   echo
   echo "\`bench_decode\`: N mode-2 frames among noise lines (CR LF), one pass without the decode"
-  echo "log, against finding every CR LF of the same text with memchr. Target: the pass within"
-  echo "10 times the line scan."
+  echo "log, against finding every CR LF of the same text with memchr; medians of five"
+  echo "repetitions. Target: the pass within 10 times the line scan."
   echo
   echo "| frames | pass MB/s | line scan MB/s | scan / pass | target ≤ 10 |"
   echo "| ---: | ---: | ---: | ---: | --- |"
