@@ -1,5 +1,5 @@
-// GUI tests run headless: one application for the whole run, with the C locale so that
-// numbers read the same on every machine.
+// The main of every widget suite: one application for the whole run, headless unless the
+// caller chose a platform, and the C locale so that numbers read the same on every machine.
 #include <gtest/gtest.h>
 
 #include <QApplication>
