@@ -11,8 +11,7 @@ namespace {
 
 // N mode-2 frames with the kind of noise lines a CW decoder prints between them.
 std::string BeaconText(int frames) {
-  static const char* kNoise[] = {"", "CQ CQ DE QB8XR K", "12:04:31 <noise> E E T",
-                                 "QZ7KTR", "vvv"};
+  static const char* kNoise[] = {"", "CQ CQ DE QB8XR K", "12:04:31 <noise> E E T", "QZ7KTR", "vvv"};
   std::string text;
   for (int i = 0; i < frames; ++i) {
     text += kNoise[i % 5];

@@ -69,8 +69,7 @@ Settings ReadArguments(int argc, char** argv) {
       Usage();
     }
   }
-  if (settings.frames < 0 || settings.frames > 32767 || settings.edits < 1 ||
-      settings.warmup < 0) {
+  if (settings.frames < 0 || settings.frames > 32767 || settings.edits < 1 || settings.warmup < 0) {
     Usage();
   }
   return settings;
@@ -79,8 +78,7 @@ Settings ReadArguments(int argc, char** argv) {
 // N mode-2 frames with the kind of noise lines a CW decoder prints between them, ending on
 // a noise line that the keystrokes extend. Lines end in LF, as the text box holds them.
 QString BeaconText(int frames) {
-  static const char* kNoise[] = {"", "CQ CQ DE QB8XR K", "12:04:31 <noise> E E T", "QZ7KTR",
-                                 "vvv"};
+  static const char* kNoise[] = {"", "CQ CQ DE QB8XR K", "12:04:31 <noise> E E T", "QZ7KTR", "vvv"};
   std::string text;
   text.reserve(static_cast<std::size_t>(frames) * 72 + 16);
   for (int i = 0; i < frames; ++i) {
@@ -208,8 +206,7 @@ int main(int argc, char** argv) {
     // painted, or when the text box has painted and nothing is left to do (a chart that found
     // nothing to redraw).
     bool busy = true;
-    while (!(paints.TextPainted() && (paints.ChartPainted() || !busy)) &&
-           clock.elapsed() < 2000) {
+    while (!(paints.TextPainted() && (paints.ChartPainted() || !busy)) && clock.elapsed() < 2000) {
       busy = dispatcher->processEvents(QEventLoop::AllEvents);
     }
     if (!paints.TextPainted()) {

@@ -1,11 +1,11 @@
 #include "decoding/AtomicFile.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <string>
 #include <system_error>
-
-#include <unistd.h>
 
 namespace kirav {
 namespace {

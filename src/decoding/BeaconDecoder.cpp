@@ -70,7 +70,8 @@ class NormalisedLine {
     if (NeedsNoNormalisation(line)) {
       chars_ = line;
       length_ = line.size();
-      return length_ >= kBeaconHeader.size() && line.substr(0, kBeaconHeader.size()) == kBeaconHeader;
+      return length_ >= kBeaconHeader.size() &&
+             line.substr(0, kBeaconHeader.size()) == kBeaconHeader;
     }
     return ReadSlowly(line);
   }
@@ -120,8 +121,7 @@ std::int32_t QuickParseHex(std::string_view field) {
 class FrameWriter {
  public:
   // A frame without a record (past the count's limit) stores nothing.
-  FrameWriter(TelemetryRecord* record, const NormalisedLine& line)
-      : record_(record), line_(line) {}
+  FrameWriter(TelemetryRecord* record, const NormalisedLine& line) : record_(record), line_(line) {}
 
   void Store(ChannelIndex channel, double value) {
     if (record_ != nullptr) record_->values[static_cast<std::size_t>(channel)] = value;
@@ -134,7 +134,8 @@ class FrameWriter {
   // A field that fails the strict reading is skipped and its channel keeps its value.
   void Strict16(std::size_t first, ChannelIndex channel, double scale) {
     // Four characters at most: plain digits or a failed reading.
-    if (auto digits = PlainHexDigits(line_.Field(first, 4))) Store(channel, *ApplyHexNumberRule(*digits) * scale);
+    if (auto digits = PlainHexDigits(line_.Field(first, 4)))
+      Store(channel, *ApplyHexNumberRule(*digits) * scale);
   }
 
   // The satellite time counts seconds since start and is read unsigned.
@@ -180,12 +181,14 @@ void DecodeHousekeeping(FrameWriter& w) {
 void DecodeMode2(FrameWriter& w) {
   DecodeHousekeeping(w);
   w.Strict16(38, 14, 1.0);
-  for (ChannelIndex c = 15; c <= 18; ++c) w.Strict16(42 + 4 * static_cast<std::size_t>(c - 15), c, kMilli);
+  for (ChannelIndex c = 15; c <= 18; ++c)
+    w.Strict16(42 + 4 * static_cast<std::size_t>(c - 15), c, kMilli);
 }
 
 void DecodeMode4(FrameWriter& w) {
   DecodeHousekeeping(w);
-  for (ChannelIndex c = 14; c <= 16; ++c) w.Strict16(38 + 4 * static_cast<std::size_t>(c - 14), c, kMilli);
+  for (ChannelIndex c = 14; c <= 16; ++c)
+    w.Strict16(38 + 4 * static_cast<std::size_t>(c - 14), c, kMilli);
 }
 
 std::string ModeText(int mode) {

@@ -14,9 +14,9 @@ inline constexpr bool IsChannel(int channel) { return channel >= 0 && channel < 
 
 // Captions and units of the default layout, in channel order.
 inline constexpr std::array<std::string_view, kChannelCount> kDefaultCaptions = {
-    "Satellite Time", "Switch FSK",    "Switch QPSK",  "Switch CAM",    "Switch CDH",
-    "Switch 3.3V",    "Switch Heater", "Switch Force", "Resets FMR",    "Resets CDH",
-    "Resets CW",      "Resets EPS",    "Resets SG",    "Battery Volt",  "Battery Curr",
+    "Satellite Time", "Switch FSK",    "Switch QPSK",   "Switch CAM",   "Switch CDH",
+    "Switch 3.3V",    "Switch Heater", "Switch Force",  "Resets FMR",   "Resets CDH",
+    "Resets CW",      "Resets EPS",    "Resets SG",     "Battery Volt", "Battery Curr",
     "Batt Temp 1",    "Batt Temp 2",   "Reg 5V Temp 1", "Reg 5V Temp 2"};
 
 inline constexpr std::array<std::string_view, kChannelCount> kDefaultUnits = {

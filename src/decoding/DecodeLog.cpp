@@ -1,6 +1,5 @@
 #include "decoding/DecodeLog.h"
 
-
 #include "decoding/AtomicFile.h"
 
 namespace kirav {

@@ -15,7 +15,8 @@ namespace kirav {
 inline constexpr std::array<signed char, 256> kHexDigitValues = [] {
   std::array<signed char, 256> table{};
   for (auto& entry : table) entry = -1;
-  for (int i = 0; i < 10; ++i) table[static_cast<std::size_t>('0' + i)] = static_cast<signed char>(i);
+  for (int i = 0; i < 10; ++i)
+    table[static_cast<std::size_t>('0' + i)] = static_cast<signed char>(i);
   for (int i = 0; i < 6; ++i) {
     table[static_cast<std::size_t>('A' + i)] = static_cast<signed char>(10 + i);
     table[static_cast<std::size_t>('a' + i)] = static_cast<signed char>(10 + i);

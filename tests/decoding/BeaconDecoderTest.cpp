@@ -1,5 +1,3 @@
-#include "decoding/BeaconDecoder.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +5,7 @@
 
 #include "Frames.h"
 #include "RecordingView.h"
+#include "decoding/BeaconDecoder.h"
 
 namespace kirav {
 namespace {
@@ -17,11 +16,19 @@ using test::kMode4Frame;
 using test::kMode8Frame;
 using Values = std::array<double, kChannelCount>;
 
-const Values kMode2Values = {74565, 1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5,
-                             8000 * 0.001, -100, 4000 * 0.001, -10 * 0.001, 25000 * 0.001,
+const Values kMode2Values = {74565,       1,
+                             0,           4,
+                             0,           32,
+                             0,           128,
+                             3,           1,
+                             0,           2,
+                             5,           8000 * 0.001,
+                             -100,        4000 * 0.001,
+                             -10 * 0.001, 25000 * 0.001,
                              3300 * 0.001};
-const Values kMode4Values = {74565, 1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5,
-                             8000 * 0.001, -1000 * 0.001, 1000 * 0.001, 3300 * 0.001, 0, 0};
+const Values kMode4Values = {
+    74565,        1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001, -1000 * 0.001, 1000 * 0.001,
+    3300 * 0.001, 0, 0};
 const Values kMode8Values = {74565, 165, 1024, 3300.0 / 1000};
 
 class DecoderTest : public ::testing::Test {
@@ -49,9 +56,13 @@ TEST_F(DecoderTest, DecodesTheExampleFrameOfEachMode) {
       {kMode4Frame, kMode4Values, 4, {"gyro", "label Mode (4)", "refresh"}},
       {kMode8Frame, kMode8Values, 8, {"refresh"}},
       // Lower case with blanks between the fields reads the same.
-      {"qz7ktrkirav 02 00012345 a5 03 01 00 02 05 1f40 ff9c 0fa0 fff6 61a8 0ce4", kMode2Values,
-       2, {"default", "label Mode (2)", "refresh"}},
-      {"  qz7k trkirav04 00012345A5 0301000205 1f40fc1803e8 0ce4", kMode4Values, 4,
+      {"qz7ktrkirav 02 00012345 a5 03 01 00 02 05 1f40 ff9c 0fa0 fff6 61a8 0ce4",
+       kMode2Values,
+       2,
+       {"default", "label Mode (2)", "refresh"}},
+      {"  qz7k trkirav04 00012345A5 0301000205 1f40fc1803e8 0ce4",
+       kMode4Values,
+       4,
        {"gyro", "label Mode (4)", "refresh"}},
   };
   for (const auto& c : cases) {
@@ -105,7 +116,8 @@ TEST_F(DecoderTest, ShortAndOddFramesAreCountedAndReadAsFarAsTheyGo) {
   // A header alone, a header with an unknown mode, a mode-8 field too large for the rule.
   view.calls.clear();
   Decode(CrLf({"QZ7KTRKIRAV", "QZ7KTRKIRAV02", "QZ7KTRKIRAV77123",
-               "QZ7KTRKIRAV0800012345A50100000000" "0CE4"}));
+               "QZ7KTRKIRAV0800012345A50100000000"
+               "0CE4"}));
   EXPECT_EQ(records.FrameCount(), 4);
   EXPECT_EQ(Record(1), Values{});
   EXPECT_EQ(Record(2), Values{});
@@ -118,9 +130,9 @@ TEST_F(DecoderTest, ShortAndOddFramesAreCountedAndReadAsFarAsTheyGo) {
 TEST_F(DecoderTest, OnlyLinesThatOpenWithTheHeaderAreFrames) {
   // A stray byte inside the header (a Windows quote mark, a lone UTF-8 continuation byte)
   // spoils the header like any other character.
-  const std::string text = CrLf({"", "CQ CQ DE QB8XR", "12:00 " + kMode2Frame, "QZ7KTRKIRA",
-                                 "QZ\x92" + kMode8Frame.substr(2), "\x80" + kMode8Frame,
-                                 kMode8Frame, "tail noise", ""});
+  const std::string text =
+      CrLf({"", "CQ CQ DE QB8XR", "12:00 " + kMode2Frame, "QZ7KTRKIRA",
+            "QZ\x92" + kMode8Frame.substr(2), "\x80" + kMode8Frame, kMode8Frame, "tail noise", ""});
   Decode(text);
   EXPECT_EQ(records.FrameCount(), 1);
   EXPECT_EQ(Record(1), kMode8Values);
@@ -179,7 +191,11 @@ TEST_F(DecoderTest, BadInputGetsADefinedAnswer) {
   std::string nasty = kMode2Frame;
   nasty[20] = '\0';
   nasty[30] = '\x01';
-  std::string text = CrLf({nasty, "QZ7KTRKIRAV02\xC3\xA9" "0012345" + kMode2Frame.substr(21), std::string(3'000'000, 'Q'),
+  std::string text = CrLf({nasty,
+                           "QZ7KTRKIRAV02\xC3\xA9"
+                           "0012345" +
+                               kMode2Frame.substr(21),
+                           std::string(3'000'000, 'Q'),
                            "QZ7KTRKIRAV08" + std::string(2'000'000, 'F'), "\xFF\xFE\r\r\n\n"});
   Decode(text);
   EXPECT_EQ(records.FrameCount(), 3);

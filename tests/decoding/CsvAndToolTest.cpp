@@ -1,14 +1,13 @@
-#include "decoding/Csv.h"
-
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
-#include <sys/wait.h>
 
 #include "Frames.h"
 #include "RecordingView.h"
 #include "TempDir.h"
 #include "decoding/BeaconDecoder.h"
+#include "decoding/Csv.h"
 
 namespace kirav {
 namespace {
@@ -27,9 +26,9 @@ TEST(Csv, HasTheHeaderAndOneRowPerCountedFrame) {
   RecordTable records;
   test::RecordingView view;
   EXPECT_EQ(RecordsCsv(records), kHeader);
-  DecodeBeaconText(test::CrLf({test::kMode2Frame, test::kMode4Frame, test::kMode8Frame,
-                               "QZ7KTRKIRAV"}),
-                   records, view, nullptr);
+  DecodeBeaconText(
+      test::CrLf({test::kMode2Frame, test::kMode4Frame, test::kMode8Frame, "QZ7KTRKIRAV"}), records,
+      view, nullptr);
   EXPECT_EQ(RecordsCsv(records), kHeader + kRows);
 }
 

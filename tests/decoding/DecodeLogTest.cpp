@@ -1,11 +1,10 @@
-#include "decoding/DecodeLog.h"
-
 #include <gtest/gtest.h>
 
 #include "Frames.h"
 #include "RecordingView.h"
 #include "TempDir.h"
 #include "decoding/BeaconDecoder.h"
+#include "decoding/DecodeLog.h"
 
 namespace kirav {
 namespace {

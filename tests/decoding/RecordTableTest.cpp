@@ -1,6 +1,6 @@
-#include "decoding/RecordTable.h"
-
 #include <gtest/gtest.h>
+
+#include "decoding/RecordTable.h"
 
 namespace kirav {
 namespace {

@@ -5,11 +5,17 @@
 namespace kirav::test {
 
 // header 02 00012345 A5 03 01 00 02 05 1F40 FF9C 0FA0 FFF6 61A8 0CE4
-inline const std::string kMode2Frame = "QZ7KTRKIRAV0200012345A50301000205" "1F40FF9C0FA0FFF661A80CE4";
+inline const std::string kMode2Frame =
+    "QZ7KTRKIRAV0200012345A50301000205"
+    "1F40FF9C0FA0FFF661A80CE4";
 // header 04 00012345 A5 0301000205 1F40 FC18 03E8 0CE4
-inline const std::string kMode4Frame = "QZ7KTRKIRAV0400012345A50301000205" "1F40FC1803E80CE4";
+inline const std::string kMode4Frame =
+    "QZ7KTRKIRAV0400012345A50301000205"
+    "1F40FC1803E80CE4";
 // header 08 00012345 A5 0000000400 0CE4
-inline const std::string kMode8Frame = "QZ7KTRKIRAV0800012345A50000000400" "0CE4";
+inline const std::string kMode8Frame =
+    "QZ7KTRKIRAV0800012345A50000000400"
+    "0CE4";
 
 // Joins lines with CR LF.
 inline std::string CrLf(std::initializer_list<std::string> lines) {

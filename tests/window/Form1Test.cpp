@@ -15,12 +15,12 @@
 #include <QTest>
 #include <QWindow>
 
-#include "RecordingChart.h"
 #include "FakeKeys.h"
 #include "Frames.h"
+#include "RecordingChart.h"
 #include "TempDir.h"
-#include "decoding/Csv.h"
 #include "about/InfoWindow.h"
+#include "decoding/Csv.h"
 #include "window/Form1.h"
 
 namespace kirav {
