@@ -5,29 +5,13 @@
 #include <filesystem>
 #include <string>
 
+#include "BeaconText.h"
 #include "decoding/BeaconDecoder.h"
 
 namespace {
 
-// N mode-2 frames with the kind of noise lines a CW decoder prints between them.
-std::string BeaconText(int frames) {
-  static const char* kNoise[] = {"", "CQ CQ DE QB8XR K", "12:04:31 <noise> E E T", "QZ7KTR", "vvv"};
-  std::string text;
-  for (int i = 0; i < frames; ++i) {
-    text += kNoise[i % 5];
-    text += "\r\n";
-    char frame[64];
-    std::snprintf(frame, sizeof frame, "QZ7KTRKIRAV02%08XA50301000205%04X%04X0FA0FFF661A80CE4",
-                  static_cast<unsigned>(40000 + 30 * i), static_cast<unsigned>(i & 0x7FFF),
-                  static_cast<unsigned>((i * 7) & 0xFFFF));
-    text += frame;
-    text += "\r\n";
-  }
-  return text;
-}
-
 void BM_DecodePass(benchmark::State& state) {
-  const std::string text = BeaconText(static_cast<int>(state.range(0)));
+  const std::string text = kirav::bench::BeaconText(static_cast<int>(state.range(0)), "\r\n");
   kirav::RecordTable records;
   kirav::NullDecodeView view;
   for (auto _ : state) {
@@ -40,7 +24,7 @@ void BM_DecodePass(benchmark::State& state) {
 
 // The same pass as the window runs it, replacing the day's decode log in a temporary folder.
 void BM_DecodePassWithLog(benchmark::State& state) {
-  const std::string text = BeaconText(static_cast<int>(state.range(0)));
+  const std::string text = kirav::bench::BeaconText(static_cast<int>(state.range(0)), "\r\n");
   const auto folder = std::filesystem::temp_directory_path() / "kirav-bench-log";
   std::filesystem::create_directories(folder);
   const kirav::DecodeLogPlace log{folder, "12/11/2024"};
@@ -54,7 +38,7 @@ void BM_DecodePassWithLog(benchmark::State& state) {
 
 // The floor: finding every CR LF with memchr and nothing else.
 void BM_LineScan(benchmark::State& state) {
-  const std::string text = BeaconText(static_cast<int>(state.range(0)));
+  const std::string text = kirav::bench::BeaconText(static_cast<int>(state.range(0)), "\r\n");
   for (auto _ : state) {
     std::size_t lines = 0;
     const char* p = text.data();

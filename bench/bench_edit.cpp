@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "BeaconText.h"
 #include "window/Form1.h"
 
 namespace {
@@ -75,24 +76,10 @@ Settings ReadArguments(int argc, char** argv) {
   return settings;
 }
 
-// N mode-2 frames with the kind of noise lines a CW decoder prints between them, ending on
-// a noise line that the keystrokes extend. Lines end in LF, as the text box holds them.
+// The benchmark's beacon text as the text box holds it (LF line ends), ending on a noise line
+// that the keystrokes extend.
 QString BeaconText(int frames) {
-  static const char* kNoise[] = {"", "CQ CQ DE QB8XR K", "12:04:31 <noise> E E T", "QZ7KTR", "vvv"};
-  std::string text;
-  text.reserve(static_cast<std::size_t>(frames) * 72 + 16);
-  for (int i = 0; i < frames; ++i) {
-    text += kNoise[i % 5];
-    text += '\n';
-    char frame[64];
-    // The last field, the plotted channel 18, wanders slowly and jitters from frame to frame.
-    std::snprintf(frame, sizeof frame, "QZ7KTRKIRAV02%08XA50301000205%04X%04X0FA0FFF661A8%04X",
-                  static_cast<unsigned>(40000 + 30 * i), static_cast<unsigned>(i & 0x7FFF),
-                  static_cast<unsigned>((i * 7) & 0xFFFF),
-                  static_cast<unsigned>(0x0C00 + (i / 97) % 40 * 24 + (i * 37) % 97));
-    text += frame;
-    text += '\n';
-  }
+  std::string text = kirav::bench::BeaconText(frames, "\n");
   text += "73 E";
   return QString::fromStdString(text);
 }

@@ -21,6 +21,10 @@ QString DecodeFileBytes(const QByteArray& bytes) {
   return QString::fromLatin1(bytes);
 }
 
+std::filesystem::path FileSystemPath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
 TextFileResult ReadBeaconFile(const QString& path, qint64 limit) {
   TextFileResult result;
   QFile file(path);
@@ -56,7 +60,7 @@ TextFileResult ReadBeaconFile(const QString& path, qint64 limit) {
 
 QString SaveRecordsCsv(const QString& path, const RecordTable& records) {
   const std::string csv = RecordsCsv(records);
-  const std::filesystem::path target(QFile::encodeName(path).toStdString());
+  const std::filesystem::path target = FileSystemPath(path);
   errno = 0;
   if (WriteFileAtomically(target, {csv})) return {};
   if (errno == 0) return QStringLiteral("The file could not be written.");

@@ -1,6 +1,7 @@
 #pragma once
 // The "File" menu's work: reading a beacon text file, and saving the records as CSV.
 #include <QString>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -20,6 +21,9 @@ struct TextFileResult {
 
 // Bytes of a beacon text file as text: UTF-8, or Latin-1 when they are not valid UTF-8.
 QString DecodeFileBytes(const QByteArray& bytes);
+
+// A path the user or conf.ini gave, as the file system's own bytes.
+std::filesystem::path FileSystemPath(const QString& path);
 
 // Reads a whole text file of at most `limit` bytes.
 TextFileResult ReadBeaconFile(const QString& path, qint64 limit = kMaxBeaconFileSize);

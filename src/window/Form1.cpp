@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDate>
-#include <QFile>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -44,10 +43,6 @@ void SetColors(QWidget* widget, QPalette::ColorRole backgroundRole, const QColor
   palette.setColor(QPalette::Text, text);
   palette.setColor(QPalette::WindowText, text);
   widget->setPalette(palette);
-}
-
-std::filesystem::path FsPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 Form1Options WithDefaults(Form1Options options) {
@@ -211,14 +206,15 @@ void Form1::Load() {
 
 void Form1::LoadConfiguration() {
   const Configuration configuration =
-      ReadConfiguration(FsPath(options_.programFolder + QStringLiteral("/conf.ini")));
+      ReadConfiguration(FileSystemPath(options_.programFolder + QStringLiteral("/conf.ini")));
   imagePath_ = QString::fromStdString(configuration.imagePath);
   if (configuration.showCaptureButton) command1_->setVisible(*configuration.showCaptureButton);
 }
 
 void Form1::RunDecodePass() {
   const std::string text = WithCrLfLineBreaks(text8_->toPlainText().toStdString());
-  const DecodeLogPlace logPlace{FsPath(options_.programFolder), options_.shortDate().toStdString()};
+  const DecodeLogPlace logPlace{FileSystemPath(options_.programFolder),
+                                options_.shortDate().toStdString()};
   DecodeBeaconText(text, telemetry_.records, *this, &logPlace);
 }
 
