@@ -10,6 +10,7 @@
 
 #include "decoding/BeaconDecoder.h"
 #include "decoding/Csv.h"
+#include "decoding/LineBreaker.h"
 #include "kirav/version.h"
 
 namespace {
@@ -19,6 +20,8 @@ constexpr const char* kUsage =
     "Decodes beacon text and prints one CSV row per frame.\n"
     "Reads the files in order, or standard input when no file (or -) is given.\n"
     "\n"
+    "  --split    break lines at headers first (frames and chatter on lines of their own)\n"
+    "  --text     with --split: print the rewritten text instead of CSV\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
@@ -29,10 +32,38 @@ bool ReadAll(std::istream& in, std::string& out) {
   return !in.bad();
 }
 
+struct SplitOptions {
+  bool split = false;
+  bool text = false;
+};
+
+// The options of the line breaker; false when `arg` is none of them.
+bool ReadSplitOption(const std::string& arg, SplitOptions& options) {
+  if (arg == "--split") {
+    options.split = true;
+  } else if (arg == "--text") {
+    options.text = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The text as decoded: broken at headers when asked. With --text the rewritten text is
+// printed as it is and nothing is decoded.
+bool PrintSplitText(const SplitOptions& options, std::string& text) {
+  if (!options.split) return false;
+  text = kirav::BreakLinesAtHeaders(text);
+  if (!options.text) return false;
+  std::cout << text;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
+  SplitOptions split;
   bool endOfOptions = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -44,6 +75,7 @@ int main(int argc, char** argv) {
     } else if (!endOfOptions && arg == "--version") {
       std::cout << "kirav-decode " << kirav::kVersion << '\n';
       return 0;
+    } else if (!endOfOptions && ReadSplitOption(arg, split)) {
     } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
       std::cerr << "kirav-decode: unknown option " << arg << '\n' << kUsage;
       return 2;
@@ -79,6 +111,15 @@ int main(int argc, char** argv) {
     }
     if (!text.empty() && text.back() != '\n') text += "\r\n";
     text += content;
+  }
+
+  if (split.text && !split.split) {
+    std::cerr << "kirav-decode: --text needs --split\n" << kUsage;
+    return 2;
+  }
+  if (PrintSplitText(split, text)) {
+    std::cout.flush();
+    return std::cout ? 0 : 1;
   }
 
   kirav::RecordTable records;

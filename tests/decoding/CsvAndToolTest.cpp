@@ -57,6 +57,20 @@ ToolRun RunTool(const std::string& arguments, const std::string& input = "") {
           test::ReadFile(dir.path() / "err")};
 }
 
+TEST(KiravDecode, SplitBreaksLinesAtHeadersBeforeDecoding) {
+  const std::string onePass =
+      "VVV DE QB8XR " + test::kMode2Frame + " QZ7KTRKIRTV" + test::kMode4Frame.substr(11) + " K";
+  EXPECT_EQ(RunTool("", onePass).out, kHeader);
+  EXPECT_EQ(RunTool("--split", onePass).out,
+            kHeader + kRows.substr(0, kRows.find("3,8")));
+  ToolRun run = RunTool("--split --text", onePass);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "VVV DE QB8XR\n" + test::kMode2Frame + "\n" + test::kMode4Frame + "\nK");
+  run = RunTool("--text", onePass);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
+}
+
 TEST(KiravDecode, PrintsCsvOfFilesAndStandardInputJoinedInOrder) {
   test::TempDir dir;
   // A Linux file (LF only) without a final line break, then one with CR LF.
