@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "decoding/DoubtfulValues.h"
 #include "decoding/HexReader.h"
 
 namespace kirav {
@@ -198,7 +199,8 @@ std::string ModeText(int mode) {
   return text;
 }
 
-void DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view) {
+// Returns the frame's record, or nullptr when it has none.
+TelemetryRecord* DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view) {
   // A frame at the count's limit is counted no further and not stored: record 0 takes nothing.
   TelemetryRecord* record =
       records.IncrementFrameCount() ? records.Record(records.FrameCount()) : nullptr;
@@ -223,6 +225,15 @@ void DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& v
     default:
       break;
   }
+  return record;
+}
+
+// The line after the one ending at `end` (its CR LF not included).
+std::string_view NextLine(std::string_view text, std::size_t end) {
+  if (end + 2 >= text.size()) return {};
+  const std::size_t start = end + 2;
+  const std::size_t next = text.find("\r\n", start);
+  return text.substr(start, (next == std::string_view::npos ? text.size() : next) - start);
 }
 
 }  // namespace
@@ -245,9 +256,16 @@ void DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& v
       if (end + 1 < text.size() && text[end + 1] == '\n') break;
       ++end;
     }
-    if (line.Read(text.substr(start, end - start))) DecodeFrame(line, records, view);
+    const std::string_view raw = text.substr(start, end - start);
+    if (line.Read(raw)) {
+      // Around the pass: which of the frame's values cannot be trusted.
+      if (TelemetryRecord* record = DecodeFrame(line, records, view)) {
+        JudgeFrame(raw, NextLine(text, end), *record);
+      }
+    }
     start = end + 2;
   }
+  JudgeSatelliteTimes(records);
   if (log != nullptr) WriteDecodeLog(*log, text);
   view.RefreshAfterDecode();
 }

@@ -9,6 +9,18 @@
 
 namespace kirav {
 
+// How the decode pass reads a field into its channels.
+enum class FieldReading {
+  kTime,           // lenient, unsigned
+  kStrictTime,     // strict, unsigned (mode 8)
+  kStatusBits,     // lenient, split into the switch bits
+  kLenient,        // lenient, as it stands
+  kStrict16Milli,  // strict 16-bit, times 0.001
+  kStrict16,       // strict 16-bit, as it stands
+  kStrictDouble,   // strict, as it stands (mode 8's long field)
+  kStrict32Per1000,  // strict 32-bit, divided by 1000
+};
+
 // One field: characters first to first + width - 1 of the normalised line (counted from 1),
 // feeding channels firstChannel to lastChannel.
 struct FieldPlace {
@@ -16,12 +28,25 @@ struct FieldPlace {
   int width;
   ChannelIndex firstChannel;
   ChannelIndex lastChannel;
+  FieldReading reading;
 };
 
+using enum FieldReading;
+
 inline constexpr std::array<FieldPlace, 13> kMode2Fields = {{
-    {14, 8, 0, 0},    {22, 2, 1, 7},    {24, 2, 8, 8},    {26, 2, 9, 9},    {28, 2, 10, 10},
-    {30, 2, 11, 11},  {32, 2, 12, 12},  {34, 4, 13, 13},  {38, 4, 14, 14},  {42, 4, 15, 15},
-    {46, 4, 16, 16},  {50, 4, 17, 17},  {54, 4, 18, 18},
+    {14, 8, 0, 0, kTime},
+    {22, 2, 1, 7, kStatusBits},
+    {24, 2, 8, 8, kLenient},
+    {26, 2, 9, 9, kLenient},
+    {28, 2, 10, 10, kLenient},
+    {30, 2, 11, 11, kLenient},
+    {32, 2, 12, 12, kLenient},
+    {34, 4, 13, 13, kStrict16Milli},
+    {38, 4, 14, 14, kStrict16},
+    {42, 4, 15, 15, kStrict16Milli},
+    {46, 4, 16, 16, kStrict16Milli},
+    {50, 4, 17, 17, kStrict16Milli},
+    {54, 4, 18, 18, kStrict16Milli},
 }};
 
 struct ModeLayout {
@@ -34,12 +59,23 @@ struct ModeLayout {
 };
 
 inline constexpr std::array<FieldPlace, 11> kMode4FieldList = {{
-    {14, 8, 0, 0},   {22, 2, 1, 7},   {24, 2, 8, 8},   {26, 2, 9, 9},   {28, 2, 10, 10},
-    {30, 2, 11, 11}, {32, 2, 12, 12}, {34, 4, 13, 13}, {38, 4, 14, 14}, {42, 4, 15, 15},
-    {46, 4, 16, 16},
+    {14, 8, 0, 0, kTime},
+    {22, 2, 1, 7, kStatusBits},
+    {24, 2, 8, 8, kLenient},
+    {26, 2, 9, 9, kLenient},
+    {28, 2, 10, 10, kLenient},
+    {30, 2, 11, 11, kLenient},
+    {32, 2, 12, 12, kLenient},
+    {34, 4, 13, 13, kStrict16Milli},
+    {38, 4, 14, 14, kStrict16Milli},
+    {42, 4, 15, 15, kStrict16Milli},
+    {46, 4, 16, 16, kStrict16Milli},
 }};
 inline constexpr std::array<FieldPlace, 4> kMode8FieldList = {{
-    {14, 8, 0, 0}, {22, 2, 1, 1}, {24, 10, 2, 2}, {34, 4, 3, 3},
+    {14, 8, 0, 0, kStrictTime},
+    {22, 2, 1, 1, kLenient},
+    {24, 10, 2, 2, kStrictDouble},
+    {34, 4, 3, 3, kStrict32Per1000},
 }};
 inline constexpr std::array<int, 10> kMode2Groups = {12, 14, 22, 24, 34, 38, 42, 46, 50, 54};
 inline constexpr std::array<int, 8> kMode4Groups = {12, 14, 22, 24, 34, 38, 42, 46};

@@ -37,8 +37,6 @@ constexpr std::array<Column, 3> kColumns = {{
 
 constexpr int LineTop(int line) { return 360 + 240 * line; }
 
-constexpr std::array<std::string_view, 3> kGyroCaptions = {"Gyro X", "Gyro Y", "Gyro Z"};
-
 QString Text(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }

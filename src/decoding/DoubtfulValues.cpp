@@ -1,0 +1,406 @@
+#include "decoding/DoubtfulValues.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "decoding/BeaconDecoder.h"
+#include "decoding/DoubtMask.h"
+#include "decoding/FrameLayout.h"
+#include "decoding/HexReader.h"
+
+namespace kirav {
+namespace {
+
+// A character printed as its dots and dashes stands for one unknown character.
+constexpr char kUnknown = '\x01';
+
+// The frame line without its blanks, as the pass reads it (`plain`: every byte one
+// character) or with every <...> of dots and dashes taken as one unknown character.
+struct View {
+  std::string chars;
+  std::vector<int> column;     // the line's column where each character starts
+  std::vector<int> columnEnd;  // ... and one past where it ends
+  std::vector<bool> blankBefore;
+  std::vector<bool> unsure;  // marked by the doubt mask
+
+  int Size() const { return static_cast<int>(chars.size()); }
+};
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The length of a <...> of dots and dashes at `at`, 0 when none stands there.
+std::size_t ElementsToken(std::string_view line, std::size_t at) {
+  if (line[at] != '<') return 0;
+  std::size_t k = at + 1;
+  while (k < line.size() && (line[k] == '.' || line[k] == '_' || line[k] == '-')) ++k;
+  if (k == at + 1 || k >= line.size() || line[k] != '>') return 0;
+  return k + 1 - at;
+}
+
+View MakeView(std::string_view line, bool plain) {
+  View v;
+  bool blank = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const unsigned char byte = static_cast<unsigned char>(line[i]);
+    // Blanks go, and so do the continuation bytes of UTF-8, as in the pass.
+    if (byte == ' ') {
+      blank = true;
+      continue;
+    }
+    if (byte >= 0x80 && byte < 0xC0) continue;
+    std::size_t width = plain ? 0 : ElementsToken(line, i);
+    char c = width > 0 ? kUnknown : Upper(line[i]);
+    if (width == 0) width = 1;
+    v.chars += c;
+    v.column.push_back(static_cast<int>(i));
+    v.columnEnd.push_back(static_cast<int>(i + width));
+    v.blankBefore.push_back(blank);
+    blank = false;
+    i += width - 1;
+  }
+  v.unsure.assign(v.chars.size(), false);
+  return v;
+}
+
+// Marks the characters under the mask's '?'. A mark over a blank or past the line's end
+// marks the characters on both sides of it (one may have been lost there).
+void ApplyMask(View& v, std::string_view mask) {
+  for (std::size_t m = 0; m < mask.size(); ++m) {
+    if (mask[m] != '?') continue;
+    const int col = static_cast<int>(m);
+    int k = 0;
+    while (k < v.Size() && v.columnEnd[static_cast<std::size_t>(k)] <= col) ++k;
+    if (k < v.Size() && v.column[static_cast<std::size_t>(k)] <= col) {
+      v.unsure[static_cast<std::size_t>(k)] = true;
+    } else {
+      if (k > 0) v.unsure[static_cast<std::size_t>(k - 1)] = true;
+      if (k < v.Size()) v.unsure[static_cast<std::size_t>(k)] = true;
+    }
+  }
+}
+
+std::uint32_t ChannelBits(const FieldPlace& f) {
+  std::uint32_t bits = 0;
+  for (ChannelIndex c = f.firstChannel; c <= f.lastChannel; ++c) bits |= 1u << c;
+  return bits;
+}
+
+constexpr std::uint32_t kAllChannels = (1u << kChannelCount) - 1;
+
+std::int32_t Lenient(std::string_view field) {
+  if (auto digits = PlainHexDigits(field)) return *ApplyHexNumberRule(*digits);
+  return ParseHex(field);
+}
+
+// Reads a field as the pass does and stores its channels; a strict reading that fails
+// leaves them as they are.
+void ReadField(const FieldPlace& f, std::string_view chars, TelemetryRecord& record) {
+  auto store = [&record](ChannelIndex c, double value) {
+    record.values[static_cast<std::size_t>(c)] = value;
+  };
+  switch (f.reading) {
+    case FieldReading::kTime: {
+      const auto digits = PlainHexDigits(chars);
+      store(0, digits ? *digits : ParseHexUnsigned(chars));
+      break;
+    }
+    case FieldReading::kStrictTime:
+      if (auto v = ConvertHexUnsigned(chars)) store(0, *v);
+      break;
+    case FieldReading::kStatusBits: {
+      const std::int32_t status = Lenient(chars);
+      static constexpr std::array<std::pair<int, ChannelIndex>, 7> kSwitches = {
+          {{1, 1}, {2, 2}, {4, 3}, {8, 4}, {32, 5}, {64, 6}, {128, 7}}};
+      for (auto [weight, channel] : kSwitches) store(channel, status & weight);
+      break;
+    }
+    case FieldReading::kLenient:
+      store(f.firstChannel, Lenient(chars));
+      break;
+    case FieldReading::kStrict16Milli:
+    case FieldReading::kStrict16:
+      if (auto digits = PlainHexDigits(chars.substr(0, 4))) {
+        const double scale = f.reading == FieldReading::kStrict16 ? 1.0 : 0.001;
+        store(f.firstChannel, *ApplyHexNumberRule(*digits) * scale);
+      }
+      break;
+    case FieldReading::kStrictDouble:
+      if (auto v = ConvertHex(chars, HexTarget::Double)) store(f.firstChannel, *v);
+      break;
+    case FieldReading::kStrict32Per1000:
+      if (auto v = ConvertHex(chars, HexTarget::Int32)) store(f.firstChannel, *v / 1000);
+      break;
+  }
+}
+
+// Where each field's characters were found: [begin, end) in the view, cut to what is there.
+struct Span {
+  int begin = 0;
+  int end = 0;
+};
+
+class FrameJudge {
+ public:
+  FrameJudge(std::string_view line, std::string_view nextLine, TelemetryRecord& record)
+      : line_(line), record_(record), view_(MakeView(line, false)), plain_(MakeView(line, true)) {
+    if (IsDoubtMaskLine(nextLine)) {
+      ApplyMask(view_, nextLine);
+      hasMask_ = true;
+    }
+  }
+
+  void Run() {
+    const ModeLayout* layout = LayoutOfMode(record_.mode);
+    if (layout == nullptr) {
+      // No layout: nothing was read, and every value stands at 0 in its place.
+      Mark(kAllChannels, {});
+      return;
+    }
+    const auto& fields = layout->fields;
+    spans_.assign(fields.size(), Span{});
+    std::vector<bool> doubtful(fields.size(), false);
+
+    const bool modeSure = view_.Size() >= 13 && !view_.unsure[11] && !view_.unsure[12] &&
+                          FrameLength(view_.chars[11], view_.chars[12]) == layout->length &&
+                          !HasLengthOfAnotherMode(*layout);
+    const bool passRead = record_.mode != 4 || plain_.Size() == layout->length;
+    const bool grouped = ReadByGroups(*layout, doubtful);
+    if (!grouped) ReadByPlaces(*layout, doubtful);
+    // The places are known from the groups, or from a length that fits once every <...>
+    // counts as one character.
+    const bool recover = grouped || view_.Size() == layout->length;
+
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const FieldPlace& f = fields[i];
+      const Span s = spans_[i];
+      bool bad = doubtful[i] || !modeSure || s.end - s.begin < f.width;
+      for (int k = s.begin; k < s.end; ++k) {
+        if (HexDigitValue(view_.chars[static_cast<std::size_t>(k)]) < 0 ||
+            view_.unsure[static_cast<std::size_t>(k)]) {
+          bad = true;
+        }
+      }
+      const std::string chars = Chars(view_, s);
+      // Read from other characters than the pass (or not read at all, a gyro frame of
+      // another length): read again where the places are known, and never sure.
+      if (chars != PlainField(f)) {
+        if (recover) ReadField(f, chars, record_);
+        bad = true;
+      } else if (!passRead) {
+        if (recover) ReadField(f, chars, record_);
+        bad = bad || !recover;
+      }
+      if (bad) bits |= ChannelBits(f);
+    }
+    if (bits != 0) Mark(bits, fields);
+  }
+
+ private:
+  static std::string Chars(const View& v, Span s) {
+    return v.chars.substr(static_cast<std::size_t>(s.begin), static_cast<std::size_t>(s.end - s.begin));
+  }
+
+  // The characters the pass read for a field.
+  std::string PlainField(const FieldPlace& f) const {
+    const int begin = std::min(f.first - 1, plain_.Size());
+    const int end = std::min(f.first - 1 + f.width, plain_.Size());
+    return Chars(plain_, Span{begin, end});
+  }
+
+  // Fields at their fixed places. When the length does not fit the mode, every field from
+  // the first place where a character may have been dropped or added is doubtful.
+  void ReadByPlaces(const ModeLayout& layout, std::vector<bool>& doubtful) {
+    const auto& fields = layout.fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const int begin = std::min(fields[i].first - 1, view_.Size());
+      const int end = std::min(fields[i].first - 1 + fields[i].width, view_.Size());
+      spans_[i] = Span{begin, end};
+    }
+    const int header = static_cast<int>(kBeaconHeader.size());
+    const bool blanks = HasBlanks(header);
+    // The first character where the blanks do not stand where the satellite keys them.
+    int firstOdd = -1;
+    if (blanks) {
+      for (int k = header; k < std::min(view_.Size(), layout.length); ++k) {
+        if (view_.blankBefore[static_cast<std::size_t>(k)] != GroupStartsAt(layout, k)) {
+          firstOdd = k;
+          break;
+        }
+      }
+    }
+    if (view_.Size() != layout.length) {
+      int from = header;  // without blanks to go by, the first field
+      if (blanks) from = firstOdd >= 0 ? firstOdd - 1 : std::min(view_.Size(), layout.length) - 1;
+      for (int k = header; k < view_.Size() && k < from; ++k) {
+        // A character that is no digit may itself be the one added or a garbled pair.
+        if (HexDigitValue(view_.chars[static_cast<std::size_t>(k)]) < 0) {
+          from = k;
+          break;
+        }
+      }
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].first - 1 + fields[i].width > from) doubtful[i] = true;
+      }
+      return;
+    }
+    // The length fits: an odd blank marks the fields on both sides of it.
+    if (firstOdd < 0) return;
+    for (int k = firstOdd; k < layout.length; ++k) {
+      if (view_.blankBefore[static_cast<std::size_t>(k)] == GroupStartsAt(layout, k)) continue;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int begin = fields[i].first - 1;
+        const int end = begin + fields[i].width;
+        if ((k >= begin && k < end) || (k - 1 >= begin && k - 1 < end)) doubtful[i] = true;
+      }
+    }
+  }
+
+  // Fields found by the satellite's blanks, when all its groups came through. A group of the
+  // wrong length makes its fields doubtful; the others are read where they stand.
+  bool ReadByGroups(const ModeLayout& layout, std::vector<bool>& doubtful) {
+    const int header = static_cast<int>(kBeaconHeader.size());
+    if (!HasBlanks(header)) return false;
+    std::vector<Span> groups;
+    for (int k = header; k < view_.Size(); ++k) {
+      if (k == header || view_.blankBefore[static_cast<std::size_t>(k)]) groups.push_back({k, k});
+      groups.back().end = k + 1;
+    }
+    const auto& starts = layout.groupStarts;
+    if (groups.size() != starts.size()) return false;
+    // Where the groups ought to stand, and whether they do.
+    std::size_t wrong = 0;
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+      const int length = (g + 1 < starts.size() ? starts[g + 1] : layout.length + 1) - starts[g];
+      wrong += groups[g].end - groups[g].begin != length;
+    }
+    // Too many groups astray: the blanks themselves are not to be trusted.
+    if (wrong > 1) return false;
+    const auto& fields = layout.fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const int first = fields[i].first;  // counted from 1
+      std::size_t g = 0;
+      while (g + 1 < starts.size() && starts[g + 1] <= first) ++g;
+      const int length = (g + 1 < starts.size() ? starts[g + 1] : layout.length + 1) - starts[g];
+      const Span group = groups[g];
+      const int offset = first - starts[g];
+      const int begin = std::min(group.begin + offset, group.end);
+      const int end = std::min(begin + fields[i].width, group.end);
+      spans_[i] = Span{begin, end};
+      if (group.end - group.begin != length) doubtful[i] = true;
+    }
+    return true;
+  }
+
+  // A frame of exactly another mode's length is more likely that mode with its mode garbled.
+  bool HasLengthOfAnotherMode(const ModeLayout& layout) const {
+    for (const ModeLayout& other : kModeLayouts) {
+      if (other.mode != layout.mode && other.length == view_.Size()) return true;
+    }
+    return false;
+  }
+
+  bool HasBlanks(int from) const {
+    for (int k = from + 1; k < view_.Size(); ++k) {
+      if (view_.blankBefore[static_cast<std::size_t>(k)]) return true;
+    }
+    return false;
+  }
+
+  // Whether a group starts at character k (counted from 0) of a frame of this layout.
+  static bool GroupStartsAt(const ModeLayout& layout, int k) {
+    return std::find(layout.groupStarts.begin(), layout.groupStarts.end(), k + 1) !=
+           layout.groupStarts.end();
+  }
+
+  // Marks the channels and keeps what was received for them.
+  void Mark(std::uint32_t bits, std::span<const FieldPlace> fields) {
+    record_.doubtful |= bits;
+    auto received = std::make_shared<ReceivedFrame>();
+    received->line = std::string(line_);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string text;
+      for (int k = spans_[i].begin; k < spans_[i].end; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        text += line_.substr(static_cast<std::size_t>(view_.column[at]),
+                             static_cast<std::size_t>(view_.columnEnd[at] - view_.column[at]));
+      }
+      for (ChannelIndex c = fields[i].firstChannel; c <= fields[i].lastChannel; ++c) {
+        received->fields[static_cast<std::size_t>(c)] = text;
+      }
+    }
+    record_.received = std::move(received);
+  }
+
+  std::string_view line_;
+  TelemetryRecord& record_;
+  View view_;
+  View plain_;
+  bool hasMask_ = false;
+  std::vector<Span> spans_;
+};
+
+// The quick case of a frame keyed and received whole: no blanks, no lower case, the mode's
+// length, nothing but hexadecimal digits after the header, and no doubt mask.
+bool PlainlySure(std::string_view line, std::string_view nextLine, int mode) {
+  const ModeLayout* layout = LayoutOfMode(mode);
+  if (layout == nullptr || line.size() != static_cast<std::size_t>(layout->length)) return false;
+  if (FrameLength(line[11], line[12]) != layout->length) return false;
+  for (std::size_t k = 13; k < line.size(); ++k) {
+    if (HexDigitValue(line[k]) < 0 || (line[k] >= 'a' && line[k] <= 'f')) return false;
+  }
+  return nextLine.find('?') == std::string_view::npos || !IsDoubtMaskLine(nextLine);
+}
+
+}  // namespace
+
+void JudgeFrame(std::string_view line, std::string_view nextLine, TelemetryRecord& record) {
+  if (PlainlySure(line, nextLine, record.mode)) return;
+  FrameJudge(line, nextLine, record).Run();
+}
+
+void JudgeSatelliteTimes(RecordTable& records) {
+  struct Time {
+    TelemetryRecord* record;
+    double value;
+  };
+  std::vector<Time> times;
+  for (int r = 1; r <= records.FrameCount(); ++r) {
+    TelemetryRecord* record = records.Record(r);
+    if (record == nullptr) break;
+    if (LayoutOfMode(record->mode) == nullptr || record->IsDoubtful(0)) continue;
+    times.push_back({record, record->values[0]});
+  }
+  const std::size_t n = times.size();
+  std::vector<bool> outOfStep(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = times[i].value;
+    if (i > 0 && i + 1 < n) {
+      const double before = times[i - 1].value;
+      const double after = times[i + 1].value;
+      if (before <= after && (t < before || t > after)) outOfStep[i] = true;
+    } else if (i == 0 && n >= 3) {
+      if (times[1].value <= times[2].value && t > times[1].value) outOfStep[i] = true;
+    } else if (i + 1 == n && n >= 3) {
+      if (times[n - 3].value <= times[n - 2].value && t < times[n - 2].value) outOfStep[i] = true;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!outOfStep[i]) continue;
+    TelemetryRecord& record = *times[i].record;
+    record.doubtful |= 1u;
+    auto received = record.received ? std::make_shared<ReceivedFrame>(*record.received)
+                                     : std::make_shared<ReceivedFrame>();
+    if (received->fields[0].empty()) {
+      // A frame read whole keeps no line: its time's eight digits are the value's.
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%08X",
+                    static_cast<unsigned>(static_cast<std::uint32_t>(times[i].value)));
+      received->fields[0] = digits;
+    }
+    record.received = std::move(received);
+  }
+}
+
+}  // namespace kirav
