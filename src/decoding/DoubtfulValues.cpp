@@ -12,8 +12,10 @@
 namespace kirav {
 namespace {
 
-// A character printed as its dots and dashes stands for one unknown character.
+// A character a decoder could not name stands for one unknown character: printed as its dots
+// and dashes (<._.__>), as an error (<ERR_6>) or as a prosign (<SK>).
 constexpr char kUnknown = '\x01';
+constexpr std::size_t kLongestToken = 24;
 
 // The frame line without its blanks, as the pass reads it (`plain`: every byte one
 // character) or with every <...> of dots and dashes taken as one unknown character.
@@ -29,13 +31,14 @@ struct View {
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// The length of a <...> of dots and dashes at `at`, 0 when none stands there.
+// The length of such a <...> at `at` (no blank inside), 0 when none stands there.
 std::size_t ElementsToken(std::string_view line, std::size_t at) {
   if (line[at] != '<') return 0;
-  std::size_t k = at + 1;
-  while (k < line.size() && (line[k] == '.' || line[k] == '_' || line[k] == '-')) ++k;
-  if (k == at + 1 || k >= line.size() || line[k] != '>') return 0;
-  return k + 1 - at;
+  for (std::size_t k = at + 1; k < line.size() && k <= at + kLongestToken; ++k) {
+    if (line[k] == '>') return k > at + 1 ? k + 1 - at : 0;
+    if (line[k] == ' ' || line[k] == '<') return 0;
+  }
+  return 0;
 }
 
 View MakeView(std::string_view line, bool plain) {
@@ -220,41 +223,56 @@ class FrameJudge {
     }
     const int header = static_cast<int>(kBeaconHeader.size());
     const bool blanks = HasBlanks(header);
-    // The first character where the blanks do not stand where the satellite keys them.
-    int firstOdd = -1;
+    // The places where the blanks do not stand where the satellite keys them.
+    std::vector<int> odd;
     if (blanks) {
       for (int k = header; k < std::min(view_.Size(), layout.length); ++k) {
         if (view_.blankBefore[static_cast<std::size_t>(k)] != GroupStartsAt(layout, k)) {
-          firstOdd = k;
-          break;
+          odd.push_back(k);
         }
       }
     }
-    if (view_.Size() != layout.length) {
-      int from = header;  // without blanks to go by, the first field
-      if (blanks) from = firstOdd >= 0 ? firstOdd - 1 : std::min(view_.Size(), layout.length) - 1;
-      for (int k = header; k < view_.Size() && k < from; ++k) {
-        // A character that is no digit may itself be the one added or a garbled pair.
-        if (HexDigitValue(view_.chars[static_cast<std::size_t>(k)]) < 0) {
-          from = k;
-          break;
-        }
-      }
+    auto markFrom = [&](int from) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
         if (fields[i].first - 1 + fields[i].width > from) doubtful[i] = true;
       }
+    };
+    if (view_.Size() != layout.length || odd.size() > 1) {
+      // A character was dropped or added somewhere in the group where the blanks first go
+      // astray (or, when they never do, in the last group); without blanks to go by,
+      // anywhere after the header.
+      int from = header;
+      if (blanks) {
+        from = GroupBegin(layout, odd.empty() ? std::min(view_.Size(), layout.length) - 1
+                                              : std::max(odd.front() - 1, header));
+      }
+      for (int k = header; k < view_.Size() && k < from; ++k) {
+        // A character that is no digit may itself be the one added, or garbled with it.
+        if (HexDigitValue(view_.chars[static_cast<std::size_t>(k)]) < 0) {
+          from = GroupBegin(layout, k);
+          break;
+        }
+      }
+      markFrom(from);
       return;
     }
-    // The length fits: an odd blank marks the fields on both sides of it.
-    if (firstOdd < 0) return;
-    for (int k = firstOdd; k < layout.length; ++k) {
-      if (view_.blankBefore[static_cast<std::size_t>(k)] == GroupStartsAt(layout, k)) continue;
+    // The length fits and one blank is astray: the fields on both sides of it.
+    for (int k : odd) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
         const int begin = fields[i].first - 1;
         const int end = begin + fields[i].width;
         if ((k >= begin && k < end) || (k - 1 >= begin && k - 1 < end)) doubtful[i] = true;
       }
     }
+  }
+
+  // The first character (counted from 0) of the satellite's group that holds character k.
+  static int GroupBegin(const ModeLayout& layout, int k) {
+    int begin = static_cast<int>(kBeaconHeader.size());
+    for (int start : layout.groupStarts) {
+      if (start - 1 <= k) begin = start - 1;
+    }
+    return begin;
   }
 
   // Fields found by the satellite's blanks, when all its groups came through. A group of the
@@ -381,9 +399,10 @@ void JudgeSatelliteTimes(RecordTable& records) {
       const double after = times[i + 1].value;
       if (before <= after && (t < before || t > after)) outOfStep[i] = true;
     } else if (i == 0 && n >= 3) {
-      if (times[1].value <= times[2].value && t > times[1].value) outOfStep[i] = true;
+      // The first and the last frame have neighbours on one side only: out of step with both.
+      if (times[1].value <= times[2].value && t > times[2].value) outOfStep[i] = true;
     } else if (i + 1 == n && n >= 3) {
-      if (times[n - 3].value <= times[n - 2].value && t < times[n - 2].value) outOfStep[i] = true;
+      if (times[n - 3].value <= times[n - 2].value && t < times[n - 3].value) outOfStep[i] = true;
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
