@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "decoding/BeaconDecoder.h"
 #include "decoding/DoubtMask.h"
@@ -18,15 +19,22 @@ constexpr char kUnknown = '\x01';
 constexpr std::size_t kLongestToken = 24;
 
 // The frame line without its blanks, as the pass reads it (`plain`: every byte one
-// character) or with every <...> of dots and dashes taken as one unknown character.
-struct View {
-  std::string chars;
-  std::vector<int> column;     // the line's column where each character starts
-  std::vector<int> columnEnd;  // ... and one past where it ends
-  std::vector<bool> blankBefore;
-  std::vector<bool> unsure;  // marked by the doubt mask
+// character) or with every <...> taken as one unknown character. A frame has at most 57
+// characters; a longer line keeps its first kCapacity, enough to tell it is too long.
+constexpr int kCapacity = 128;
 
-  int Size() const { return static_cast<int>(chars.size()); }
+struct View {
+  std::array<char, kCapacity> chars{};
+  std::array<int, kCapacity> column{};     // the line's column where each character starts
+  std::array<int, kCapacity> columnEnd{};  // ... and one past where it ends
+  std::array<bool, kCapacity> blankBefore{};
+  std::array<bool, kCapacity> unsure{};    // marked by the doubt mask
+  int size = 0;
+
+  int Size() const { return size; }
+  std::string_view Chars(int begin, int end) const {
+    return {chars.data() + begin, static_cast<std::size_t>(end - begin)};
+  }
 };
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -41,10 +49,10 @@ std::size_t ElementsToken(std::string_view line, std::size_t at) {
   return 0;
 }
 
-View MakeView(std::string_view line, bool plain) {
-  View v;
+void MakeView(std::string_view line, bool plain, View& v) {
+  v.size = 0;
   bool blank = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  for (std::size_t i = 0; i < line.size() && v.size < kCapacity; ++i) {
     const unsigned char byte = static_cast<unsigned char>(line[i]);
     // Blanks go, and so do the continuation bytes of UTF-8, as in the pass.
     if (byte == ' ') {
@@ -53,17 +61,17 @@ View MakeView(std::string_view line, bool plain) {
     }
     if (byte >= 0x80 && byte < 0xC0) continue;
     std::size_t width = plain ? 0 : ElementsToken(line, i);
-    char c = width > 0 ? kUnknown : Upper(line[i]);
+    const char c = width > 0 ? kUnknown : Upper(line[i]);
     if (width == 0) width = 1;
-    v.chars += c;
-    v.column.push_back(static_cast<int>(i));
-    v.columnEnd.push_back(static_cast<int>(i + width));
-    v.blankBefore.push_back(blank);
+    const auto at = static_cast<std::size_t>(v.size++);
+    v.chars[at] = c;
+    v.column[at] = static_cast<int>(i);
+    v.columnEnd[at] = static_cast<int>(i + width);
+    v.blankBefore[at] = blank;
+    v.unsure[at] = false;
     blank = false;
     i += width - 1;
   }
-  v.unsure.assign(v.chars.size(), false);
-  return v;
 }
 
 // Marks the characters under the mask's '?'. A mark over a blank or past the line's end
@@ -143,14 +151,17 @@ struct Span {
   int end = 0;
 };
 
+// The most fields a layout has (mode 2), and a flag for each.
+constexpr std::size_t kMaxFields = 13;
+using Flags = std::array<bool, kMaxFields>;
+
 class FrameJudge {
  public:
   FrameJudge(std::string_view line, std::string_view nextLine, TelemetryRecord& record)
-      : line_(line), record_(record), view_(MakeView(line, false)), plain_(MakeView(line, true)) {
-    if (IsDoubtMaskLine(nextLine)) {
-      ApplyMask(view_, nextLine);
-      hasMask_ = true;
-    }
+      : line_(line), record_(record) {
+    MakeView(line, false, view_);
+    MakeView(line, true, plain_);
+    if (IsDoubtMaskLine(nextLine)) ApplyMask(view_, nextLine);
   }
 
   void Run() {
@@ -161,8 +172,8 @@ class FrameJudge {
       return;
     }
     const auto& fields = layout->fields;
-    spans_.assign(fields.size(), Span{});
-    std::vector<bool> doubtful(fields.size(), false);
+    spans_.fill(Span{});
+    Flags doubtful{};
 
     const bool modeSure = view_.Size() >= 13 && !view_.unsure[11] && !view_.unsure[12] &&
                           FrameLength(view_.chars[11], view_.chars[12]) == layout->length &&
@@ -185,7 +196,7 @@ class FrameJudge {
           bad = true;
         }
       }
-      const std::string chars = Chars(view_, s);
+      const std::string_view chars = view_.Chars(s.begin, s.end);
       // Read from other characters than the pass (or not read at all, a gyro frame of
       // another length): read again where the places are known, and never sure.
       if (chars != PlainField(f)) {
@@ -201,20 +212,16 @@ class FrameJudge {
   }
 
  private:
-  static std::string Chars(const View& v, Span s) {
-    return v.chars.substr(static_cast<std::size_t>(s.begin), static_cast<std::size_t>(s.end - s.begin));
-  }
-
   // The characters the pass read for a field.
-  std::string PlainField(const FieldPlace& f) const {
+  std::string_view PlainField(const FieldPlace& f) const {
     const int begin = std::min(f.first - 1, plain_.Size());
     const int end = std::min(f.first - 1 + f.width, plain_.Size());
-    return Chars(plain_, Span{begin, end});
+    return plain_.Chars(begin, end);
   }
 
   // Fields at their fixed places. When the length does not fit the mode, every field from
   // the first place where a character may have been dropped or added is doubtful.
-  void ReadByPlaces(const ModeLayout& layout, std::vector<bool>& doubtful) {
+  void ReadByPlaces(const ModeLayout& layout, Flags& doubtful) {
     const auto& fields = layout.fields;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const int begin = std::min(fields[i].first - 1, view_.Size());
@@ -224,11 +231,12 @@ class FrameJudge {
     const int header = static_cast<int>(kBeaconHeader.size());
     const bool blanks = HasBlanks(header);
     // The places where the blanks do not stand where the satellite keys them.
-    std::vector<int> odd;
+    int firstOdd = -1;
+    int odd = 0;
     if (blanks) {
       for (int k = header; k < std::min(view_.Size(), layout.length); ++k) {
         if (view_.blankBefore[static_cast<std::size_t>(k)] != GroupStartsAt(layout, k)) {
-          odd.push_back(k);
+          if (odd++ == 0) firstOdd = k;
         }
       }
     }
@@ -237,14 +245,14 @@ class FrameJudge {
         if (fields[i].first - 1 + fields[i].width > from) doubtful[i] = true;
       }
     };
-    if (view_.Size() != layout.length || odd.size() > 1) {
+    if (view_.Size() != layout.length || odd > 1) {
       // A character was dropped or added somewhere in the group where the blanks first go
       // astray (or, when they never do, in the last group); without blanks to go by,
       // anywhere after the header.
       int from = header;
       if (blanks) {
-        from = GroupBegin(layout, odd.empty() ? std::min(view_.Size(), layout.length) - 1
-                                              : std::max(odd.front() - 1, header));
+        from = GroupBegin(layout, odd == 0 ? std::min(view_.Size(), layout.length) - 1
+                                           : std::max(firstOdd - 1, header));
       }
       for (int k = header; k < view_.Size() && k < from; ++k) {
         // A character that is no digit may itself be the one added, or garbled with it.
@@ -257,7 +265,8 @@ class FrameJudge {
       return;
     }
     // The length fits and one blank is astray: the fields on both sides of it.
-    for (int k : odd) {
+    if (odd == 1) {
+      const int k = firstOdd;
       for (std::size_t i = 0; i < fields.size(); ++i) {
         const int begin = fields[i].first - 1;
         const int end = begin + fields[i].width;
@@ -277,16 +286,20 @@ class FrameJudge {
 
   // Fields found by the satellite's blanks, when all its groups came through. A group of the
   // wrong length makes its fields doubtful; the others are read where they stand.
-  bool ReadByGroups(const ModeLayout& layout, std::vector<bool>& doubtful) {
+  bool ReadByGroups(const ModeLayout& layout, Flags& doubtful) {
     const int header = static_cast<int>(kBeaconHeader.size());
     if (!HasBlanks(header)) return false;
-    std::vector<Span> groups;
-    for (int k = header; k < view_.Size(); ++k) {
-      if (k == header || view_.blankBefore[static_cast<std::size_t>(k)]) groups.push_back({k, k});
-      groups.back().end = k + 1;
-    }
     const auto& starts = layout.groupStarts;
-    if (groups.size() != starts.size()) return false;
+    std::array<Span, kMaxFields> groups{};
+    std::size_t count = 0;
+    for (int k = header; k < view_.Size(); ++k) {
+      if (k == header || view_.blankBefore[static_cast<std::size_t>(k)]) {
+        if (count == starts.size()) return false;
+        groups[count++] = Span{k, k};
+      }
+      groups[count - 1].end = k + 1;
+    }
+    if (count != starts.size()) return false;
     // Where the groups ought to stand, and whether they do.
     std::size_t wrong = 0;
     for (std::size_t g = 0; g < starts.size(); ++g) {
@@ -355,20 +368,42 @@ class FrameJudge {
   TelemetryRecord& record_;
   View view_;
   View plain_;
-  bool hasMask_ = false;
-  std::vector<Span> spans_;
+  std::array<Span, kMaxFields> spans_{};
 };
 
 // The quick case of a frame keyed and received whole: no blanks, no lower case, the mode's
 // length, nothing but hexadecimal digits after the header, and no doubt mask.
-bool PlainlySure(std::string_view line, std::string_view nextLine, int mode) {
-  const ModeLayout* layout = LayoutOfMode(mode);
-  if (layout == nullptr || line.size() != static_cast<std::size_t>(layout->length)) return false;
-  if (FrameLength(line[11], line[12]) != layout->length) return false;
-  for (std::size_t k = 13; k < line.size(); ++k) {
-    if (HexDigitValue(line[k]) < 0 || (line[k] >= 'a' && line[k] <= 'f')) return false;
+// Whether every byte is 0 to 9 or A to F. Eight bytes at a time: a byte's high bit is set in
+// `in(lo, hi)` when it lies from lo to hi - 1.
+bool AllUpperHexDigits(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  auto hex = [](std::uint64_t w) {
+    const std::uint64_t low7 = w & ~kHigh;
+    auto in = [low7](std::uint64_t lo, std::uint64_t hi) {
+      return (low7 + kOnes * (0x80 - lo)) & ~(low7 + kOnes * (0x80 - hi));
+    };
+    return ((in('0', '9' + 1) | in('A', 'F' + 1)) & ~w & kHigh) == kHigh;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (!hex(w)) return false;
   }
-  return nextLine.find('?') == std::string_view::npos || !IsDoubtMaskLine(nextLine);
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+bool PlainlySure(std::string_view line, std::string_view nextLine, int mode) {
+  if (mode != 2 && mode != 4 && mode != 8) return false;
+  const int length = mode == 2 ? 57 : mode == 4 ? 49 : 37;
+  if (line.size() != static_cast<std::size_t>(length)) return false;
+  if (FrameLength(line[11], line[12]) != length) return false;
+  return AllUpperHexDigits(line.substr(13)) && (nextLine.empty() || !IsDoubtMaskLine(nextLine));
 }
 
 }  // namespace
@@ -384,10 +419,12 @@ void JudgeSatelliteTimes(RecordTable& records) {
     double value;
   };
   std::vector<Time> times;
+  times.reserve(static_cast<std::size_t>(records.FrameCount()));
   for (int r = 1; r <= records.FrameCount(); ++r) {
     TelemetryRecord* record = records.Record(r);
     if (record == nullptr) break;
-    if (LayoutOfMode(record->mode) == nullptr || record->IsDoubtful(0)) continue;
+    const int mode = record->mode;
+    if ((mode != 2 && mode != 4 && mode != 8) || (record->doubtful & 1u) != 0) continue;
     times.push_back({record, record->values[0]});
   }
   const std::size_t n = times.size();

@@ -50,10 +50,11 @@ struct Window {
   int size = 0;
 };
 
-void Gather(std::string_view text, std::size_t from, std::size_t lineEnd, Window& w) {
+void Gather(std::string_view text, std::size_t from, std::size_t lineEnd, Window& w,
+            int most = kWindow) {
   w.size = 0;
   bool blank = false;
-  for (std::size_t i = from; i < lineEnd && w.size < kWindow; ++i) {
+  for (std::size_t i = from; i < lineEnd && w.size < most; ++i) {
     if (text[i] == ' ') {
       blank = true;
       continue;
@@ -91,32 +92,36 @@ struct HeaderMatch {
   bool garbled = false;
 };
 
-HeaderMatch MatchHeader(const Window& w) {
+// With `headerOnly` the fields after a garbled header are taken to fit (a first, quick look).
+HeaderMatch MatchHeader(const Window& w, bool headerOnly = false) {
   const std::string_view h = kBeaconHeader;
+  auto fit = [headerOnly](const Window& window, int at) {
+    return headerOnly || FieldsFit(window, at);
+  };
   const int n = static_cast<int>(h.size());
   if (SlotsEqual(w, 0, h)) return {n, false};
   auto at = [&w](int k) { return w.slots[static_cast<std::size_t>(k)].c; };
   if (at(0) != 'Q') {
     // The first character dropped.
-    if (SlotsEqual(w, 0, h.substr(1)) && FieldsFit(w, n - 1)) return {n - 1, true};
+    if (SlotsEqual(w, 0, h.substr(1)) && fit(w, n - 1)) return {n - 1, true};
     return {};
   }
   // One character read wrong.
   if (w.size >= n) {
     int wrong = 0;
     for (int k = 1; k < n; ++k) wrong += at(k) != h[static_cast<std::size_t>(k)];
-    if (wrong == 1 && FieldsFit(w, n)) return {n, true};
+    if (wrong == 1 && fit(w, n)) return {n, true};
   }
   for (int k = 1; k < n; ++k) {
     const std::size_t split = static_cast<std::size_t>(k);
     // One character dropped at k.
     if (SlotsEqual(w, 0, h.substr(0, split)) && SlotsEqual(w, k, h.substr(split + 1)) &&
-        FieldsFit(w, n - 1)) {
+        fit(w, n - 1)) {
       return {n - 1, true};
     }
     // One character added at k.
     if (SlotsEqual(w, 0, h.substr(0, split)) && SlotsEqual(w, k + 1, h.substr(split)) &&
-        FieldsFit(w, n + 1)) {
+        fit(w, n + 1)) {
       return {n + 1, true};
     }
   }
@@ -128,8 +133,7 @@ struct Header {
   std::size_t begin;
   std::size_t end;  // one past its last byte
   bool garbled;
-  Window window;    // the line from the header on
-  int frameEnd;     // window index just past the frame, or -1 when the mode has no layout
+  int frameEnd;  // index in its window just past the frame, or -1 when the mode has no layout
 };
 
 // A cut between pieces of a line: bytes [begin, end) (blanks, or a garbled header) are
@@ -187,18 +191,27 @@ class Breaker {
       // The next byte where a header may start.
       while (p < lineEnd && !kHeaderStart[static_cast<unsigned char>(text_[p])]) ++p;
       if (p >= lineEnd) break;
-      Gather(text_, p, lineEnd, scratch_);
-      const HeaderMatch match = MatchHeader(scratch_);
-      if (match.length == 0 || (match.garbled && ExactHeaderFollows(lineEnd))) {
+      // The pending header keeps its window; the other one takes the line from here on.
+      Window& scan = windows_[1 - pendingWindow_];
+      // A quick look at the header's characters before the whole window.
+      Gather(text_, p, lineEnd, scan, static_cast<int>(kBeaconHeader.size()) + 1);
+      if (MatchHeader(scan, true).length == 0) {
         ++p;
         continue;
       }
-      if (pending) SettleEnd(*pending, p, pieceStart);
-      Header header{p, scratch_.slots[static_cast<std::size_t>(match.length - 1)].raw + 1,
-                    match.garbled, scratch_, -1};
-      if (match.length + 2 <= scratch_.size) {
-        const int length = FrameLength(scratch_.slots[static_cast<std::size_t>(match.length)].c,
-                                       scratch_.slots[static_cast<std::size_t>(match.length) + 1].c);
+      Gather(text_, p, lineEnd, scan);
+      const HeaderMatch match = MatchHeader(scan);
+      if (match.length == 0 || (match.garbled && ExactHeaderFollows(scan, lineEnd))) {
+        ++p;
+        continue;
+      }
+      if (pending) SettleEnd(*pending, windows_[pendingWindow_], p, pieceStart);
+      pendingWindow_ = 1 - pendingWindow_;
+      Header header{p, scan.slots[static_cast<std::size_t>(match.length - 1)].raw + 1,
+                    match.garbled, -1};
+      if (match.length + 2 <= scan.size) {
+        const int length = FrameLength(scan.slots[static_cast<std::size_t>(match.length)].c,
+                                       scan.slots[static_cast<std::size_t>(match.length) + 1].c);
         if (length > 0) header.frameEnd = match.length + length - static_cast<int>(kBeaconHeader.size());
       }
       // A break before the header when anything but blanks stands before it on its piece.
@@ -215,15 +228,15 @@ class Breaker {
       pending = header;
       p = header.end;
     }
-    if (pending) SettleEnd(*pending, lineEnd, pieceStart);
+    if (pending) SettleEnd(*pending, windows_[pendingWindow_], lineEnd, pieceStart);
     if (!cuts_.empty()) Emit(lineStart, lineEnd, mask);
   }
 
   // Whether the real header starts one or two characters after the start of the window
   // (then the garbled reading at the start took a character of the chatter before it).
-  bool ExactHeaderFollows(std::size_t lineEnd) {
-    for (int k = 1; k <= 2 && k < scratch_.size; ++k) {
-      Gather(text_, scratch_.slots[static_cast<std::size_t>(k)].raw, lineEnd, lookahead_);
+  bool ExactHeaderFollows(const Window& scan, std::size_t lineEnd) {
+    for (int k = 1; k <= 2 && k < scan.size; ++k) {
+      Gather(text_, scan.slots[static_cast<std::size_t>(k)].raw, lineEnd, lookahead_);
       if (MatchHeader(lookahead_).length > 0 && !MatchHeader(lookahead_).garbled) return true;
     }
     return false;
@@ -232,9 +245,9 @@ class Breaker {
   // Cuts the chatter after a frame of known length onto a line of its own, when more than a
   // character or two stand between the frame's end and `limit` (the next header or the
   // line's end).
-  void SettleEnd(const Header& header, std::size_t limit, std::size_t& pieceStart) {
+  void SettleEnd(const Header& header, const Window& w, std::size_t limit,
+                 std::size_t& pieceStart) {
     if (header.frameEnd < 0) return;
-    const Window& w = header.window;
     int before = 0;  // characters of the window before the limit
     while (before < w.size && w.slots[static_cast<std::size_t>(before)].raw < limit) ++before;
     const int end = header.frameEnd;
@@ -372,7 +385,8 @@ class Breaker {
   LineBreakPlan& plan_;
   std::string lineBreak_;
   std::vector<Cut> cuts_;
-  Window scratch_;
+  std::array<Window, 2> windows_;
+  int pendingWindow_ = 0;
   Window lookahead_;
 };
 
