@@ -198,10 +198,15 @@ std::string ModeText(int mode) {
   return text;
 }
 
-void DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view) {
+void DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view,
+                 DecodeSummary& summary) {
   // A frame at the count's limit is counted no further and not stored: record 0 takes nothing.
-  TelemetryRecord* record =
-      records.IncrementFrameCount() ? records.Record(records.FrameCount()) : nullptr;
+  TelemetryRecord* record = nullptr;
+  if (records.IncrementFrameCount()) {
+    record = records.Record(records.FrameCount());
+  } else {
+    ++summary.framesNotKept;
+  }
   const int mode = QuickParseHex(line.Field(12, 2));
   if (record != nullptr) record->mode = mode;
   FrameWriter writer(record, line);
@@ -227,8 +232,9 @@ void DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& v
 
 }  // namespace
 
-void DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& view,
-                      const DecodeLogPlace* log) {
+DecodeSummary DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& view,
+                               const DecodeLogPlace* log) {
+  DecodeSummary summary;
   records.Reset();
   NormalisedLine line;
   std::size_t start = 0;
@@ -245,11 +251,21 @@ void DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& v
       if (end + 1 < text.size() && text[end + 1] == '\n') break;
       ++end;
     }
-    if (line.Read(text.substr(start, end - start))) DecodeFrame(line, records, view);
+    if (line.Read(text.substr(start, end - start))) DecodeFrame(line, records, view, summary);
     start = end + 2;
   }
   if (log != nullptr) WriteDecodeLog(*log, text);
   view.RefreshAfterDecode();
+  return summary;
+}
+
+std::string FramesNotKeptMessage(std::size_t framesNotKept) {
+  std::string message = std::to_string(framesNotKept);
+  message += framesNotKept == 1 ? " frame" : " frames";
+  message += " past frame ";
+  message += std::to_string(RecordTable::kMaxFrameCount);
+  message += framesNotKept == 1 ? " was not kept" : " were not kept";
+  return message;
 }
 
 std::string WithCrLfLineBreaks(std::string_view text) {

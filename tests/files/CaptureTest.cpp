@@ -188,7 +188,8 @@ TEST(CaptureTest, UnwritableBmpEndsWithoutConverterOrBox) {
   BoxWatcher watcher(window.button);
   CaptureWindow(window.Context(imagePath, Q(programFolder.path())));
 
-  EXPECT_EQ(window.status->text(), imagePath + "kirav_28012019.bmp not saved");
+  EXPECT_EQ(window.status->text(),
+            imagePath + "kirav_28012019.bmp not saved: No such file or directory");
   EXPECT_FALSE(window.button->isHidden());
   EXPECT_FALSE(watcher.seen().has_value());
   QTest::qWait(300);
