@@ -1,5 +1,5 @@
 // The decode pass over any text: it neither crashes nor hangs, counts exactly the header
-// lines (held at 32767), keeps every record past the table's end unreadable, leaves the
+// lines (held at 32767, the rest told as not kept), keeps every record past the table's end unreadable, leaves the
 // records past the count at zero, and gives the same result when the same text is decoded
 // again.
 //
@@ -130,8 +130,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   RecordTable table;
   CountingView first;
-  kirav::DecodeBeaconText(text, table, first, nullptr);
+  const kirav::DecodeSummary summary = kirav::DecodeBeaconText(text, table, first, nullptr);
   FUZZ_CHECK(first.refreshes == 1);
+  // Every header line is either counted or told as not kept.
+  FUZZ_CHECK(static_cast<std::size_t>(table.FrameCount()) + summary.framesNotKept ==
+             modes.size());
   CheckTable(table, modes);
   const RecordTable afterFirst = table;
 
