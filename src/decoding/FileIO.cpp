@@ -61,8 +61,8 @@ ReadOutcome ReadToEnd(const ReadChunk& read, std::size_t limit, std::string& out
 }
 
 ReadOutcome ReadDescriptorToEnd(int fd, std::size_t limit, std::string& out) {
-  return ReadToEnd([fd](char* buffer, std::size_t size) { return ::read(fd, buffer, size); },
-                   limit, out);
+  return ReadToEnd([fd](char* buffer, std::size_t size) { return ::read(fd, buffer, size); }, limit,
+                   out);
 }
 
 std::string TooLargeReason(std::size_t limit) {

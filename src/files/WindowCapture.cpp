@@ -77,9 +77,9 @@ QString SaveBmp(const QImage& image, const QString& path) {
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) {
     return QStringLiteral("The picture could not be made.");
   }
-  const AtomicWriteOutcome outcome =
-      WriteFileAtomically(std::filesystem::path(QFile::encodeName(path).toStdString()),
-                          {std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
+  const AtomicWriteOutcome outcome = WriteFileAtomically(
+      std::filesystem::path(QFile::encodeName(path).toStdString()),
+      {std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
   return outcome.ok ? QString() : QString::fromStdString(outcome.reason);
 }
 

@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-
 #include <cstdio>
 
 #include "Frames.h"
@@ -57,11 +56,11 @@ ToolRun RunTool(const std::string& arguments, const std::string& input = "",
   test::TempDir dir;
   test::WriteFile(dir.path() / "in", input);
   test::WriteFile(dir.path() / "out", "");
-  const std::string command =
-      std::string(KIRAV_DECODE_EXE) + " " + arguments + " " +
-      (stdinFrom.empty() ? "<" + (dir.path() / "in").string() : stdinFrom) + " " +
-      (stdoutTo.empty() ? ">" + (dir.path() / "out").string() : stdoutTo) + " 2>" +
-      (dir.path() / "err").string();
+  const std::string command = std::string(KIRAV_DECODE_EXE) + " " + arguments + " " +
+                              (stdinFrom.empty() ? "<" + (dir.path() / "in").string() : stdinFrom) +
+                              " " +
+                              (stdoutTo.empty() ? ">" + (dir.path() / "out").string() : stdoutTo) +
+                              " 2>" + (dir.path() / "err").string();
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(dir.path() / "out"),
           test::ReadFile(dir.path() / "err")};
@@ -130,7 +129,8 @@ TEST(KiravDecode, EveryReadOrWriteErrorEndsWithAMessageAndExitOne) {
       {"output into a full disk", "", "", ">/dev/full", full},
       {"help into a full disk", "--help", "", ">/dev/full", full},
       {"version into a full disk", "--version", "", ">/dev/full", full},
-      {"output closed", "", "", ">&-", "kirav-decode: cannot write the output: Bad file descriptor\n"},
+      {"output closed", "", "", ">&-",
+       "kirav-decode: cannot write the output: Bad file descriptor\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,7 +152,8 @@ TEST(KiravDecode, ReadsPipesAsCatDoes) {
                               "exit $status";
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(test::ReadFile(out), kHeader + "1,8,74565,165,1024,3.3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
+  EXPECT_EQ(test::ReadFile(out),
+            kHeader + "1,8,74565,165,1024,3.3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
 }
 
 TEST(KiravDecode, ReadsEveryEncodingAlike) {
@@ -160,8 +161,7 @@ TEST(KiravDecode, ReadsEveryEncodingAlike) {
   for (const char* name :
        {"utf8.txt", "utf8-bom.txt", "utf16le-bom.txt", "utf16be-bom.txt", "latin1.txt"}) {
     SCOPED_TRACE(name);
-    const ToolRun fromFile =
-        RunTool(std::string(KIRAV_TEST_DATA) + "/encodings/" + name);
+    const ToolRun fromFile = RunTool(std::string(KIRAV_TEST_DATA) + "/encodings/" + name);
     EXPECT_EQ(fromFile.exitCode, 0);
     EXPECT_EQ(fromFile.out, expected);
     EXPECT_EQ(fromFile.err, "");

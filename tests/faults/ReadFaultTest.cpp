@@ -63,9 +63,8 @@ TEST_P(UnreadableFileTest, OpenSaysWhyAndKeepsTheText) {
 
   form.OpenFile();
   EXPECT_FALSE(pipe && pipe->NeededRescue());
-  EXPECT_EQ(errors, std::vector<QString>{QString::fromStdString("Open: Cannot open " +
-                                                                 path.string() + ":\n" +
-                                                                 GetParam().reason)});
+  EXPECT_EQ(errors, std::vector<QString>{QString::fromStdString(
+                        "Open: Cannot open " + path.string() + ":\n" + GetParam().reason)});
   EXPECT_EQ(form.Text8()->toPlainText().toStdString(), kMode2Frame);
   EXPECT_EQ(form.telemetry().records.FrameCount(), 1);
 }

@@ -257,8 +257,7 @@ TEST(CaptureTest, NeverWritesThroughASymbolicLink) {
   EXPECT_EQ(test::ReadFile(target), "precious");
   EXPECT_FALSE(std::filesystem::is_symlink(bmp));
   EXPECT_FALSE(QImage(Q(bmp), "BMP").isNull());
-  EXPECT_EQ(window.status->text(),
-            Q(pictures.path()) + "/kirav_28012019.png converted and saved");
+  EXPECT_EQ(window.status->text(), Q(pictures.path()) + "/kirav_28012019.png converted and saved");
   EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(programFolder.path() / "args.txt"); }));
 }
 

@@ -173,8 +173,9 @@ TEST(NconvertTest, AFullDiskKeepsTheBmp) {
 TEST(NconvertTest, ABmpCutShortCannotBeReadAndStays) {
   // A whole picture of 40 x 30: rows of 120 bytes after the headers.
   test::TempDir dir;
-  ASSERT_TRUE(FlatPicture().convertToFormat(QImage::Format_RGB888).save(Q(dir.path() / "whole.bmp"),
-                                                                      "BMP"));
+  ASSERT_TRUE(FlatPicture()
+                  .convertToFormat(QImage::Format_RGB888)
+                  .save(Q(dir.path() / "whole.bmp"), "BMP"));
   const std::string whole = test::ReadFile(dir.path() / "whole.bmp");
   const std::size_t pixels = whole.size() - 40 * 30 * 3;
   struct Case {

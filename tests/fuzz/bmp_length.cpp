@@ -13,7 +13,8 @@
 namespace {
 
 void PutLittleEndian(std::string& out, std::size_t at, std::uint32_t value, int size) {
-  for (int i = 0; i < size; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  for (int i = 0; i < size; ++i)
+    out[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(IsValidUtf8(text));
 
   const std::string_view view = bytes;
-  const bool marked =
-      view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF") || view.starts_with("\xEF\xBB\xBF");
+  const bool marked = view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF") ||
+                      view.starts_with("\xEF\xBB\xBF");
   if (!marked && IsValidUtf8(bytes)) FUZZ_CHECK(text == bytes);
   if (!marked) FUZZ_CHECK(TextFromFileBytes("\xEF\xBB\xBF" + bytes) == text);
   for (const bool bigEndian : {false, true}) {

@@ -63,8 +63,7 @@ bool BmpPixelDataComplete(std::string_view bytes) {
     return true;
   }
 
-  if (compression != kUncompressed && compression != kBitFields &&
-      compression != kAlphaBitFields) {
+  if (compression != kUncompressed && compression != kBitFields && compression != kAlphaBitFields) {
     // Compressed rows have no fixed length; the header may state the data's size.
     return Holds(bytes.size(), pixelOffset, compressedSize);
   }

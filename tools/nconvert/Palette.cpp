@@ -113,10 +113,10 @@ Conversion ConvertToPng(const QString& input, const QString& output, int maxColo
   // What is on the disk now must be the picture.
   const kirav::FileContent back =
       kirav::ReadRegularFile(filePath(output), static_cast<std::size_t>(png.size()));
-  const QImage readBack =
-      back.ok ? QImage::fromData(QByteArrayView(back.bytes.data(),
-                                                static_cast<qsizetype>(back.bytes.size())))
-              : QImage();
+  const QImage readBack = back.ok
+                              ? QImage::fromData(QByteArrayView(
+                                    back.bytes.data(), static_cast<qsizetype>(back.bytes.size())))
+                              : QImage();
   if (readBack.isNull() || readBack.convertToFormat(QImage::Format_RGB32) !=
                                reduced.convertToFormat(QImage::Format_RGB32)) {
     return {Outcome::kUnwritable, "The written PNG does not read back as the picture."};

@@ -74,8 +74,8 @@ int Convert(const QString& input, const Options& options) {
       Complain(options, "cannot read " + shownInput + ": " + conversion.reason);
       return kConversionError;
     case nconvert::Outcome::kUnwritable:
-      Complain(options,
-               "cannot write " + QFile::encodeName(output).toStdString() + ": " + conversion.reason);
+      Complain(options, "cannot write " + QFile::encodeName(output).toStdString() + ": " +
+                            conversion.reason);
       return kConversionError;
   }
   if (options.deleteInput && !QFile::remove(input)) {
