@@ -61,6 +61,11 @@ ReadOutcome ReadToEnd(const ReadChunk& read, std::size_t limit, std::string& out
 }
 
 ReadOutcome ReadDescriptorToEnd(int fd, std::size_t limit, std::string& out) {
+  // A regular file's size is known: room for all of it at once, not twice as much.
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    out.reserve(out.size() + std::min(static_cast<std::size_t>(status.st_size), limit) + 1);
+  }
   return ReadToEnd([fd](char* buffer, std::size_t size) { return ::read(fd, buffer, size); }, limit,
                    out);
 }
