@@ -1,35 +1,50 @@
 // kirav-decode: decodes beacon text from files or standard input and prints CSV.
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decoding/BeaconDecoder.h"
 #include "decoding/Csv.h"
+#include "decoding/DecoderInput.h"
+#include "decoding/FileIO.h"
 #include "decoding/LineBreaker.h"
 #include "kirav/version.h"
 
 namespace {
 
+using kirav::WriteAllToDescriptor;
+
 constexpr const char* kUsage =
     "Usage: kirav-decode [FILE...]\n"
     "Decodes beacon text and prints one CSV row per frame.\n"
-    "Reads the files in order, or standard input when no file (or -) is given.\n"
+    "Reads the files in order, or standard input when no file (or -) is given, 256 MB at\n"
+    "most in all. Text in UTF-8 (with or without a byte-order mark), UTF-16 with a\n"
+    "byte-order mark, or Latin-1. Frames past the 32767th are not kept; standard error says\n"
+    "how many there were.\n"
     "\n"
     "  --split    break lines at headers first (frames and chatter on lines of their own)\n"
     "  --text     with --split: print the rewritten text instead of CSV\n"
     "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n";
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status: 0 done (also with no frame), 1 an input could not be read or the output\n"
+    "not written, 2 an unknown option.\n";
 
-bool ReadAll(std::istream& in, std::string& out) {
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  out = std::move(buffer).str();
-  return !in.bad();
+void Complain(const std::string& message) {
+  const std::string line = "kirav-decode: " + message + "\n";
+  WriteAllToDescriptor(STDERR_FILENO, line);
+}
+
+// Writes the text to standard output; false, after saying why, when it could not.
+bool Print(std::string_view text) {
+  if (const int error = WriteAllToDescriptor(STDOUT_FILENO, text); error != 0) {
+    Complain(std::string("cannot write the output: ") + std::strerror(error));
+    return false;
+  }
+  return true;
 }
 
 struct SplitOptions {
@@ -49,15 +64,6 @@ bool ReadSplitOption(const std::string& arg, SplitOptions& options) {
   return true;
 }
 
-// The text as decoded: broken at headers when asked. With --text the rewritten text is
-// printed as it is and nothing is decoded.
-bool PrintSplitText(const SplitOptions& options, std::string& text) {
-  if (!options.split) return false;
-  text = kirav::BreakLinesAtHeaders(text);
-  if (!options.text) return false;
-  std::cout << text;
-  return true;
-}
 
 }  // namespace
 
@@ -70,14 +76,13 @@ int main(int argc, char** argv) {
     if (!endOfOptions && arg == "--") {
       endOfOptions = true;
     } else if (!endOfOptions && arg == "--help") {
-      std::cout << kUsage;
-      return 0;
+      return Print(kUsage) ? 0 : 1;
     } else if (!endOfOptions && arg == "--version") {
-      std::cout << "kirav-decode " << kirav::kVersion << '\n';
-      return 0;
+      return Print(std::string("kirav-decode ") + kirav::kVersion + "\n") ? 0 : 1;
     } else if (!endOfOptions && ReadSplitOption(arg, split)) {
     } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
-      std::cerr << "kirav-decode: unknown option " << arg << '\n' << kUsage;
+      Complain("unknown option " + arg);
+      WriteAllToDescriptor(STDERR_FILENO, kUsage);
       return 2;
     } else {
       files.push_back(arg);
@@ -85,47 +90,28 @@ int main(int argc, char** argv) {
   }
   if (files.empty()) files.emplace_back("-");
 
-  std::string text;
-  for (const std::string& name : files) {
-    std::string content;
-    if (name == "-") {
-      if (!ReadAll(std::cin, content)) {
-        std::cerr << "kirav-decode: -: cannot read standard input\n";
-        return 1;
-      }
-    } else {
-      errno = 0;
-      std::ifstream in(name, std::ios::binary);
-      if (!in) {
-        std::cerr << "kirav-decode: " << name << ": "
-                  << (errno != 0 ? std::strerror(errno) : "cannot open") << '\n';
-        return 1;
-      }
-      // Reading a folder opens fine and fails on the first read.
-      errno = 0;
-      if (!ReadAll(in, content) || (content.empty() && errno != 0)) {
-        std::cerr << "kirav-decode: " << name << ": "
-                  << (errno != 0 ? std::strerror(errno) : "cannot read") << '\n';
-        return 1;
-      }
-    }
-    if (!text.empty() && text.back() != '\n') text += "\r\n";
-    text += content;
+  kirav::DecoderInput input = kirav::ReadDecoderInput(files);
+  if (!input.ok) {
+    Complain(input.error);
+    return 1;
   }
-
   if (split.text && !split.split) {
-    std::cerr << "kirav-decode: --text needs --split\n" << kUsage;
+    Complain("--text needs --split");
+    WriteAllToDescriptor(STDERR_FILENO, kUsage);
     return 2;
   }
-  if (PrintSplitText(split, text)) {
-    std::cout.flush();
-    return std::cout ? 0 : 1;
+  // Broken at headers when asked; with --text the rewritten text is printed, not decoded.
+  if (split.split) {
+    input.text = kirav::BreakLinesAtHeaders(input.text);
+    if (split.text) return Print(input.text) ? 0 : 1;
   }
+  const std::string text = kirav::WithCrLfLineBreaks(input.text);
+  input.text = std::string();  // one copy of a large input is enough
 
   kirav::RecordTable records;
   kirav::NullDecodeView view;
-  kirav::DecodeBeaconText(kirav::WithCrLfLineBreaks(text), records, view, nullptr);
-  std::cout << kirav::RecordsCsv(records);
-  std::cout.flush();
-  return std::cout ? 0 : 1;
+  const kirav::DecodeSummary summary = kirav::DecodeBeaconText(text, records, view, nullptr);
+  if (!Print(kirav::RecordsCsv(records))) return 1;
+  if (summary.framesNotKept > 0) Complain(kirav::FramesNotKeptMessage(summary.framesNotKept));
+  return 0;
 }

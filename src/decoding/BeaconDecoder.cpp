@@ -231,10 +231,15 @@ struct DecodedFrame {
   bool plainlyWhole;
 };
 
-DecodedFrame DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view) {
+DecodedFrame DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view,
+                         DecodeSummary& summary) {
   // A frame at the count's limit is counted no further and not stored: record 0 takes nothing.
-  TelemetryRecord* record =
-      records.IncrementFrameCount() ? records.Record(records.FrameCount()) : nullptr;
+  TelemetryRecord* record = nullptr;
+  if (records.IncrementFrameCount()) {
+    record = records.Record(records.FrameCount());
+  } else {
+    ++summary.framesNotKept;
+  }
   const int mode = QuickParseHex(line.Field(12, 2));
   if (record != nullptr) record->mode = mode;
   FrameWriter writer(record, line);
@@ -275,8 +280,9 @@ std::string_view NextLine(std::string_view text, std::size_t end) {
 
 }  // namespace
 
-void DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& view,
-                      const DecodeLogPlace* log) {
+DecodeSummary DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& view,
+                               const DecodeLogPlace* log) {
+  DecodeSummary summary;
   records.Reset();
   NormalisedLine line;
   std::size_t start = 0;
@@ -296,7 +302,7 @@ void DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& v
     const std::string_view raw = text.substr(start, end - start);
     if (line.Read(raw)) {
       // Around the pass: which of the frame's values cannot be trusted.
-      const DecodedFrame frame = DecodeFrame(line, records, view);
+      const DecodedFrame frame = DecodeFrame(line, records, view, summary);
       if (frame.record != nullptr) {
         const std::string_view next = NextLine(text, end);
         if (!frame.plainlyWhole || !next.empty()) JudgeFrame(raw, next, *frame.record);
@@ -307,6 +313,16 @@ void DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& v
   JudgeSatelliteTimes(records);
   if (log != nullptr) WriteDecodeLog(*log, text);
   view.RefreshAfterDecode();
+  return summary;
+}
+
+std::string FramesNotKeptMessage(std::size_t framesNotKept) {
+  std::string message = std::to_string(framesNotKept);
+  message += framesNotKept == 1 ? " frame" : " frames";
+  message += " past frame ";
+  message += std::to_string(RecordTable::kMaxFrameCount);
+  message += framesNotKept == 1 ? " was not kept" : " were not kept";
+  return message;
 }
 
 std::string WithCrLfLineBreaks(std::string_view text) {

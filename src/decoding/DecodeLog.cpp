@@ -14,7 +14,7 @@ std::filesystem::path DecodeLogPath(const DecodeLogPlace& place) {
 }
 
 bool WriteDecodeLog(const DecodeLogPlace& place, std::string_view text) {
-  return WriteFileAtomically(DecodeLogPath(place), {text, std::string_view("\r\n")});
+  return WriteFileAtomically(DecodeLogPath(place), {text, std::string_view("\r\n")}).ok;
 }
 
 }  // namespace kirav

@@ -1,6 +1,7 @@
 #include "files/Configuration.h"
 
-#include <fstream>
+#include "decoding/FileIO.h"
+#include "decoding/TextBytes.h"
 
 namespace kirav {
 namespace {
@@ -54,22 +55,14 @@ Configuration ParseConfiguration(std::string_view content) {
   return configuration;
 }
 
+ConfigurationFile LoadConfigurationFile(const std::filesystem::path& path) {
+  FileContent file = ReadRegularFile(path, kMaxConfigurationSize);
+  if (!file.ok) return {{}, file.missing ? std::string() : std::move(file.reason)};
+  return {ParseConfiguration(TextFromFileBytes(std::move(file.bytes))), {}};
+}
+
 Configuration ReadConfiguration(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  // A read error (a folder of that name, a bad disk) ends the text where it happened; the
-  // stream reports it by its state, never by an exception.
-  std::string content;
-  char chunk[65536];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-    content.append(chunk, static_cast<std::size_t>(file.gcount()));
-  }
-  if (file.bad()) {
-    // A line cut short by the error is not taken.
-    const auto lastEnd = content.rfind('\n');
-    content.erase(lastEnd == std::string::npos ? 0 : lastEnd + 1);
-  }
-  return ParseConfiguration(content);
+  return LoadConfigurationFile(path).settings;
 }
 
 }  // namespace kirav

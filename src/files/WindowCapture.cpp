@@ -1,14 +1,19 @@
 #include "files/WindowCapture.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <filesystem>
+#include <string_view>
+
+#include "decoding/AtomicFile.h"
 
 namespace kirav {
 
@@ -62,16 +67,20 @@ bool StartConverter(const QString& programFolder, const QString& capturePath) {
 
 namespace {
 
-bool SaveBmp(const QImage& image, const QString& path) {
-  if (image.isNull()) return false;
-  // Written beside and renamed over, so a failed write never leaves a broken picture behind.
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!image.save(&file, "BMP")) {
-    file.cancelWriting();
-    return false;
+// Empty when saved, else why not. Encoded in memory, then written beside and renamed over
+// (never through a symbolic link), every byte checked, so a failed write never leaves a
+// broken picture behind nor one that the converter would take for whole.
+QString SaveBmp(const QImage& image, const QString& path) {
+  if (image.isNull()) return QStringLiteral("There is no picture to save.");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "BMP")) {
+    return QStringLiteral("The picture could not be made.");
   }
-  return file.commit();
+  const AtomicWriteOutcome outcome = WriteFileAtomically(
+      std::filesystem::path(QFile::encodeName(path).toStdString()),
+      {std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))});
+  return outcome.ok ? QString() : QString::fromStdString(outcome.reason);
 }
 
 void ShowConverterMissing(QWidget* parent) {
@@ -91,8 +100,8 @@ void CaptureWindow(const CaptureContext& context) {
 
   context.surface->CopyFrom(context.source);
   const QString capturePath = CapturePath(context.imagePath, context.date);
-  if (!SaveBmp(context.surface->Image(), capturePath)) {
-    setStatus(capturePath + " not saved");
+  if (const QString problem = SaveBmp(context.surface->Image(), capturePath); !problem.isEmpty()) {
+    setStatus(capturePath + " not saved: " + problem);
     if (context.button != nullptr) context.button->show();
     return;
   }

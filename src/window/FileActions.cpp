@@ -5,20 +5,16 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStringDecoder>
-#include <cerrno>
-#include <cstring>
 
 #include "decoding/AtomicFile.h"
 #include "decoding/Csv.h"
+#include "decoding/FileIO.h"
+#include "decoding/TextBytes.h"
 
 namespace kirav {
 
 QString DecodeFileBytes(const QByteArray& bytes) {
-  QStringDecoder utf8(QStringDecoder::Utf8);
-  QString text = utf8(bytes);
-  if (!utf8.hasError()) return text;
-  return QString::fromLatin1(bytes);
+  return QString::fromStdString(TextFromFileBytes(bytes.toStdString()));
 }
 
 std::filesystem::path FileSystemPath(const QString& path) {
@@ -27,44 +23,21 @@ std::filesystem::path FileSystemPath(const QString& path) {
 
 TextFileResult ReadBeaconFile(const QString& path, qint64 limit) {
   TextFileResult result;
-  QFile file(path);
-  if (QFileInfo(path).isDir()) {
-    result.error = QStringLiteral("It is a folder, not a file.");
-    return result;
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    result.error = file.errorString();
-    return result;
-  }
-  const auto tooLarge = [&] {
-    return QStringLiteral("The file is larger than %1 MB.").arg(limit / (1024 * 1024));
-  };
-  if (file.size() > limit) {
-    result.error = tooLarge();
-    return result;
-  }
-  // Read one byte past the limit, for files whose size is not known beforehand.
-  const QByteArray bytes = file.read(limit + 1);
-  if (file.error() != QFileDevice::NoError) {
-    result.error = file.errorString();
-    return result;
-  }
-  if (bytes.size() > limit) {
-    result.error = tooLarge();
+  FileContent file = ReadRegularFile(FileSystemPath(path), static_cast<std::size_t>(limit));
+  if (!file.ok) {
+    result.error = QString::fromStdString(file.reason);
     return result;
   }
   result.ok = true;
-  result.text = DecodeFileBytes(bytes);
+  result.text = QString::fromStdString(TextFromFileBytes(std::move(file.bytes)));
   return result;
 }
 
 QString SaveRecordsCsv(const QString& path, const RecordTable& records) {
   const std::string csv = RecordsCsv(records);
-  const std::filesystem::path target = FileSystemPath(path);
-  errno = 0;
-  if (WriteFileAtomically(target, {csv})) return {};
-  if (errno == 0) return QStringLiteral("The file could not be written.");
-  return QString::fromLocal8Bit(std::strerror(errno));
+  const AtomicWriteOutcome outcome =
+      WriteFileAtomically(FileSystemPath(path), {csv}, {.syncToDisk = true});
+  return outcome.ok ? QString() : QString::fromStdString(outcome.reason);
 }
 
 FileDialogs FileDialogs::System() {

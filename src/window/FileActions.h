@@ -19,16 +19,20 @@ struct TextFileResult {
   QString error;  // why the file could not be taken, when not ok
 };
 
-// Bytes of a beacon text file as text: UTF-8, or Latin-1 when they are not valid UTF-8.
+// Bytes of a beacon text file as text, by the rule of TextFromFileBytes: a UTF-8 byte-order
+// mark dropped, UTF-16 with its byte-order mark converted, else UTF-8, or Latin-1 when the
+// bytes are not valid UTF-8.
 QString DecodeFileBytes(const QByteArray& bytes);
 
 // A path the user or conf.ini gave, as the file system's own bytes.
 std::filesystem::path FileSystemPath(const QString& path);
 
-// Reads a whole text file of at most `limit` bytes.
+// Reads a whole regular file of at most `limit` bytes. A named pipe, a device or a folder is
+// refused at once, with the reason, and never waited for.
 TextFileResult ReadBeaconFile(const QString& path, qint64 limit = kMaxBeaconFileSize);
 
-// Writes the records in the command-line decoder's CSV, replacing the file at once; the
+// Writes the records in the command-line decoder's CSV, replacing the file at once (see
+// WriteFileAtomically: a read-only file, or one with other hard links, is refused); the
 // reason when it failed, empty on success.
 QString SaveRecordsCsv(const QString& path, const RecordTable& records);
 

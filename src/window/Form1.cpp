@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -205,8 +206,14 @@ void Form1::Load() {
 }
 
 void Form1::LoadConfiguration() {
-  const Configuration configuration =
-      ReadConfiguration(FileSystemPath(options_.programFolder + QStringLiteral("/conf.ini")));
+  const QString path = options_.programFolder + QStringLiteral("/conf.ini");
+  const ConfigurationFile file = LoadConfigurationFile(FileSystemPath(path));
+  const Configuration& configuration = file.settings;
+  // A conf.ini that is there but cannot be taken leaves the defaults, and says why.
+  if (!file.problem.empty()) {
+    text7_->setText(QStringLiteral("%1 not read: %2")
+                        .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.problem)));
+  }
   imagePath_ = QString::fromStdString(configuration.imagePath);
   if (configuration.showCaptureButton) command1_->setVisible(*configuration.showCaptureButton);
 }
@@ -215,7 +222,22 @@ void Form1::RunDecodePass() {
   const std::string text = WithCrLfLineBreaks(text8_->toPlainText().toStdString());
   const DecodeLogPlace logPlace{FileSystemPath(options_.programFolder),
                                 options_.shortDate().toStdString()};
-  DecodeBeaconText(text, telemetry_.records, *this, &logPlace);
+  const DecodeSummary summary = DecodeBeaconText(text, telemetry_.records, *this, &logPlace);
+  ShowFramesNotKept(summary.framesNotKept);
+}
+
+// Said once in the status line when the number changes, not at every pass; taken away when
+// no frame is lost any more and the status line still says it.
+void Form1::ShowFramesNotKept(std::size_t framesNotKept) {
+  if (framesNotKept == framesNotKept_) return;
+  framesNotKept_ = framesNotKept;
+  if (framesNotKept > 0) {
+    framesNotKeptText_ = QString::fromStdString(FramesNotKeptMessage(framesNotKept));
+    text7_->setText(framesNotKeptText_);
+    return;
+  }
+  if (text7_->text() == framesNotKeptText_) text7_->clear();
+  framesNotKeptText_.clear();
 }
 
 void Form1::ApplyDefaultLayout() { rows_->ApplyDefaultLayout(); }

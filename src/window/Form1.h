@@ -22,6 +22,7 @@
 // channel 18 plotted twice. Controls are reachable through the accessors below or by their
 // object names ("Text8", "Option1_14", "Text1_3", "Label2_13", "HScroll1", "MSChart2", ...).
 #include <QMainWindow>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -112,6 +113,7 @@ class Form1 : public QMainWindow, public DecodeView {
   void Load();
   void LoadConfiguration();
   void RunDecodePass();
+  void ShowFramesNotKept(std::size_t framesNotKept);
   void Capture();
   PlotSource Source() const;
 
@@ -135,6 +137,8 @@ class Form1 : public QMainWindow, public DecodeView {
   RecordBrowser* browser_ = nullptr;
   CaptureSurface* picture2_ = nullptr;
   bool centred_ = false;
+  std::size_t framesNotKept_ = 0;  // of the last pass
+  QString framesNotKeptText_;      // what the status line was given for them
 };
 
 }  // namespace kirav

@@ -180,11 +180,15 @@ TEST_F(DecoderTest, StoresEveryFrameUpToTheCountLimit) {
   for (int i = 0; i < 32767; ++i) text += "QZ7KTRKIRAV08\r\n";
   text += kMode8Frame + "\r\n" + kMode2Frame;
   view.calls.clear();
-  Decode(text);
+  const DecodeSummary summary = DecodeBeaconText(text, records, view, nullptr);
   EXPECT_EQ(records.FrameCount(), 32767);
   EXPECT_EQ(Record(32767), Values{});
-  // Frames past the limit still set the layout but store nothing.
+  // Frames past the limit still set the layout but store nothing; the pass tells how many.
   EXPECT_EQ(view.calls, (std::vector<std::string>{"default", "label Mode (2)", "refresh"}));
+  EXPECT_EQ(summary.framesNotKept, 2u);
+  EXPECT_EQ(FramesNotKeptMessage(2), "2 frames past frame 32767 were not kept");
+  EXPECT_EQ(FramesNotKeptMessage(1), "1 frame past frame 32767 was not kept");
+  EXPECT_EQ(DecodeBeaconText(kMode2Frame, records, view, nullptr).framesNotKept, 0u);
 }
 
 TEST_F(DecoderTest, BadInputGetsADefinedAnswer) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Frames.h"
@@ -51,11 +53,18 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun RunTool(const std::string& arguments, const std::string& input = "") {
+// Runs the decoder with standard input from `input`, or from the shell redirection
+// `stdinFrom` (such as "</tmp" or "<&-") when one is given; and standard output into a file,
+// or into the redirection `stdoutTo` (such as ">/dev/full").
+ToolRun RunTool(const std::string& arguments, const std::string& input = "",
+                const std::string& stdinFrom = "", const std::string& stdoutTo = "") {
   test::TempDir dir;
   test::WriteFile(dir.path() / "in", input);
-  const std::string command = std::string(KIRAV_DECODE_EXE) + " " + arguments + " <" +
-                              (dir.path() / "in").string() + " >" + (dir.path() / "out").string() +
+  test::WriteFile(dir.path() / "out", "");
+  const std::string command = std::string(KIRAV_DECODE_EXE) + " " + arguments + " " +
+                              (stdinFrom.empty() ? "<" + (dir.path() / "in").string() : stdinFrom) +
+                              " " +
+                              (stdoutTo.empty() ? ">" + (dir.path() / "out").string() : stdoutTo) +
                               " 2>" + (dir.path() / "err").string();
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(dir.path() / "out"),
@@ -118,6 +127,74 @@ TEST(KiravDecode, ReportsUsageAndErrors) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "kirav-decode: " + dir.path().string() + ": Is a directory\n");
+}
+
+TEST(KiravDecode, EveryReadOrWriteErrorEndsWithAMessageAndExitOne) {
+  struct Case {
+    const char* name;
+    std::string arguments, stdinFrom, stdoutTo;
+    std::string err;
+  };
+  const std::string full = "kirav-decode: cannot write the output: No space left on device\n";
+  const Case cases[] = {
+      {"standard input is a folder", "", "</tmp", "",
+       "kirav-decode: standard input: Is a directory\n"},
+      {"standard input is closed", "", "<&-", "",
+       "kirav-decode: standard input: Bad file descriptor\n"},
+      {"a file past the size bound", "/dev/zero", "", "",
+       "kirav-decode: /dev/zero: the input is larger than 256 MB in all, the most that is "
+       "read\n"},
+      {"output into a full disk", "", "", ">/dev/full", full},
+      {"help into a full disk", "--help", "", ">/dev/full", full},
+      {"version into a full disk", "--version", "", ">/dev/full", full},
+      {"output closed", "", "", ">&-",
+       "kirav-decode: cannot write the output: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolRun run = RunTool(c.arguments, test::kMode2Frame, c.stdinFrom, c.stdoutTo);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(KiravDecode, ReadsPipesAsCatDoes) {
+  // A named pipe given as a file: the decoder waits for its writer, as for `<(decoder ...)`.
+  test::TempDir dir;
+  const std::string pipe = (dir.path() / "live").string();
+  const std::string out = (dir.path() / "out").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const std::string command = "printf '%s\\n' " + test::kMode8Frame + " >" + pipe + " & " +
+                              KIRAV_DECODE_EXE + " " + pipe + " >" + out + "; status=$?; wait; " +
+                              "exit $status";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(test::ReadFile(out),
+            kHeader + "1,8,74565,165,1024,3.3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n");
+}
+
+TEST(KiravDecode, ReadsEveryEncodingAlike) {
+  const std::string expected = kHeader + kRows.substr(0, kRows.rfind("4,0"));
+  for (const char* name :
+       {"utf8.txt", "utf8-bom.txt", "utf16le-bom.txt", "utf16be-bom.txt", "latin1.txt"}) {
+    SCOPED_TRACE(name);
+    const ToolRun fromFile = RunTool(std::string(KIRAV_TEST_DATA) + "/encodings/" + name);
+    EXPECT_EQ(fromFile.exitCode, 0);
+    EXPECT_EQ(fromFile.out, expected);
+    EXPECT_EQ(fromFile.err, "");
+    // Standard input follows the same rule.
+    EXPECT_EQ(RunTool("", test::ReadTestData(std::string("encodings/") + name)).out, expected);
+  }
+}
+
+TEST(KiravDecode, SaysHowManyFramesPastTheLimitItCouldNotKeep) {
+  std::string text;
+  for (int i = 0; i < 32770; ++i) text += test::kMode8Frame + "\n";
+  const ToolRun run = RunTool("", text);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 32767);
+  EXPECT_EQ(run.err, "kirav-decode: 3 frames past frame 32767 were not kept\n");
 }
 
 }  // namespace

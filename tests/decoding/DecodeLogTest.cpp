@@ -51,5 +51,36 @@ TEST(DecodeLog, AFailedWriteLeavesThePreviousLogWholeAndThePassGoesOn) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(DecodeLog, AReplacedLogKeepsItsProtections) {
+  test::TempDir dir;
+  const DecodeLogPlace place{dir.path(), "12/11/2024"};
+  const fs::path log = DecodeLogPath(place);
+  RecordTable records;
+  test::RecordingView view;
+
+  // A private log stays private.
+  test::WriteFile(log, "old\r\n");
+  fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write);
+  DecodeBeaconText(test::kMode8Frame, records, view, &place);
+  EXPECT_EQ(test::ReadFile(log), test::kMode8Frame + "\r\n");
+  EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  // A read-only log is left as it is, and the pass goes on.
+  fs::permissions(log, fs::perms::owner_read);
+  DecodeBeaconText(test::kMode2Frame, records, view, &place);
+  EXPECT_EQ(test::ReadFile(log), test::kMode8Frame + "\r\n");
+  EXPECT_EQ(records.FrameCount(), 1);
+  EXPECT_EQ(view.calls.back(), "refresh");
+
+  // A symbolic link in its place is replaced; what it points to stays.
+  fs::remove(log);
+  test::WriteFile(dir.path() / "elsewhere", "precious");
+  fs::create_symlink(dir.path() / "elsewhere", log);
+  DecodeBeaconText(test::kMode2Frame, records, view, &place);
+  EXPECT_FALSE(fs::is_symlink(log));
+  EXPECT_EQ(test::ReadFile(log), test::kMode2Frame + "\r\n");
+  EXPECT_EQ(test::ReadFile(dir.path() / "elsewhere"), "precious");
+}
+
 }  // namespace
 }  // namespace kirav

@@ -48,11 +48,21 @@ TEST_F(PasteFaultTest, FramesPastTheLastCountableOneAreNotCounted) {
   EXPECT_EQ(form.HScroll1()->maximum(), 32767);
   EXPECT_EQ(form.Text2()->text(), "#1 / 32767");
   EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(text) + "\r\n"));
+  // The frames that could not be kept are told once, in the status line.
+  EXPECT_EQ(form.Text7()->text(), "7233 frames past frame 32767 were not kept");
+  form.Text7()->setText("kirav_28012019.png converted and saved");
+  form.Text8()->insertPlainText(" ");  // one more pass with as many frames lost
+  EXPECT_EQ(form.Text7()->text(), "kirav_28012019.png converted and saved");
+  form.Text7()->clear();
+  form.Text8()->insertPlainText(QString::fromStdString(kMode8Frame + "\n"));
+  EXPECT_EQ(form.Text7()->text(), "7234 frames past frame 32767 were not kept");
 
   form.HScroll1()->setValue(32767);
   EXPECT_EQ(form.Text2()->text(), "#32767 / 32767");
   EXPECT_EQ(form.Text1(0)->text(), "74565");
   ExpectWorksOn();
+  // Nothing lost any more: the line no longer says so.
+  EXPECT_EQ(form.Text7()->text(), "");
 }
 
 }  // namespace

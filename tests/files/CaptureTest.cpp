@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "FileFaults.h"
 #include "TempDir.h"
 #include "files/WindowCapture.h"
 
@@ -188,11 +189,76 @@ TEST(CaptureTest, UnwritableBmpEndsWithoutConverterOrBox) {
   BoxWatcher watcher(window.button);
   CaptureWindow(window.Context(imagePath, Q(programFolder.path())));
 
-  EXPECT_EQ(window.status->text(), imagePath + "kirav_28012019.bmp not saved");
+  EXPECT_EQ(window.status->text(),
+            imagePath + "kirav_28012019.bmp not saved: No such file or directory");
   EXPECT_FALSE(window.button->isHidden());
   EXPECT_FALSE(watcher.seen().has_value());
   QTest::qWait(300);
   EXPECT_FALSE(std::filesystem::exists(programFolder.path() / "args.txt"));
+}
+
+// A picture that could not be saved whole is reported as not saved, and no converter is
+// started on it (it would delete the picture).
+TEST(CaptureTest, APictureNotSavedWholeIsSaidSoAndNotConverted) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const std::filesystem::path& bmp);
+    qint64 diskRoom;  // bytes a file may hold; 0: no limit
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"full disk", nullptr, 4096, "File too large"},
+      {"read-only picture of the day",
+       [](const std::filesystem::path& bmp) {
+         test::WriteFile(bmp, "kept");
+         std::filesystem::permissions(bmp, std::filesystem::perms::owner_read);
+       },
+       0, "The file is read-only."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir programFolder, pictures;
+    InstallRecordingConverter(programFolder.path());
+    const auto bmp = pictures.path() / "kirav_28012019.bmp";
+    if (c.prepare != nullptr) c.prepare(bmp);
+    const QString imagePath = Q(pictures.path()) + "/";
+
+    StandIn window;
+    {
+      std::optional<test::FullDisk> full;
+      if (c.diskRoom > 0) full.emplace(c.diskRoom);
+      CaptureWindow(window.Context(imagePath, Q(programFolder.path())));
+    }
+    EXPECT_EQ(window.status->text(), Q(bmp) + " not saved: " + c.reason);
+    EXPECT_FALSE(window.button->isHidden());
+    EXPECT_EQ(std::filesystem::exists(bmp), c.prepare != nullptr);
+    if (c.prepare != nullptr) {
+      EXPECT_EQ(test::ReadFile(bmp), "kept");
+    }
+    // Nothing else in the folder: no temporary left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pictures.path()), {}),
+              c.prepare != nullptr ? 1 : 0);
+    QTest::qWait(300);
+    EXPECT_FALSE(std::filesystem::exists(programFolder.path() / "args.txt"));
+  }
+}
+
+TEST(CaptureTest, NeverWritesThroughASymbolicLink) {
+  test::TempDir programFolder, pictures, elsewhere;
+  InstallRecordingConverter(programFolder.path());
+  const auto target = elsewhere.path() / "precious.txt";
+  test::WriteFile(target, "precious");
+  const auto bmp = pictures.path() / "kirav_28012019.bmp";
+  std::filesystem::create_symlink(target, bmp);
+
+  StandIn window;
+  CaptureWindow(window.Context(Q(pictures.path()) + "/", Q(programFolder.path())));
+
+  EXPECT_EQ(test::ReadFile(target), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(bmp));
+  EXPECT_FALSE(QImage(Q(bmp), "BMP").isNull());
+  EXPECT_EQ(window.status->text(), Q(pictures.path()) + "/kirav_28012019.png converted and saved");
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(programFolder.path() / "args.txt"); }));
 }
 
 TEST(CaptureTest, RealConverterLeavesAPngInAFolderWithABlank) {

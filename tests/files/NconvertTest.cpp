@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <QColor>
 #include <QFile>
@@ -7,6 +9,7 @@
 #include <QSet>
 #include <filesystem>
 
+#include "FileFaults.h"
 #include "TempDir.h"
 
 namespace kirav {
@@ -19,8 +22,19 @@ struct ConverterRun {
   QString errors;
 };
 
-ConverterRun RunConverter(const QStringList& arguments) {
+// `diskRoom`: when not 0, no file of the converter may grow past that many bytes; longer
+// writes fail as on a full disk.
+ConverterRun RunConverter(const QStringList& arguments, rlim_t diskRoom = 0) {
   QProcess process;
+  if (diskRoom != 0) {
+    process.setChildProcessModifier([diskRoom] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{};
+      ::getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = diskRoom;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+  }
   // The converter reads and writes pictures without any display.
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
@@ -136,6 +150,71 @@ TEST(NconvertTest, FailuresLeaveTheBmpAndSayWhy) {
       }
     }
   }
+}
+
+TEST(NconvertTest, AFullDiskKeepsTheBmp) {
+  for (const QImage& picture : {RichPicture(), FlatPicture()}) {
+    test::TempDir dir;
+    const QString bmp = Q(dir.path() / "kirav_28012019.bmp");
+    ASSERT_TRUE(picture.save(bmp, "BMP"));
+    const QByteArray before = test::ReadFile(dir.path() / "kirav_28012019.bmp").c_str();
+
+    const ConverterRun run = RunConverter({"-out", "png", "-colors", "256", "-D", bmp}, 100);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.errors, "nconvert: cannot write " + Q(dir.path() / "kirav_28012019.png") +
+                              ": File too large\n");
+    ASSERT_TRUE(QFile::exists(bmp));
+    EXPECT_EQ(test::ReadFile(dir.path() / "kirav_28012019.bmp").c_str(), before);
+    // Nothing else is left: neither a PNG cut short nor a temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  }
+}
+
+TEST(NconvertTest, ABmpCutShortCannotBeReadAndStays) {
+  // A whole picture of 40 x 30: rows of 120 bytes after the headers.
+  test::TempDir dir;
+  ASSERT_TRUE(FlatPicture()
+                  .convertToFormat(QImage::Format_RGB888)
+                  .save(Q(dir.path() / "whole.bmp"), "BMP"));
+  const std::string whole = test::ReadFile(dir.path() / "whole.bmp");
+  const std::size_t pixels = whole.size() - 40 * 30 * 3;
+  struct Case {
+    const char* name;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"half the rows", pixels + 15 * 120},
+      {"one row", pixels + 120},
+      {"one byte short", whole.size() - 1},
+      {"headers only", pixels},
+      {"file header only", 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bmp = dir.path() / "kirav_28012019.bmp";
+    test::WriteFile(bmp, whole.substr(0, c.size));
+    const ConverterRun run = RunConverter({"-out", "png", "-colors", "256", "-D", Q(bmp)});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.startsWith("nconvert: cannot read " + Q(bmp) + ": "))
+        << run.errors.toStdString();
+    EXPECT_EQ(test::ReadFile(bmp), whole.substr(0, c.size));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "kirav_28012019.png"));
+  }
+  // The whole file converts.
+  EXPECT_EQ(RunConverter({"-D", Q(dir.path() / "whole.bmp")}).exitCode, 0);
+  EXPECT_EQ(QImage(Q(dir.path() / "whole.png")).convertToFormat(QImage::Format_RGB32),
+            FlatPicture());
+}
+
+TEST(NconvertTest, AnInputThatIsNoRegularFileIsNotWaitedFor) {
+  test::TempDir dir;
+  const test::UnansweredPipe pipe(dir.path() / "kirav_28012019.bmp");
+  const ConverterRun run = RunConverter({"-D", Q(pipe.path())});
+  EXPECT_FALSE(pipe.NeededRescue());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.errors, "nconvert: cannot read " + Q(pipe.path()) +
+                            ": It is a named pipe, not a regular file.\n");
+  EXPECT_TRUE(std::filesystem::exists(pipe.path()));
 }
 
 }  // namespace

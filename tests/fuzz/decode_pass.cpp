@@ -1,7 +1,7 @@
 // The decode pass over any text: it neither crashes nor hangs, counts exactly the header
-// lines (held at 32767), keeps every record past the table's end unreadable, leaves the
-// records past the count at zero, and gives the same result when the same text is decoded
-// again.
+// lines (held at 32767, the rest told as not kept), keeps every record past the table's end
+// unreadable, leaves the records past the count at zero, and gives the same result when the same
+// text is decoded again.
 //
 // An input that starts with '*' and one count byte n is repeated 1 + n % 16 times, enough to
 // pass record 100; with n = 255 and a unit of at most 16 bytes, just often enough to pass the
@@ -130,8 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   RecordTable table;
   CountingView first;
-  kirav::DecodeBeaconText(text, table, first, nullptr);
+  const kirav::DecodeSummary summary = kirav::DecodeBeaconText(text, table, first, nullptr);
   FUZZ_CHECK(first.refreshes == 1);
+  // Every header line is either counted or told as not kept.
+  FUZZ_CHECK(static_cast<std::size_t>(table.FrameCount()) + summary.framesNotKept == modes.size());
   CheckTable(table, modes);
   const RecordTable afterFirst = table;
 

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QFile>
 
+#include "FileFaults.h"
 #include "TempDir.h"
 #include "window/FileActions.h"
 
@@ -57,6 +59,53 @@ TEST(FileActions, SixteenMegabytesIsTheLimit) {
   const TextFileResult over = ReadBeaconFile(file.fileName());
   EXPECT_FALSE(over.ok);
   EXPECT_TRUE(over.error.contains("16 MB")) << over.error.toStdString();
+}
+
+TEST(FileActions, SavingKeepsTheFilesProtections) {
+  RecordTable records;
+  struct Case {
+    const char* name;
+    mode_t bits;
+    bool secondName;  // a hard link to the file
+    const char* error;
+  };
+  const Case cases[] = {
+      {"private file stays private", 0600, false, ""},
+      {"group rights stay", 0660, false, ""},
+      {"read-only file is refused", 0444, false, "The file is read-only."},
+      {"hard link is refused", 0644, true,
+       "The file has other names (hard links); it is left as it is."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const auto csv = dir.path() / "records.csv";
+    test::WriteFile(csv, "old");
+    if (c.secondName) std::filesystem::create_hard_link(csv, dir.path() / "copy.csv");
+    ASSERT_EQ(::chmod(csv.c_str(), c.bits), 0);
+
+    EXPECT_EQ(SaveRecordsCsv(Q(csv), records).toStdString(), c.error);
+    EXPECT_EQ(test::ReadFile(csv).substr(0, 6), *c.error == '\0' ? "Record" : "old");
+    struct stat status {};
+    ASSERT_EQ(::stat(csv.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.bits);
+    EXPECT_EQ(status.st_nlink, c.secondName ? 2u : 1u);
+  }
+}
+
+TEST(FileActions, SavingOnAFullDiskFailsAndKeepsTheOldFile) {
+  test::TempDir dir;
+  RecordTable records;
+  const auto csv = dir.path() / "records.csv";
+  test::WriteFile(csv, "old");
+  QString error;
+  {
+    const test::FullDisk full(64);
+    error = SaveRecordsCsv(Q(csv), records);
+  }
+  EXPECT_EQ(error, "File too large");
+  EXPECT_EQ(test::ReadFile(csv), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(FileActions, SavingIntoAMissingFolderFailsWithAReason) {

@@ -1,12 +1,19 @@
 #include "Palette.h"
 
-#include <QImageReader>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QByteArrayView>
+#include <QFile>
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
+
+#include "BmpLength.h"
+#include "decoding/AtomicFile.h"
+#include "decoding/FileIO.h"
 
 namespace nconvert {
 namespace {
@@ -76,18 +83,45 @@ QImage ReduceColours(const QImage& image, int maxColours) {
                              Qt::ThresholdDither | Qt::AvoidDither);
 }
 
-Outcome ConvertToPng(const QString& input, const QString& output, int maxColours) {
-  QImageReader reader(input);
-  const QImage image = reader.read();
-  if (image.isNull()) return Outcome::kUnreadable;
-  const QImage reduced = ReduceColours(image, maxColours);
-  QSaveFile file(output);
-  if (!file.open(QIODevice::WriteOnly)) return Outcome::kUnwritable;
-  if (!reduced.save(&file, "PNG")) {
-    file.cancelWriting();
-    return Outcome::kUnwritable;
+Conversion ConvertToPng(const QString& input, const QString& output, int maxColours,
+                        bool syncToDisk) {
+  const auto filePath = [](const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+  };
+  // Read once, into memory: the bytes checked are the bytes decoded.
+  kirav::FileContent source = kirav::ReadRegularFile(filePath(input), kMaxInputSize);
+  if (!source.ok) return {Outcome::kUnreadable, source.reason};
+  if (LooksLikeBmp(source.bytes) && !BmpPixelDataComplete(source.bytes)) {
+    return {Outcome::kUnreadable, "The file ends before the pixel data its header describes."};
   }
-  return file.commit() ? Outcome::kDone : Outcome::kUnwritable;
+  const QImage image = QImage::fromData(
+      QByteArrayView(source.bytes.data(), static_cast<qsizetype>(source.bytes.size())));
+  if (image.isNull()) return {Outcome::kUnreadable, "It is no picture that can be read."};
+  source = {};
+
+  const QImage reduced = ReduceColours(image, maxColours);
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !reduced.save(&buffer, "PNG")) {
+    return {Outcome::kUnwritable, "The PNG could not be made."};
+  }
+  const kirav::AtomicWriteOutcome written = kirav::WriteFileAtomically(
+      filePath(output), {std::string_view(png.constData(), static_cast<std::size_t>(png.size()))},
+      {.syncToDisk = syncToDisk});
+  if (!written.ok) return {Outcome::kUnwritable, written.reason};
+
+  // What is on the disk now must be the picture.
+  const kirav::FileContent back =
+      kirav::ReadRegularFile(filePath(output), static_cast<std::size_t>(png.size()));
+  const QImage readBack = back.ok
+                              ? QImage::fromData(QByteArrayView(
+                                    back.bytes.data(), static_cast<qsizetype>(back.bytes.size())))
+                              : QImage();
+  if (readBack.isNull() || readBack.convertToFormat(QImage::Format_RGB32) !=
+                               reduced.convertToFormat(QImage::Format_RGB32)) {
+    return {Outcome::kUnwritable, "The written PNG does not read back as the picture."};
+  }
+  return {};
 }
 
 }  // namespace nconvert

@@ -3,7 +3,9 @@
 //   nconvert [-out png] [-colors N] [-quiet] [-D] FILE...
 //
 // Each FILE becomes FILE with its ".bmp" ending replaced by ".png" (".png" is added when it has
-// none), reduced to at most N colours (256 by default). -D deletes FILE once its PNG is written.
+// none), reduced to at most N colours (256 by default). -D deletes FILE once its PNG is on the
+// disk whole and reads back as the picture. A BMP that ends before the pixel data its header
+// describes cannot be read.
 // Errors go to standard error as one line each, unless -quiet; the exit status is then non-zero
 // and the input stays where it was.
 #include <QFile>
@@ -62,14 +64,18 @@ std::string ParseArguments(const std::vector<std::string>& arguments, Options& o
 int Convert(const QString& input, const Options& options) {
   const std::string shownInput = QFile::encodeName(input).toStdString();
   const QString output = nconvert::OutputPath(input);
-  switch (nconvert::ConvertToPng(input, output, options.colours)) {
+  // The input may go only once the PNG is on the disk and has read back whole.
+  const nconvert::Conversion conversion =
+      nconvert::ConvertToPng(input, output, options.colours, options.deleteInput);
+  switch (conversion.outcome) {
     case nconvert::Outcome::kDone:
       break;
     case nconvert::Outcome::kUnreadable:
-      Complain(options, "cannot read " + shownInput);
+      Complain(options, "cannot read " + shownInput + ": " + conversion.reason);
       return kConversionError;
     case nconvert::Outcome::kUnwritable:
-      Complain(options, "cannot write " + QFile::encodeName(output).toStdString());
+      Complain(options, "cannot write " + QFile::encodeName(output).toStdString() + ": " +
+                            conversion.reason);
       return kConversionError;
   }
   if (options.deleteInput && !QFile::remove(input)) {
