@@ -66,8 +66,7 @@ inline std::string HandBroken(const std::string& text) {
 
 inline std::vector<TelemetryRecord> Decode(const std::string& text) {
   RecordTable table;
-  NullDecodeView view;
-  DecodeBeaconText(WithCrLfLineBreaks(text), table, view, nullptr);
+  DecodeBeaconText(WithCrLfLineBreaks(text), table);
   std::vector<TelemetryRecord> out;
   for (int r = 1; r <= table.FrameCount(); ++r) out.push_back(*table.Record(r));
   return out;

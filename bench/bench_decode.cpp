@@ -7,15 +7,15 @@
 
 #include "BeaconText.h"
 #include "decoding/BeaconDecoder.h"
+#include "decoding/DecodeLog.h"
 
 namespace {
 
 void BM_DecodePass(benchmark::State& state) {
   const std::string text = kirav::bench::BeaconText(static_cast<int>(state.range(0)), "\r\n");
   kirav::RecordTable records;
-  kirav::NullDecodeView view;
   for (auto _ : state) {
-    kirav::DecodeBeaconText(text, records, view, nullptr);
+    kirav::DecodeBeaconText(text, records);
     benchmark::DoNotOptimize(records.FrameCount());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -29,8 +29,10 @@ void BM_DecodePassWithLog(benchmark::State& state) {
   std::filesystem::create_directories(folder);
   const kirav::DecodeLogPlace log{folder, "12/11/2024"};
   kirav::RecordTable records;
-  kirav::NullDecodeView view;
-  for (auto _ : state) kirav::DecodeBeaconText(text, records, view, &log);
+  for (auto _ : state) {
+    kirav::DecodeBeaconText(text, records);
+    kirav::WriteDecodeLog(log, text);
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
   std::filesystem::remove_all(folder);

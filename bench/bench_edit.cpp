@@ -160,9 +160,9 @@ int main(int argc, char** argv) {
   clock.start();
   text8->setPlainText(text);
   const double loadMs = Milliseconds(clock.nsecsElapsed());
-  if (window.telemetry().records.FrameCount() != settings.frames) {
+  if (window.records().FrameCount() != settings.frames) {
     std::fprintf(stderr, "bench_edit: %d frames decoded, %d expected\n",
-                 int{window.telemetry().records.FrameCount()}, settings.frames);
+                 int{window.records().FrameCount()}, settings.frames);
     return 1;
   }
   text8->setFocus();
@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
       if (paints.ChartPainted()) ++chartPaints;
     }
   }
-  if (window.telemetry().records.FrameCount() != settings.frames) {
+  if (window.records().FrameCount() != settings.frames) {
     std::fputs("bench_edit: the edits changed the frame count\n", stderr);
     return 1;
   }

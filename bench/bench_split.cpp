@@ -27,8 +27,7 @@ const std::string& DecoderText() {
 
 void Decode(benchmark::State& state, const std::string& text) {
   kirav::RecordTable records;
-  kirav::NullDecodeView view;
-  kirav::DecodeBeaconText(kirav::WithCrLfLineBreaks(text), records, view, nullptr);
+  kirav::DecodeBeaconText(kirav::WithCrLfLineBreaks(text), records);
   benchmark::DoNotOptimize(records.FrameCount());
   state.counters["frames"] = records.FrameCount();
 }

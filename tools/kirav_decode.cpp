@@ -1,7 +1,12 @@
 // kirav-decode: decodes beacon text from files or standard input and prints CSV.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,7 +14,9 @@
 #include "decoding/BeaconDecoder.h"
 #include "decoding/Csv.h"
 #include "decoding/DecoderInput.h"
+#include "decoding/FileFollower.h"
 #include "decoding/FileIO.h"
+#include "decoding/IncrementalDecoder.h"
 #include "decoding/LineBreaker.h"
 #include "kirav/version.h"
 
@@ -19,12 +26,17 @@ using kirav::WriteAllToDescriptor;
 
 constexpr const char* kUsage =
     "Usage: kirav-decode [FILE...]\n"
+    "       kirav-decode --follow [FILE]\n"
     "Decodes beacon text and prints one CSV row per frame.\n"
     "Reads the files in order, or standard input when no file (or -) is given, 256 MB at\n"
     "most in all. Text in UTF-8 (with or without a byte-order mark), UTF-16 with a\n"
     "byte-order mark, or Latin-1. Frames past the 32767th are not kept; standard error says\n"
     "how many there were.\n"
     "\n"
+    "  --follow   decode the text as it arrives (from FILE as a decoder keeps writing it, or\n"
+    "             from standard input): the header, then each frame's row as soon as its\n"
+    "             line is complete, until Ctrl+C or the end of standard input. A followed\n"
+    "             file that is truncated or replaced is read again from its start.\n"
     "  --split    break lines at headers first (frames and chatter on lines of their own)\n"
     "  --text     with --split: print the rewritten text instead of CSV\n"
     "  --help     show this help and exit\n"
@@ -64,12 +76,140 @@ bool ReadSplitOption(const std::string& arg, SplitOptions& options) {
   return true;
 }
 
+// Decodes text as it arrives and prints each frame's row once its line is complete. A row
+// is judged with what has arrived by then: a doubt mask under the frame, or a later frame's
+// satellite time, does not change a row already printed.
+class RowPrinter {
+ public:
+  // False when the output could not be written.
+  bool Take(std::string_view bytes) {
+    pending_ += bytes;
+    if (atStart_) {
+      static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+      if (pending_.size() < kBom.size() && kBom.starts_with(pending_)) return true;
+      if (pending_.starts_with(kBom)) pending_.erase(0, kBom.size());
+      atStart_ = false;
+    }
+    const std::size_t lf = pending_.rfind('\n');
+    if (lf == std::string::npos) return true;
+    decoder_.Append(std::string_view(pending_).substr(0, lf + 1));
+    pending_.erase(0, lf + 1);
+    return PrintNewRows();
+  }
+
+  // At the end of the input the last line is complete too.
+  bool Finish() {
+    if (!pending_.empty()) decoder_.Append(pending_);
+    pending_.clear();
+    if (!PrintNewRows()) return false;
+    const std::size_t notKept = decoder_.Result().framesNotKept;
+    if (notKept > 0) Complain(kirav::FramesNotKeptMessage(notKept));
+    return true;
+  }
+
+  void StartOver() {
+    decoder_.Reset("");
+    pending_.clear();
+    printed_ = 0;
+    atStart_ = true;
+  }
+
+ private:
+  bool PrintNewRows() {
+    const kirav::RecordTable& records = decoder_.Records();
+    if (records.FrameCount() <= printed_) return true;
+    std::string rows;
+    for (int r = printed_ + 1; r <= records.FrameCount(); ++r) {
+      kirav::AppendCsvRow(rows, r, *records.Record(r));
+    }
+    printed_ = records.FrameCount();
+    return Print(rows);
+  }
+
+  kirav::IncrementalDecoder decoder_;
+  std::string pending_;  // the bytes after the last line break
+  int printed_ = 0;
+  bool atStart_ = true;  // a byte-order mark may stand here
+};
+
+// Follows standard input, a pipe or a device until its end.
+int FollowStream(int fd, RowPrinter& printer) {
+  std::string buffer(1 << 16, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Complain(std::string("cannot read the input: ") + std::strerror(errno));
+      return 1;
+    }
+    if (n == 0) return printer.Finish() ? 0 : 1;
+    if (!printer.Take(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) return 1;
+  }
+}
+
+// Follows a regular file as a decoder keeps writing it, until the process is stopped.
+int FollowFile(const std::string& path, RowPrinter& printer) {
+  using Kind = kirav::FollowStep::Kind;
+  kirav::FileFollower follower(path);
+  bool first = true;
+  for (;;) {
+    const kirav::FollowStep step = follower.Poll();
+    switch (step.kind) {
+      case Kind::kCannotRead:
+        Complain("cannot follow " + path + ": " + step.error);
+        return 1;
+      case Kind::kVanished:
+        if (first) {
+          Complain("cannot follow " + path + ": " + std::strerror(ENOENT));
+          return 1;
+        }
+        Complain(path + " is gone; waiting for it to come back");
+        break;
+      case Kind::kStartedOver:
+        if (!first) {
+          Complain(path + " was truncated or replaced: reading it from its start");
+          printer.StartOver();
+        }
+        [[fallthrough]];
+      case Kind::kAppended:
+        if (!printer.Take(step.text)) return 1;
+        break;
+      case Kind::kNothing:
+        break;
+    }
+    first = false;
+    // A whole chunk may mean more is waiting; otherwise wait a little.
+    if (step.text.size() < kirav::FileFollower::kDefaultChunk) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+}
+
+int Follow(const std::vector<std::string>& files) {
+  RowPrinter printer;
+  if (!Print(kirav::CsvHeader())) return 1;
+  if (files.empty() || files[0] == "-") return FollowStream(STDIN_FILENO, printer);
+  struct stat st {};
+  if (::stat(files[0].c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    // A named pipe or a device is read as it comes, to its end.
+    const int fd = ::open(files[0].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      Complain("cannot follow " + files[0] + ": " + std::strerror(errno));
+      return 1;
+    }
+    const int status = FollowStream(fd, printer);
+    ::close(fd);
+    return status;
+  }
+  return FollowFile(files[0], printer);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> files;
   SplitOptions split;
+  bool follow = false;
   bool endOfOptions = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -79,6 +219,8 @@ int main(int argc, char** argv) {
       return Print(kUsage) ? 0 : 1;
     } else if (!endOfOptions && arg == "--version") {
       return Print(std::string("kirav-decode ") + kirav::kVersion + "\n") ? 0 : 1;
+    } else if (!endOfOptions && arg == "--follow") {
+      follow = true;
     } else if (!endOfOptions && ReadSplitOption(arg, split)) {
     } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
       Complain("unknown option " + arg);
@@ -87,6 +229,14 @@ int main(int argc, char** argv) {
     } else {
       files.push_back(arg);
     }
+  }
+  if (follow) {
+    if (files.size() > 1 || split.split || split.text) {
+      Complain("--follow takes one file at most, and neither --split nor --text");
+      WriteAllToDescriptor(STDERR_FILENO, kUsage);
+      return 2;
+    }
+    return Follow(files);
   }
   if (files.empty()) files.emplace_back("-");
 
@@ -109,8 +259,7 @@ int main(int argc, char** argv) {
   input.text = std::string();  // one copy of a large input is enough
 
   kirav::RecordTable records;
-  kirav::NullDecodeView view;
-  const kirav::DecodeSummary summary = kirav::DecodeBeaconText(text, records, view, nullptr);
+  const kirav::DecodeResult summary = kirav::DecodeBeaconText(text, records);
   if (!Print(kirav::RecordsCsv(records))) return 1;
   if (summary.framesNotKept > 0) Complain(kirav::FramesNotKeptMessage(summary.framesNotKept));
   return 0;

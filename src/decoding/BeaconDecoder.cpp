@@ -1,6 +1,7 @@
 #include "decoding/BeaconDecoder.h"
 
 #include <algorithm>
+#include <utility>
 #include <array>
 #include <cstring>
 
@@ -218,102 +219,108 @@ void DecodeMode4(FrameWriter& w) {
     w.Strict16(38 + 4 * static_cast<std::size_t>(c - 14), c, kMilli);
 }
 
-std::string ModeText(int mode) {
+// Read in place, whole, at its mode's length, every field plain digits: nothing to doubt.
+bool PlainlyWhole(const NormalisedLine& line, int mode, const FrameWriter& writer) {
+  const std::size_t length = mode == 2 ? 57 : mode == 4 ? kGyroFrameLength : 0;
+  return length != 0 && writer.Plain() && line.ReadInPlace() && line.Length() == length &&
+         PlainHexDigits(line.Field(12, 2)).has_value();
+}
+
+// The line after a frame when it may be a doubt mask (it opens with a blank or a '?');
+// empty otherwise.
+std::string_view MaskCandidate(std::string_view nextLine) {
+  if (nextLine.empty() || (nextLine[0] != ' ' && nextLine[0] != '?')) return {};
+  return nextLine;
+}
+
+// The next CR LF at or after `start`, or the text's end; a lone CR or LF stays inside its
+// line.
+std::size_t LineEnd(std::string_view text, std::size_t start) {
+  std::size_t end = start;
+  for (;;) {
+    const void* cr = std::memchr(text.data() + end, '\r', text.size() - end);
+    if (cr == nullptr) return text.size();
+    end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
+    if (end + 1 < text.size() && text[end + 1] == '\n') return end;
+    ++end;
+  }
+}
+
+}  // namespace
+
+std::string ModeLabel(const LayoutChoice& choice) {
   std::string text = "Mode (";
-  text += std::to_string(mode);
+  text += std::to_string(choice.mode);
   text += ')';
   return text;
 }
 
-struct DecodedFrame {
-  TelemetryRecord* record;  // nullptr when the frame has none
-  // Read in place, whole, at its mode's length, every field plain digits: nothing to doubt.
-  bool plainlyWhole;
-};
-
-DecodedFrame DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view,
-                         DecodeSummary& summary) {
-  // A frame at the count's limit is counted no further and not stored: record 0 takes nothing.
-  TelemetryRecord* record = nullptr;
-  if (records.IncrementFrameCount()) {
-    record = records.Record(records.FrameCount());
-  } else {
-    ++summary.framesNotKept;
-  }
+DecodedLine DecodeLine(std::string_view raw, std::string_view nextLine, TelemetryRecord* record) {
+  DecodedLine result;
+  NormalisedLine line;
+  if (!line.Read(raw)) return result;
+  result.frame = true;
   const int mode = QuickParseHex(line.Field(12, 2));
   if (record != nullptr) record->mode = mode;
   FrameWriter writer(record, line);
   switch (mode) {
     case 8:
-      DecodeMode8(writer, line);
+      if (record != nullptr) DecodeMode8(writer, line);
       break;
     case 2:
-      view.ApplyDefaultLayout();
-      view.SetModeLabel(ModeText(mode));
-      DecodeMode2(writer);
+      result.layout = LayoutChoice{ChannelLayout::kDefault, 2};
+      if (record != nullptr) DecodeMode2(writer);
       break;
     case 4:
       if (!line.IsGyroLength()) break;
-      view.ApplyGyroLayout();
-      view.SetModeLabel(ModeText(mode));
-      DecodeMode4(writer);
+      result.layout = LayoutChoice{ChannelLayout::kGyro, 4};
+      if (record != nullptr) DecodeMode4(writer);
       break;
     default:
       break;
   }
-  const std::size_t length = mode == 2 ? 57 : mode == 4 ? kGyroFrameLength : 0;
-  const bool whole = length != 0 && writer.Plain() && line.ReadInPlace() &&
-                     line.Length() == length &&
-                     PlainHexDigits(line.Field(12, 2)).has_value();
-  return {record, whole};
+  if (record == nullptr) return result;
+  // Around the pass: which of the frame's values cannot be trusted.
+  const std::string_view mask = MaskCandidate(nextLine);
+  if (!PlainlyWhole(line, mode, writer) || !mask.empty()) JudgeFrame(raw, mask, *record);
+  return result;
 }
 
-// The line after the one ending at `end` (its CR LF not included) when it may be a doubt
-// mask (it opens with a blank or a '?'); empty otherwise.
-std::string_view NextLine(std::string_view text, std::size_t end) {
-  if (end + 2 >= text.size()) return {};
-  const std::size_t start = end + 2;
-  if (text[start] != ' ' && text[start] != '?') return {};
-  const std::size_t next = text.find("\r\n", start);
-  return text.substr(start, (next == std::string_view::npos ? text.size() : next) - start);
-}
-
-}  // namespace
-
-DecodeSummary DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& view,
-                               const DecodeLogPlace* log) {
-  DecodeSummary summary;
+DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records) {
+  DecodeResult result;
   records.Reset();
-  NormalisedLine line;
   std::size_t start = 0;
+  std::size_t end = text.empty() ? 0 : LineEnd(text, 0);
   while (start < text.size()) {
-    // The next CR LF; a lone CR or LF stays inside its line.
-    std::size_t end = start;
-    for (;;) {
-      const void* cr = std::memchr(text.data() + end, '\r', text.size() - end);
-      if (cr == nullptr) {
-        end = text.size();
-        break;
-      }
-      end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-      if (end + 1 < text.size() && text[end + 1] == '\n') break;
-      ++end;
-    }
     const std::string_view raw = text.substr(start, end - start);
-    if (line.Read(raw)) {
-      // Around the pass: which of the frame's values cannot be trusted.
-      const DecodedFrame frame = DecodeFrame(line, records, view, summary);
-      if (frame.record != nullptr) {
-        const std::string_view next = NextLine(text, end);
-        if (!frame.plainlyWhole || !next.empty()) JudgeFrame(raw, next, *frame.record);
+    const std::size_t nextStart = end + 2;
+    const std::size_t nextEnd = nextStart < text.size() ? LineEnd(text, nextStart) : text.size();
+    const std::string_view next =
+        nextStart < text.size() ? text.substr(nextStart, nextEnd - nextStart) : std::string_view();
+    // A frame at the count's limit is counted no further and not stored.
+    TelemetryRecord* record = nullptr;
+    const bool mayBeFrame = !raw.empty();
+    if (mayBeFrame) {
+      const bool kept = records.FrameCount() < RecordTable::kMaxFrameCount;
+      TelemetryRecord scratch;
+      const DecodedLine decoded = DecodeLine(raw, next, kept ? &scratch : nullptr);
+      if (decoded.frame) {
+        if (kept) {
+          records.IncrementFrameCount();
+          record = records.Record(records.FrameCount());
+          *record = std::move(scratch);
+        } else {
+          ++result.framesNotKept;
+        }
+        if (decoded.layout) result.layout = decoded.layout;
       }
     }
-    start = end + 2;
+    start = nextStart;
+    end = nextEnd;
   }
   JudgeSatelliteTimes(records);
-  if (log != nullptr) WriteDecodeLog(*log, text);
-  view.RefreshAfterDecode();
-  return summary;
+  result.frameCount = records.FrameCount();
+  return result;
 }
 
 std::string FramesNotKeptMessage(std::size_t framesNotKept) {

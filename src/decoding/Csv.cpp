@@ -38,21 +38,25 @@ std::string DoubtfulCaptions(const TelemetryRecord& record) {
   return out;
 }
 
+void AppendCsvRow(std::string& out, int number, const TelemetryRecord& record) {
+  out += std::to_string(number);
+  out += ',';
+  out += std::to_string(record.mode);
+  for (double value : record.values) {
+    out += ',';
+    out += ShortestDouble(value);
+  }
+  out += ',';
+  out += DoubtfulCaptions(record);
+  out += '\n';
+}
+
 std::string RecordsCsv(const RecordTable& records) {
   std::string out = CsvHeader();
   for (int r = 1; r <= records.FrameCount(); ++r) {
     const TelemetryRecord* record = records.Record(r);
     if (record == nullptr) break;
-    out += std::to_string(r);
-    out += ',';
-    out += std::to_string(record->mode);
-    for (double value : record->values) {
-      out += ',';
-      out += ShortestDouble(value);
-    }
-    out += ',';
-    out += DoubtfulCaptions(*record);
-    out += '\n';
+    AppendCsvRow(out, r, *record);
   }
   return out;
 }

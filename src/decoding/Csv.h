@@ -14,6 +14,8 @@ namespace kirav {
 std::string RecordsCsv(const RecordTable& records);
 
 std::string CsvHeader();
+// One record's row, as RecordsCsv writes it, added to `out`.
+void AppendCsvRow(std::string& out, int number, const TelemetryRecord& record);
 // The captions (as the record's mode names them) of its doubtful channels, joined by "; ".
 std::string DoubtfulCaptions(const TelemetryRecord& record);
 

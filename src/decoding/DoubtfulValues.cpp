@@ -413,49 +413,59 @@ void JudgeFrame(std::string_view line, std::string_view nextLine, TelemetryRecor
   FrameJudge(line, nextLine, record).Run();
 }
 
+bool HasTrustedTime(const TelemetryRecord& record) {
+  const int mode = record.mode;
+  return (mode == 2 || mode == 4 || mode == 8) && (record.doubtful & 1u) == 0;
+}
+
+void FindTimesOutOfStep(std::span<const double> times, std::vector<char>& outOfStep) {
+  const std::size_t n = times.size();
+  outOfStep.assign(n, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = times[i];
+    if (i > 0 && i + 1 < n) {
+      const double before = times[i - 1];
+      const double after = times[i + 1];
+      if (before <= after && (t < before || t > after)) outOfStep[i] = 1;
+    } else if (i == 0 && n >= 3) {
+      // The first and the last frame have neighbours on one side only: out of step with both.
+      if (times[1] <= times[2] && t > times[2]) outOfStep[i] = 1;
+    } else if (i + 1 == n && n >= 3) {
+      if (times[n - 3] <= times[n - 2] && t < times[n - 3]) outOfStep[i] = 1;
+    }
+  }
+}
+
+void MarkTimeOutOfStep(TelemetryRecord& record) {
+  record.doubtful |= 1u;
+  auto received = record.received ? std::make_shared<ReceivedFrame>(*record.received)
+                                   : std::make_shared<ReceivedFrame>();
+  if (received->fields[0].empty()) {
+    // A frame read whole keeps no line: its time's eight digits are the value's.
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08X",
+                  static_cast<unsigned>(static_cast<std::uint32_t>(record.values[0])));
+    received->fields[0] = digits;
+  }
+  record.received = std::move(received);
+}
+
 void JudgeSatelliteTimes(RecordTable& records) {
-  struct Time {
-    TelemetryRecord* record;
-    double value;
-  };
-  std::vector<Time> times;
+  std::vector<TelemetryRecord*> trusted;
+  std::vector<double> times;
+  trusted.reserve(static_cast<std::size_t>(records.FrameCount()));
   times.reserve(static_cast<std::size_t>(records.FrameCount()));
   for (int r = 1; r <= records.FrameCount(); ++r) {
     TelemetryRecord* record = records.Record(r);
     if (record == nullptr) break;
-    const int mode = record->mode;
-    if ((mode != 2 && mode != 4 && mode != 8) || (record->doubtful & 1u) != 0) continue;
-    times.push_back({record, record->values[0]});
+    if (!HasTrustedTime(*record)) continue;
+    trusted.push_back(record);
+    times.push_back(record->values[0]);
   }
-  const std::size_t n = times.size();
-  std::vector<bool> outOfStep(n, false);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double t = times[i].value;
-    if (i > 0 && i + 1 < n) {
-      const double before = times[i - 1].value;
-      const double after = times[i + 1].value;
-      if (before <= after && (t < before || t > after)) outOfStep[i] = true;
-    } else if (i == 0 && n >= 3) {
-      // The first and the last frame have neighbours on one side only: out of step with both.
-      if (times[1].value <= times[2].value && t > times[2].value) outOfStep[i] = true;
-    } else if (i + 1 == n && n >= 3) {
-      if (times[n - 3].value <= times[n - 2].value && t < times[n - 3].value) outOfStep[i] = true;
-    }
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!outOfStep[i]) continue;
-    TelemetryRecord& record = *times[i].record;
-    record.doubtful |= 1u;
-    auto received = record.received ? std::make_shared<ReceivedFrame>(*record.received)
-                                     : std::make_shared<ReceivedFrame>();
-    if (received->fields[0].empty()) {
-      // A frame read whole keeps no line: its time's eight digits are the value's.
-      char digits[16];
-      std::snprintf(digits, sizeof digits, "%08X",
-                    static_cast<unsigned>(static_cast<std::uint32_t>(times[i].value)));
-      received->fields[0] = digits;
-    }
-    record.received = std::move(received);
+  std::vector<char> outOfStep;
+  FindTimesOutOfStep(times, outOfStep);
+  for (std::size_t i = 0; i < trusted.size(); ++i) {
+    if (outOfStep[i] != 0) MarkTimeOutOfStep(*trusted[i]);
   }
 }
 

@@ -15,7 +15,9 @@
 //
 // A satellite time that does not lie between the times of its neighbouring frames is
 // doubtful too.
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "decoding/RecordTable.h"
 
@@ -27,5 +29,13 @@ void JudgeFrame(std::string_view line, std::string_view nextLine, TelemetryRecor
 
 // Marks the satellite times out of step with their neighbours in records 1 to FrameCount.
 void JudgeSatelliteTimes(RecordTable& records);
+
+// The parts of that rule, for a decoder that judges again only what an edit changed.
+// Whether the record's time takes part: mode 2, 4 or 8, and not doubtful from its own line.
+bool HasTrustedTime(const TelemetryRecord& record);
+// For the trusted times in frame order, which are out of step (1) with their neighbours.
+void FindTimesOutOfStep(std::span<const double> times, std::vector<char>& outOfStep);
+// Marks the record's time doubtful, with the characters it was read from.
+void MarkTimeOutOfStep(TelemetryRecord& record);
 
 }  // namespace kirav

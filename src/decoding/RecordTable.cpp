@@ -1,5 +1,8 @@
 #include "decoding/RecordTable.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace kirav {
 
 RecordTable::RecordTable() : records_(kFixedRecords) {}
@@ -50,6 +53,30 @@ bool RecordTable::IncrementFrameCount() {
 void RecordTable::Reset() {
   frameCount_ = 0;
   records_.assign(kFixedRecords, TelemetryRecord{});
+}
+
+void RecordTable::ReplaceFrames(int first, int count, std::vector<TelemetryRecord>&& frames) {
+  const auto counted = static_cast<std::size_t>(frameCount_);
+  const auto begin = static_cast<std::size_t>(first);
+  const auto removed = static_cast<std::size_t>(count);
+  const std::size_t newCount = counted - removed + frames.size();
+  if (first < 0 || count < 0 || begin + removed > counted ||
+      newCount > static_cast<std::size_t>(kMaxFrameCount)) {
+    return;
+  }
+  records_.resize(counted);  // the records past the count hold nothing
+  const std::size_t common = std::min(removed, frames.size());
+  std::move(frames.begin(), frames.begin() + static_cast<std::ptrdiff_t>(common),
+            records_.begin() + static_cast<std::ptrdiff_t>(begin));
+  const auto at = records_.begin() + static_cast<std::ptrdiff_t>(begin + common);
+  if (removed > common) {
+    records_.erase(at, at + static_cast<std::ptrdiff_t>(removed - common));
+  } else {
+    records_.insert(at, std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(common)),
+                    std::make_move_iterator(frames.end()));
+  }
+  frameCount_ = static_cast<std::int16_t>(newCount);
+  if (records_.size() < static_cast<std::size_t>(kFixedRecords)) records_.resize(kFixedRecords);
 }
 
 }  // namespace kirav

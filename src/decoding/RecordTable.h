@@ -1,5 +1,5 @@
 #pragma once
-// The decoded telemetry of one run: records, the frame count and the selected channel.
+// The decoded telemetry of one run: records and the frame count.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -65,19 +65,17 @@ class RecordTable {
   // Back to the state at start: 100 records of zeros and no frame counted.
   void Reset();
 
+  // Frames first + 1 to first + count (counted frames, 0 <= first <= first + count <=
+  // FrameCount()) become `frames`; the frames after them move up or down and the count
+  // changes with them. The count must stay within its limit.
+  void ReplaceFrames(int first, int count, std::vector<TelemetryRecord>&& frames);
+
   // The record with that number, or nullptr outside the table.
   const TelemetryRecord* Record(int record) const;
   TelemetryRecord* Record(int record);
 
   std::vector<TelemetryRecord> records_;
   std::int16_t frameCount_ = 0;
-};
-
-// Everything the decoder and the window share for the whole run.
-struct Telemetry {
-  RecordTable records;
-  // The channel last chosen with the channel buttons.
-  std::int32_t selectedChannel = 0;
 };
 
 }  // namespace kirav

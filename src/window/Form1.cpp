@@ -19,6 +19,7 @@
 
 #include "about/InfoWindow.h"
 #include "decoding/BeaconDecoder.h"
+#include "decoding/DecodeLog.h"
 #include "files/Configuration.h"
 #include "files/WindowCapture.h"
 #include "window/AppIcon.h"
@@ -143,7 +144,7 @@ void Form1::BuildControls() {
   check1_->setChecked(true);
   check1_->raise();  // over the chart's lower right corner
   connect(check1_, &QCheckBox::clicked, this, [this] {
-    options_.plots.chartType(*chart_, Source(), check1_->isChecked(), telemetry_.selectedChannel);
+    options_.plots.chartType(*chart_, Source(), check1_->isChecked(), selectedChannel_);
   });
 
   command1_ = new QPushButton(QStringLiteral("S"), inner_);
@@ -169,7 +170,7 @@ void Form1::BuildControls() {
   hScroll1_ = new QScrollBar(Qt::Horizontal, inner_);
   Place(hScroll1_, "HScroll1", 8880, 8160, 1095, 375);
   browser_ = new RecordBrowser(
-      hScroll1_, text2_, [this] { return int{telemetry_.records.FrameCount()}; },
+      hScroll1_, text2_, [this] { return int{records_.FrameCount()}; },
       [this](int record) { ShowRecord(record); });
 
   picture2_ = new CaptureSurface(inner_);
@@ -200,7 +201,7 @@ void Form1::BuildMenus() {
 
 // Start-up, before the window is first shown.
 void Form1::Load() {
-  ApplyDefaultLayout();
+  rows_->ApplyDefaultLayout();
   LoadConfiguration();
   picture2_->SetUp();
 }
@@ -222,8 +223,10 @@ void Form1::RunDecodePass() {
   const std::string text = WithCrLfLineBreaks(text8_->toPlainText().toStdString());
   const DecodeLogPlace logPlace{FileSystemPath(options_.programFolder),
                                 options_.shortDate().toStdString()};
-  const DecodeSummary summary = DecodeBeaconText(text, telemetry_.records, *this, &logPlace);
-  ShowFramesNotKept(summary.framesNotKept);
+  const DecodeResult result = DecodeBeaconText(text, records_);
+  WriteDecodeLog(logPlace, text);
+  ShowPassResult(result);
+  ShowFramesNotKept(result.framesNotKept);
 }
 
 // Said once in the status line when the number changes, not at every pass; taken away when
@@ -240,25 +243,20 @@ void Form1::ShowFramesNotKept(std::size_t framesNotKept) {
   framesNotKeptText_.clear();
 }
 
-void Form1::ApplyDefaultLayout() { rows_->ApplyDefaultLayout(); }
-
-void Form1::ApplyGyroLayout() { rows_->ApplyGyroLayout(); }
-
-// A pass sets the mode label for every frame, nearly always to the text it holds already.
-void Form1::SetModeLabel(const std::string& text) {
-  QLabel* label = rows_->Label1();
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii &&
-      label->text() == QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()))) {
-    return;
+void Form1::ShowLayout(const LayoutChoice& choice) {
+  if (choice.layout == ChannelLayout::kGyro) {
+    rows_->ApplyGyroLayout();
+  } else {
+    rows_->ApplyDefaultLayout();
   }
-  label->setText(QString::fromStdString(text));
+  const QString label = QString::fromStdString(ModeLabel(choice));
+  if (rows_->Label1()->text() != label) rows_->Label1()->setText(label);
 }
 
-void Form1::RefreshAfterDecode() {
+void Form1::ShowPassResult(const DecodeResult& result) {
+  if (result.layout) ShowLayout(*result.layout);
   browser_->Enable();
-  browser_->SetLastRecord(telemetry_.records.FrameCount());
+  browser_->SetLastRecord(records_.FrameCount());
   browser_->WriteCounter();
   SelectChannel(18);
   ShowRecord(browser_->Position());
@@ -266,7 +264,7 @@ void Form1::RefreshAfterDecode() {
 }
 
 void Form1::SelectChannel(ChannelIndex index) {
-  telemetry_.selectedChannel = index;
+  selectedChannel_ = index;
   rows_->Highlight(index);
   // Both keys are asked every time: a query takes back the key's press.
   const bool shift = keyState_->IsNewlyDown(Key::kShift);
@@ -278,17 +276,17 @@ void Form1::SelectChannel(ChannelIndex index) {
   }
 }
 
-void Form1::ShowRecord(int recordNumber) { rows_->ShowRecord(telemetry_.records, recordNumber); }
+void Form1::ShowRecord(int recordNumber) { rows_->ShowRecord(records_, recordNumber); }
 
 PlotSource Form1::Source() const {
-  return PlotSource{telemetry_.records, [this](ChannelIndex i) { return Option1(i)->text(); }};
+  return PlotSource{records_, [this](ChannelIndex i) { return Option1(i)->text(); }};
 }
 
 void Form1::OpenFile() {
   if (auto text = OpenBeaconText(this, options_.dialogs)) text8_->setPlainText(*text);
 }
 
-void Form1::SaveCsv() { SaveCsvAs(this, options_.dialogs, telemetry_.records); }
+void Form1::SaveCsv() { SaveCsvAs(this, options_.dialogs, records_); }
 
 void Form1::ShowInfo() { ShowInfoWindow(); }
 

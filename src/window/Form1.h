@@ -1,9 +1,9 @@
 #pragma once
 // The main window: the beacon text box, the channel rows, the chart and the record browser.
 //
-// Every change of the beacon text (Text8) runs one decode pass over the whole text; the pass
-// talks back through the DecodeView operations below. The window owns the run's telemetry
-// (records and selected channel).
+// Every change of the beacon text (Text8) runs one decode pass over the whole text; the window
+// shows what the pass returns (layout, mode label, records), writes the decode log and
+// refreshes. The window owns the run's records and the selected channel.
 //
 // Construction options let tests and benchmarks replace what touches the outside world:
 //   Form1Options options;
@@ -26,7 +26,7 @@
 #include <functional>
 #include <memory>
 
-#include "decoding/DecodeView.h"
+#include "decoding/BeaconDecoder.h"
 #include "decoding/RecordTable.h"
 #include "window/ChannelPlot.h"
 #include "window/ChannelRows.h"
@@ -64,16 +64,10 @@ struct Form1Options {
   PlotFunctions plots;
 };
 
-class Form1 : public QMainWindow, public DecodeView {
+class Form1 : public QMainWindow {
  public:
   explicit Form1(Form1Options options = {});
   ~Form1() override;
-
-  // DecodeView
-  void ApplyDefaultLayout() override;
-  void ApplyGyroLayout() override;
-  void SetModeLabel(const std::string& text) override;
-  void RefreshAfterDecode() override;
 
   // The click of a channel's option button.
   void SelectChannel(ChannelIndex index);
@@ -86,7 +80,9 @@ class Form1 : public QMainWindow, public DecodeView {
   void ShowInfo();
   void ExitProgram();
 
-  const Telemetry& telemetry() const { return telemetry_; }
+  const RecordTable& records() const { return records_; }
+  // The channel last chosen with the channel buttons.
+  ChannelIndex selectedChannel() const { return selectedChannel_; }
   const ChannelRows& rows() const { return *rows_; }
   QRadioButton* Option1(ChannelIndex i) const { return rows_->Option1(i); }
   QLineEdit* Text1(ChannelIndex i) const { return rows_->Text1(i); }
@@ -113,12 +109,17 @@ class Form1 : public QMainWindow, public DecodeView {
   void Load();
   void LoadConfiguration();
   void RunDecodePass();
+  // Shows what a pass found: layout and mode label when a frame set them, then the browser,
+  // counter, selection, record and chart.
+  void ShowPassResult(const DecodeResult& result);
+  void ShowLayout(const LayoutChoice& choice);
   void ShowFramesNotKept(std::size_t framesNotKept);
   void Capture();
   PlotSource Source() const;
 
   Form1Options options_;
-  Telemetry telemetry_;
+  RecordTable records_;
+  ChannelIndex selectedChannel_ = 0;
   QString imagePath_;
   std::unique_ptr<SystemKeySource> systemKeys_;
   std::unique_ptr<KeyState> keyState_;

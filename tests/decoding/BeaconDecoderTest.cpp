@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "Frames.h"
-#include "RecordingView.h"
 #include "decoding/BeaconDecoder.h"
 
 namespace kirav {
@@ -33,7 +32,14 @@ const Values kMode8Values = {74565, 165, 1024, 3300.0 / 1000};
 
 class DecoderTest : public ::testing::Test {
  protected:
-  void Decode(const std::string& text) { DecodeBeaconText(text, records, view, nullptr); }
+  void Decode(const std::string& text) { result = DecodeBeaconText(text, records); }
+
+  // The layout and mode label the last pass leaves in force, "" when none.
+  std::string Shown() const {
+    if (!result.layout) return "";
+    return (result.layout->layout == ChannelLayout::kGyro ? "gyro " : "default ") +
+           ModeLabel(*result.layout);
+  }
 
   Values Record(int r) const {
     const TelemetryRecord* record = records.Record(r);
@@ -41,7 +47,7 @@ class DecoderTest : public ::testing::Test {
   }
 
   RecordTable records;
-  test::RecordingView view;
+  DecodeResult result;
 };
 
 TEST_F(DecoderTest, DecodesTheExampleFrameOfEachMode) {
@@ -49,29 +55,28 @@ TEST_F(DecoderTest, DecodesTheExampleFrameOfEachMode) {
     std::string line;
     Values values;
     int mode;
-    std::vector<std::string> calls;
+    std::string shown;
   };
   const Case cases[] = {
-      {kMode2Frame, kMode2Values, 2, {"default", "label Mode (2)", "refresh"}},
-      {kMode4Frame, kMode4Values, 4, {"gyro", "label Mode (4)", "refresh"}},
-      {kMode8Frame, kMode8Values, 8, {"refresh"}},
+      {kMode2Frame, kMode2Values, 2, "default Mode (2)"},
+      {kMode4Frame, kMode4Values, 4, "gyro Mode (4)"},
+      {kMode8Frame, kMode8Values, 8, ""},
       // Lower case with blanks between the fields reads the same.
       {"qz7ktrkirav 02 00012345 a5 03 01 00 02 05 1f40 ff9c 0fa0 fff6 61a8 0ce4",
        kMode2Values,
        2,
-       {"default", "label Mode (2)", "refresh"}},
+       "default Mode (2)"},
       {"  qz7k trkirav04 00012345A5 0301000205 1f40fc1803e8 0ce4",
        kMode4Values,
        4,
-       {"gyro", "label Mode (4)", "refresh"}},
+       "gyro Mode (4)"},
   };
   for (const auto& c : cases) {
-    view.calls.clear();
     Decode(c.line);
     EXPECT_EQ(records.FrameCount(), 1) << c.line;
     EXPECT_EQ(Record(1), c.values) << c.line;
     EXPECT_EQ(records.Mode(1), c.mode) << c.line;
-    EXPECT_EQ(view.calls, c.calls) << c.line;
+    EXPECT_EQ(Shown(), c.shown) << c.line;
   }
 }
 
@@ -104,17 +109,15 @@ TEST_F(DecoderTest, ShortAndOddFramesAreCountedAndReadAsFarAsTheyGo) {
   cut[14] = 0xFF9;
   cut[15] = cut[16] = cut[17] = cut[18] = 0;
   EXPECT_EQ(Record(1), cut);
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"default", "label Mode (2)", "refresh"}));
+  EXPECT_EQ(Shown(), "default Mode (2)");
 
   // A gyro frame one character too long is counted and nothing else happens.
-  view.calls.clear();
   Decode(kMode4Frame + "0");
   EXPECT_EQ(records.FrameCount(), 1);
   EXPECT_EQ(Record(1), Values{});
-  EXPECT_EQ(view.calls, std::vector<std::string>{"refresh"});
+  EXPECT_EQ(Shown(), "");
 
   // A header alone, a header with an unknown mode, a mode-8 field too large for the rule.
-  view.calls.clear();
   Decode(CrLf({"QZ7KTRKIRAV", "QZ7KTRKIRAV02", "QZ7KTRKIRAV77123",
                "QZ7KTRKIRAV0800012345A50100000000"
                "0CE4"}));
@@ -124,7 +127,7 @@ TEST_F(DecoderTest, ShortAndOddFramesAreCountedAndReadAsFarAsTheyGo) {
   EXPECT_EQ(Record(3), Values{});
   EXPECT_EQ(records.Mode(3), 0x77);
   EXPECT_EQ(Record(4), (Values{74565, 165, 0, 3.3}));
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"default", "label Mode (2)", "refresh"}));
+  EXPECT_EQ(Shown(), "default Mode (2)");
 }
 
 TEST_F(DecoderTest, OnlyLinesThatOpenWithTheHeaderAreFrames) {
@@ -161,11 +164,10 @@ TEST_F(DecoderTest, EveryPassDecodesTheWholeTextAfresh) {
   Decode(kMode8Frame);
   EXPECT_EQ(records.FrameCount(), 1);
   EXPECT_EQ(Record(2), Values{});
-  view.calls.clear();
   Decode("");
   EXPECT_EQ(records.FrameCount(), 0);
   EXPECT_EQ(Record(1), Values{});
-  EXPECT_EQ(view.calls, std::vector<std::string>{"refresh"});
+  EXPECT_EQ(Shown(), "");
 }
 
 TEST_F(DecoderTest, StoresEveryFrameUpToTheCountLimit) {
@@ -179,16 +181,16 @@ TEST_F(DecoderTest, StoresEveryFrameUpToTheCountLimit) {
   text.clear();
   for (int i = 0; i < 32767; ++i) text += "QZ7KTRKIRAV08\r\n";
   text += kMode8Frame + "\r\n" + kMode2Frame;
-  view.calls.clear();
-  const DecodeSummary summary = DecodeBeaconText(text, records, view, nullptr);
+  Decode(text);
+  const DecodeResult& summary = result;
   EXPECT_EQ(records.FrameCount(), 32767);
   EXPECT_EQ(Record(32767), Values{});
   // Frames past the limit still set the layout but store nothing; the pass tells how many.
-  EXPECT_EQ(view.calls, (std::vector<std::string>{"default", "label Mode (2)", "refresh"}));
+  EXPECT_EQ(Shown(), "default Mode (2)");
   EXPECT_EQ(summary.framesNotKept, 2u);
   EXPECT_EQ(FramesNotKeptMessage(2), "2 frames past frame 32767 were not kept");
   EXPECT_EQ(FramesNotKeptMessage(1), "1 frame past frame 32767 was not kept");
-  EXPECT_EQ(DecodeBeaconText(kMode2Frame, records, view, nullptr).framesNotKept, 0u);
+  EXPECT_EQ(DecodeBeaconText(kMode2Frame, records).framesNotKept, 0u);
 }
 
 TEST_F(DecoderTest, BadInputGetsADefinedAnswer) {

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "Frames.h"
-#include "RecordingView.h"
 #include "TempDir.h"
 #include "decoding/BeaconDecoder.h"
 #include "decoding/Csv.h"
@@ -31,11 +30,9 @@ const std::string kRows =
 
 TEST(Csv, HasTheHeaderAndOneRowPerCountedFrame) {
   RecordTable records;
-  test::RecordingView view;
   EXPECT_EQ(RecordsCsv(records), kHeader);
   DecodeBeaconText(
-      test::CrLf({test::kMode2Frame, test::kMode4Frame, test::kMode8Frame, "QZ7KTRKIRAV"}), records,
-      view, nullptr);
+      test::CrLf({test::kMode2Frame, test::kMode4Frame, test::kMode8Frame, "QZ7KTRKIRAV"}), records);
   EXPECT_EQ(RecordsCsv(records), kHeader + kRows);
 }
 

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Frames.h"
-#include "RecordingView.h"
 #include "TempDir.h"
-#include "decoding/BeaconDecoder.h"
 #include "decoding/DecodeLog.h"
 
 namespace kirav {
@@ -17,30 +15,24 @@ TEST(DecodeLog, IsNamedAfterTheShortDateWithoutSlashes) {
   EXPECT_EQ(DecodeLogPath({"/x", "2024-12-11"}), fs::path("/x/kirav_2024-12-11.txt"));
 }
 
-TEST(DecodeLog, EveryPassReplacesTheDaysLogWithItsText) {
+TEST(DecodeLog, EveryWriteReplacesTheDaysLogWithItsText) {
   test::TempDir dir;
   const DecodeLogPlace place{dir.path(), "12/11/2024"};
-  RecordTable records;
-  test::RecordingView view;
   const std::string text = test::CrLf({"noise", test::kMode2Frame, ""});
-  DecodeBeaconText(text, records, view, &place);
+  WriteDecodeLog(place, text);
   EXPECT_EQ(test::ReadFile(dir.path() / "kirav_12112024.txt"), text + "\r\n");
-  DecodeBeaconText("", records, view, &place);
+  WriteDecodeLog(place, "");
   EXPECT_EQ(test::ReadFile(dir.path() / "kirav_12112024.txt"), "\r\n");
   // Nothing but the log is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
-TEST(DecodeLog, AFailedWriteLeavesThePreviousLogWholeAndThePassGoesOn) {
+TEST(DecodeLog, AFailedWriteLeavesThePreviousLogWhole) {
   test::TempDir dir;
-  RecordTable records;
-  test::RecordingView view;
-  // A folder that does not exist: no log, no leftovers, the refresh still runs.
+  // A folder that does not exist: no log, no leftovers.
   const DecodeLogPlace missing{dir.path() / "gone", "12/11/2024"};
-  DecodeBeaconText(test::kMode2Frame, records, view, &missing);
+  EXPECT_FALSE(WriteDecodeLog(missing, test::kMode2Frame));
   EXPECT_FALSE(fs::exists(missing.folder));
-  EXPECT_EQ(view.calls.back(), "refresh");
-  EXPECT_EQ(records.FrameCount(), 1);
 
   // A log that cannot be replaced (here a folder stands in its place) stays as it was.
   const DecodeLogPlace place{dir.path(), "12/11/2024"};
@@ -55,28 +47,24 @@ TEST(DecodeLog, AReplacedLogKeepsItsProtections) {
   test::TempDir dir;
   const DecodeLogPlace place{dir.path(), "12/11/2024"};
   const fs::path log = DecodeLogPath(place);
-  RecordTable records;
-  test::RecordingView view;
 
   // A private log stays private.
   test::WriteFile(log, "old\r\n");
   fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write);
-  DecodeBeaconText(test::kMode8Frame, records, view, &place);
+  EXPECT_TRUE(WriteDecodeLog(place, test::kMode8Frame));
   EXPECT_EQ(test::ReadFile(log), test::kMode8Frame + "\r\n");
   EXPECT_EQ(fs::status(log).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-  // A read-only log is left as it is, and the pass goes on.
+  // A read-only log is left as it is.
   fs::permissions(log, fs::perms::owner_read);
-  DecodeBeaconText(test::kMode2Frame, records, view, &place);
+  EXPECT_FALSE(WriteDecodeLog(place, test::kMode2Frame));
   EXPECT_EQ(test::ReadFile(log), test::kMode8Frame + "\r\n");
-  EXPECT_EQ(records.FrameCount(), 1);
-  EXPECT_EQ(view.calls.back(), "refresh");
 
   // A symbolic link in its place is replaced; what it points to stays.
   fs::remove(log);
   test::WriteFile(dir.path() / "elsewhere", "precious");
   fs::create_symlink(dir.path() / "elsewhere", log);
-  DecodeBeaconText(test::kMode2Frame, records, view, &place);
+  EXPECT_TRUE(WriteDecodeLog(place, test::kMode2Frame));
   EXPECT_FALSE(fs::is_symlink(log));
   EXPECT_EQ(test::ReadFile(log), test::kMode2Frame + "\r\n");
   EXPECT_EQ(test::ReadFile(dir.path() / "elsewhere"), "precious");

@@ -102,8 +102,7 @@ TEST(DoubtfulValues, MarksWhatCannotBeTrusted) {
   };
   for (const Case& c : cases) {
     RecordTable records;
-    NullDecodeView view;
-    DecodeBeaconText(c.text, records, view, nullptr);
+    DecodeBeaconText(c.text, records);
     const TelemetryRecord& record = *records.Record(1);
     std::set<int> doubtful;
     for (ChannelIndex ch = 0; ch < kChannelCount; ++ch) {
@@ -121,8 +120,7 @@ TEST(DoubtfulValues, MarksWhatCannotBeTrusted) {
 
 TEST(DoubtfulValues, KeepsTheCharactersReceived) {
   RecordTable records;
-  NullDecodeView view;
-  DecodeBeaconText(Replace(F2, "FF9C", "FF<._.__>C"), records, view, nullptr);
+  DecodeBeaconText(Replace(F2, "FF9C", "FF<._.__>C"), records);
   const TelemetryRecord& record = *records.Record(1);
   EXPECT_EQ(record.ReceivedChars(14), "FF<._.__>C");
   EXPECT_EQ(record.ReceivedChars(15), "0FA0");
@@ -148,8 +146,7 @@ TEST(DoubtfulValues, ASatelliteTimeOutOfStepIsDoubtful) {
     std::string text;
     for (const std::string& t : c.times) text += frame(t.c_str()) + "\r\n";
     RecordTable records;
-    NullDecodeView view;
-    DecodeBeaconText(text, records, view, nullptr);
+    DecodeBeaconText(text, records);
     std::set<int> doubtful;
     for (int r = 1; r <= records.FrameCount(); ++r) {
       if (records.Record(r)->IsDoubtful(0)) doubtful.insert(r);
@@ -157,9 +154,8 @@ TEST(DoubtfulValues, ASatelliteTimeOutOfStepIsDoubtful) {
     EXPECT_EQ(doubtful, c.doubtfulRecords) << text;
   }
   RecordTable records;
-  NullDecodeView view;
   DecodeBeaconText(frame("00000100") + "\r\n" + frame("00050130") + "\r\n" + frame("00000160"),
-                   records, view, nullptr);
+                   records);
   EXPECT_EQ(records.Record(2)->ReceivedChars(0), "00050130");
 }
 

@@ -21,7 +21,7 @@ TEST_F(LogFaultTest, ProgramFolderThatIsAFileGetsNoLog) {
   WriteFile(programFolder, "not a folder");
 
   Paste(QString::fromStdString(CrLf({kMode2Frame, kMode8Frame})));
-  EXPECT_EQ(Window().telemetry().records.FrameCount(), 2);
+  EXPECT_EQ(Window().records().FrameCount(), 2);
   EXPECT_EQ(Window().Text2()->text(), "#1 / 2");
   EXPECT_EQ(FolderListing(), "kirav-folder;");
   EXPECT_EQ(ReadFile(programFolder), "not a folder");
@@ -74,7 +74,7 @@ TEST_P(LogWriteFailsTest, PreviousLogStaysWholeAndTheWindowWorksOn) {
 
   way.block(programFolder);
   Paste(QString::fromStdString(CrLf({kMode2Frame, kMode4Frame, kMode2Frame})));
-  const int frames = Window().telemetry().records.FrameCount();
+  const int frames = Window().records().FrameCount();
   const QString counter = Window().Text2()->text();
   way.unblock(programFolder);
 

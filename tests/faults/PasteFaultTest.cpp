@@ -29,7 +29,7 @@ TEST_F(PasteFaultTest, TenMegabytesOfRandomBytesAreLoggedWhole) {
   const QString held = Window().Text8()->toPlainText();
   ASSERT_TRUE(SameText(held.toStdString(), AsTextBoxHoldsIt(pasted).toStdString()));
   EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(held.toStdString()) + "\r\n"));
-  EXPECT_EQ(Window().telemetry().records.FrameCount(), 0);
+  EXPECT_EQ(Window().records().FrameCount(), 0);
   EXPECT_EQ(Window().Text2()->text(), "#1 / 0");
   ExpectWorksOn();
 }
@@ -41,7 +41,7 @@ TEST_F(PasteFaultTest, FramesPastTheLastCountableOneAreNotCounted) {
   Paste(QString::fromStdString(text));
 
   Form1& form = Window();
-  const RecordTable& records = form.telemetry().records;
+  const RecordTable& records = form.records();
   EXPECT_EQ(records.FrameCount(), 32767);
   EXPECT_EQ(records.ReadChannel(32767, 0), std::optional(74565.0));
   EXPECT_EQ(records.ReadChannel(32768, 0), std::nullopt);

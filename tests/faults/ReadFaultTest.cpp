@@ -66,7 +66,7 @@ TEST_P(UnreadableFileTest, OpenSaysWhyAndKeepsTheText) {
   EXPECT_EQ(errors, std::vector<QString>{QString::fromStdString(
                         "Open: Cannot open " + path.string() + ":\n" + GetParam().reason)});
   EXPECT_EQ(form.Text8()->toPlainText().toStdString(), kMode2Frame);
-  EXPECT_EQ(form.telemetry().records.FrameCount(), 1);
+  EXPECT_EQ(form.records().FrameCount(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnreadableFileTest, ::testing::ValuesIn(kUnreadable),
@@ -86,8 +86,8 @@ TEST_F(FileEncodingTest, OpenReadsEveryEncodingAlike) {
     form.OpenFile();
     EXPECT_TRUE(form.Text8()->toPlainText().startsWith(QString::fromStdString(kMode2Frame)));
     EXPECT_TRUE(form.Text8()->toPlainText().contains(QString::fromUtf8("K\u00e4rlek")));
-    EXPECT_EQ(form.telemetry().records.FrameCount(), 3);
-    EXPECT_EQ(form.telemetry().records.Mode(1), 2);
+    EXPECT_EQ(form.records().FrameCount(), 3);
+    EXPECT_EQ(form.records().Mode(1), 2);
   }
 }
 

@@ -83,10 +83,10 @@ std::string WindowFixture::FolderListing() const {
 void WindowFixture::ExpectWorksOn() {
   Form1& form = Window();
   form.Text8()->setPlainText(QString::fromStdString(kMode2Frame));
-  EXPECT_EQ(form.telemetry().records.FrameCount(), 1);
+  EXPECT_EQ(form.records().FrameCount(), 1);
   EXPECT_EQ(form.Text2()->text(), "#1 / 1");
   EXPECT_EQ(form.Text1(0)->text(), "74565");
-  EXPECT_EQ(form.telemetry().selectedChannel, 18);
+  EXPECT_EQ(form.selectedChannel(), 18);
   EXPECT_TRUE(form.HScroll1()->isEnabled());
 }
 

@@ -23,21 +23,6 @@ namespace {
 
 using kirav::RecordTable;
 
-struct CountingView : kirav::DecodeView {
-  int defaultLayouts = 0;
-  int gyroLayouts = 0;
-  int refreshes = 0;
-  std::string label;
-  void ApplyDefaultLayout() override { ++defaultLayouts; }
-  void ApplyGyroLayout() override { ++gyroLayouts; }
-  void SetModeLabel(const std::string& text) override { label = text; }
-  void RefreshAfterDecode() override { ++refreshes; }
-  bool SameCalls(const CountingView& o) const {
-    return defaultLayouts == o.defaultLayouts && gyroLayouts == o.gyroLayouts &&
-           refreshes == o.refreshes && label == o.label;
-  }
-};
-
 constexpr int kUnchecked = -1;
 
 // Header lines found the plain way: split at CR LF, drop blanks, upper-case, compare. For
@@ -129,17 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<int> modes = ReferenceFrameModes(text);
 
   RecordTable table;
-  CountingView first;
-  const kirav::DecodeSummary summary = kirav::DecodeBeaconText(text, table, first, nullptr);
-  FUZZ_CHECK(first.refreshes == 1);
+  const kirav::DecodeResult summary = kirav::DecodeBeaconText(text, table);
+  FUZZ_CHECK(summary.frameCount == table.FrameCount());
   // Every header line is either counted or told as not kept.
   FUZZ_CHECK(static_cast<std::size_t>(table.FrameCount()) + summary.framesNotKept == modes.size());
   CheckTable(table, modes);
   const RecordTable afterFirst = table;
 
-  CountingView second;
-  kirav::DecodeBeaconText(text, table, second, nullptr);
-  FUZZ_CHECK(second.SameCalls(first));
+  FUZZ_CHECK(kirav::DecodeBeaconText(text, table) == summary);
   CheckTable(table, modes);
   FUZZ_CHECK(SameRecords(table, afterFirst));
   return 0;

@@ -145,7 +145,7 @@ TEST_F(Form1Test, OpensWithDefaultRowsAndNothingDecoded) {
     EXPECT_TRUE(w.Text1(i)->text().isEmpty());
     EXPECT_TRUE(w.Text1(i)->isReadOnly());
   }
-  EXPECT_EQ(w.telemetry().selectedChannel, 0);
+  EXPECT_EQ(w.selectedChannel(), 0);
   EXPECT_FALSE(w.HScroll1()->isEnabled());
   EXPECT_EQ(w.HScroll1()->value(), 1);
   EXPECT_TRUE(w.Text2()->text().isEmpty());
@@ -178,7 +178,7 @@ TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
                       "QZ7KTRKIR", kMode8Frame})));
   Form1& w = Window();
 
-  EXPECT_EQ(w.telemetry().records.FrameCount(), 3);
+  EXPECT_EQ(w.records().FrameCount(), 3);
   EXPECT_TRUE(w.HScroll1()->isEnabled());
   EXPECT_EQ(w.HScroll1()->maximum(), 3);
   EXPECT_EQ(w.Text2()->text(), "#1 / 3");
@@ -189,7 +189,7 @@ TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
   EXPECT_EQ(w.Label2(16)->text(), "deg/s");
 
   // Channel 18 is selected, highlighted and plotted, although its row is hidden now.
-  EXPECT_EQ(w.telemetry().selectedChannel, 18);
+  EXPECT_EQ(w.selectedChannel(), 18);
   EXPECT_TRUE(w.Option1(18)->isChecked());
   EXPECT_TRUE(w.Option1(18)->isHidden());
   EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{18});
@@ -313,7 +313,7 @@ TEST_F(Form1Test, ClickSelectsAndTheModifierPlotsThreeChannels) {
     for (Key key : c.pressedBefore) keys.Release(key);
 
     SCOPED_TRACE(c.channel);
-    EXPECT_EQ(w.telemetry().selectedChannel, c.channel);
+    EXPECT_EQ(w.selectedChannel(), c.channel);
     EXPECT_TRUE(w.Option1(c.channel)->isChecked());
     EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{c.channel});
     EXPECT_EQ(plots, c.plot ? std::vector<std::string>{c.plot} : std::vector<std::string>{});

@@ -1,10 +1,8 @@
-#include "RecordingView.h"
+#include "Frames.h"
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include "Frames.h"
 
 namespace kirav::test {
 

@@ -1,0 +1,231 @@
+#include "decoding/IncrementalDecoder.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "decoding/DoubtfulValues.h"
+
+namespace kirav {
+namespace {
+
+constexpr auto kLimit = static_cast<std::size_t>(RecordTable::kMaxFrameCount);
+
+std::vector<std::string> SplitAtLineFeeds(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      return lines;
+    }
+    lines.emplace_back(text.substr(start, lf - start));
+    start = lf + 1;
+  }
+}
+
+}  // namespace
+
+IncrementalDecoder::IncrementalDecoder() { lines_.emplace_back(); }
+
+void IncrementalDecoder::Reset(std::string_view text) {
+  lines_.assign(1, Line{});
+  records_.Reset();
+  timeMarks_.clear();
+  frames_ = 0;
+  bytes_ = 1;
+  Edit(0, 0, text);
+}
+
+std::string_view IncrementalDecoder::Content(std::size_t line) const {
+  std::string_view text = lines_[line].text;
+  if (line + 1 < lines_.size() && !text.empty() && text.back() == '\r') text.remove_suffix(1);
+  return text;
+}
+
+void IncrementalDecoder::Edit(std::size_t position, std::size_t removed,
+                              std::string_view inserted) {
+  const std::size_t size = Size();
+  position = std::min(position, size);
+  removed = std::min(removed, size - position);
+  // The line and column of a byte offset; from the end when it lies in the text's second
+  // half, where a growing log is written.
+  auto locate = [this, size](std::size_t at) -> std::pair<std::size_t, std::size_t> {
+    if (at > size / 2) {
+      std::size_t i = lines_.size() - 1;
+      std::size_t start = size - lines_[i].text.size();
+      while (at < start) {
+        --i;
+        start -= lines_[i].text.size() + 1;
+      }
+      return {i, at - start};
+    }
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (at > start + lines_[i].text.size()) {
+      start += lines_[i].text.size() + 1;
+      ++i;
+    }
+    return {i, at - start};
+  };
+  const auto [first, column] = locate(position);
+  const auto [last, lastColumn] = locate(position + removed);
+  std::string joined = lines_[first].text.substr(0, column);
+  joined += inserted;
+  joined.append(lines_[last].text, lastColumn);
+  ReplaceLinesSplit(first, last - first + 1, SplitAtLineFeeds(joined));
+}
+
+void IncrementalDecoder::ReplaceLines(std::size_t first, std::size_t count,
+                                      std::span<const std::string> lines) {
+  std::vector<std::string> split;
+  split.reserve(lines.size());
+  for (const std::string& line : lines) {
+    if (line.find('\n') == std::string::npos) {
+      split.push_back(line);
+    } else {
+      for (std::string& part : SplitAtLineFeeds(line)) split.push_back(std::move(part));
+    }
+  }
+  ReplaceLinesSplit(first, count, std::move(split));
+}
+
+void IncrementalDecoder::ReplaceLinesSplit(std::size_t first, std::size_t count,
+                                           std::vector<std::string> newLines) {
+  first = std::min(first, lines_.size());
+  count = std::min(count, lines_.size() - first);
+  // The frame above the edit reads its doubt mask from the edit's first line.
+  const std::size_t from = first > 0 ? first - 1 : 0;
+  std::size_t framesBefore = 0;
+  for (std::size_t i = 0; i < from; ++i) framesBefore += lines_[i].frame;
+  std::size_t oldFrames = 0;
+  for (std::size_t i = from; i < first + count; ++i) oldFrames += lines_[i].frame;
+  for (std::size_t i = first; i < first + count; ++i) bytes_ -= lines_[i].text.size() + 1;
+
+  std::size_t added = newLines.size();
+  const auto at = lines_.begin() + static_cast<std::ptrdiff_t>(first);
+  const std::size_t common = std::min(count, added);
+  for (std::size_t k = 0; k < common; ++k) lines_[first + k] = Line{std::move(newLines[k]), false, std::nullopt};
+  if (count > common) {
+    lines_.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(count));
+  } else if (added > common) {
+    std::vector<Line> more;
+    more.reserve(added - common);
+    for (std::size_t k = common; k < added; ++k) more.push_back(Line{std::move(newLines[k]), false, std::nullopt});
+    lines_.insert(at + static_cast<std::ptrdiff_t>(common), std::make_move_iterator(more.begin()),
+                  std::make_move_iterator(more.end()));
+  }
+  if (lines_.empty()) {
+    lines_.emplace_back();
+    added = 1;
+  }
+  for (std::size_t i = first; i < first + added; ++i) bytes_ += lines_[i].text.size() + 1;
+  const std::size_t end = std::min(lines_.size(), std::max(first + added, from + 1));
+
+  // Decode the changed lines again; frames past the table's limit are only counted.
+  std::vector<TelemetryRecord> fresh;
+  std::size_t newFrames = 0;
+  for (std::size_t i = from; i < end; ++i) {
+    const bool kept = framesBefore + newFrames < kLimit;
+    TelemetryRecord record;
+    const std::string_view next = i + 1 < lines_.size() ? Content(i + 1) : std::string_view();
+    const DecodedLine decoded = DecodeLine(Content(i), next, kept ? &record : nullptr);
+    lines_[i].frame = decoded.frame;
+    lines_[i].layout = decoded.layout;
+    if (!decoded.frame) continue;
+    if (kept) fresh.push_back(std::move(record));
+    ++newFrames;
+  }
+  const std::size_t total = frames_ - oldFrames + newFrames;
+  auto marksOf = [](const std::vector<TelemetryRecord>& records) {
+    std::vector<TimeMark> marks;
+    marks.reserve(records.size());
+    for (const TelemetryRecord& r : records) marks.push_back(TimeMark{r.received, false});
+    return marks;
+  };
+  if (frames_ <= kLimit && total <= kLimit) {
+    // Every frame is kept before and after: the records after the edit only move.
+    std::vector<TimeMark> marks = marksOf(fresh);
+    const auto markAt = timeMarks_.begin() + static_cast<std::ptrdiff_t>(framesBefore);
+    timeMarks_.erase(markAt, markAt + static_cast<std::ptrdiff_t>(oldFrames));
+    timeMarks_.insert(timeMarks_.begin() + static_cast<std::ptrdiff_t>(framesBefore),
+                      std::make_move_iterator(marks.begin()), std::make_move_iterator(marks.end()));
+    records_.ReplaceFrames(static_cast<int>(framesBefore), static_cast<int>(oldFrames),
+                           std::move(fresh));
+  } else {
+    // Which frames the table keeps changes: everything after the edit is decoded again.
+    const std::size_t keptBefore = std::min(framesBefore, kLimit);
+    std::size_t kept = keptBefore + fresh.size();
+    for (std::size_t i = end; i < lines_.size() && kept < kLimit; ++i) {
+      if (!lines_[i].frame) continue;
+      TelemetryRecord record;
+      const std::string_view next = i + 1 < lines_.size() ? Content(i + 1) : std::string_view();
+      DecodeLine(Content(i), next, &record);
+      fresh.push_back(std::move(record));
+      ++kept;
+    }
+    std::vector<TimeMark> marks = marksOf(fresh);
+    timeMarks_.resize(keptBefore);
+    timeMarks_.insert(timeMarks_.end(), std::make_move_iterator(marks.begin()),
+                      std::make_move_iterator(marks.end()));
+    records_.ReplaceFrames(static_cast<int>(keptBefore),
+                           records_.FrameCount() - static_cast<int>(keptBefore), std::move(fresh));
+  }
+  frames_ = total;
+  lastDecodedFrom_ = from;
+  JudgeTimes();
+}
+
+void IncrementalDecoder::JudgeTimes() {
+  times_.clear();
+  trusted_.clear();
+  const auto count = static_cast<std::size_t>(records_.FrameCount());
+  for (std::size_t r = 0; r < count; ++r) {
+    const TelemetryRecord& record = records_.records_[r];
+    // A record marked by this rule had a trusted time before it was marked.
+    if (timeMarks_[r].outOfStep || HasTrustedTime(record)) {
+      trusted_.push_back(r);
+      times_.push_back(record.values[0]);
+    }
+  }
+  FindTimesOutOfStep(times_, outOfStep_);
+  for (std::size_t k = 0; k < trusted_.size(); ++k) {
+    TimeMark& mark = timeMarks_[trusted_[k]];
+    const bool outOfStep = outOfStep_[k] != 0;
+    if (outOfStep == mark.outOfStep) continue;
+    TelemetryRecord& record = records_.records_[trusted_[k]];
+    if (outOfStep) {
+      MarkTimeOutOfStep(record);
+    } else {
+      record.doubtful &= ~1u;
+      record.received = mark.received;
+    }
+    mark.outOfStep = outOfStep;
+  }
+}
+
+DecodeResult IncrementalDecoder::Result() const {
+  DecodeResult result;
+  result.frameCount = records_.FrameCount();
+  result.framesNotKept = frames_ - static_cast<std::size_t>(records_.FrameCount());
+  for (std::size_t i = lines_.size(); i-- > 0;) {
+    if (lines_[i].layout) {
+      result.layout = lines_[i].layout;
+      break;
+    }
+  }
+  return result;
+}
+
+std::string IncrementalDecoder::Text() const {
+  std::string text;
+  text.reserve(Size());
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += lines_[i].text;
+  }
+  return text;
+}
+
+}  // namespace kirav
