@@ -43,8 +43,10 @@ bool FileFollower::Open(std::string& error) {
 FollowStep FileFollower::Poll(std::size_t maxBytes) {
   FollowStep step;
   struct stat st {};
+  const bool first = !started_;
+  started_ = true;
   if (::stat(path_.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+    if (!first && (errno == ENOENT || errno == ENOTDIR)) {
       Close();
       if (!vanished_) {
         vanished_ = true;

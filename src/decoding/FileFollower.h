@@ -29,7 +29,8 @@ class FileFollower {
   FileFollower& operator=(const FileFollower&) = delete;
 
   // Reads at most `maxBytes` of what arrived; the rest comes with the next polls. The first
-  // poll starts over (the whole file, or its first `maxBytes`).
+  // poll starts over (the whole file, or its first `maxBytes`); a file missing then cannot be
+  // read.
   FollowStep Poll(std::size_t maxBytes = kDefaultChunk);
 
   const std::string& Path() const { return path_; }

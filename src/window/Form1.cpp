@@ -15,7 +15,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "about/InfoWindow.h"
 #include "decoding/BeaconDecoder.h"
@@ -31,6 +36,10 @@ namespace kirav {
 namespace {
 
 constexpr int kInnerWidth = 10035;
+// The decode log is written at most this often while the text changes; a followed file is
+// looked at this often.
+constexpr int kLogIntervalMs = 250;
+constexpr int kFollowIntervalMs = 50;
 constexpr int kInnerHeight = 8610;
 
 void Place(QWidget* widget, const char* name, int left, int top, int width, int height) {
@@ -87,6 +96,12 @@ Form1::Form1(Form1Options options) : options_(WithDefaults(std::move(options))) 
                  Qt::MSWindowsFixedSizeDialogHint);
   setFont(SansFont(9.75, true));
 
+  logTimer_.setSingleShot(true);
+  logTimer_.setInterval(kLogIntervalMs);
+  connect(&logTimer_, &QTimer::timeout, this, &Form1::WriteLogSoon);
+  followTimer_.setInterval(kFollowIntervalMs);
+  connect(&followTimer_, &QTimer::timeout, this, &Form1::PollFollowedFile);
+
   BuildControls();
   BuildMenus();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -96,7 +111,18 @@ Form1::Form1(Form1Options options) : options_(WithDefaults(std::move(options))) 
 
 Form1::~Form1() {
   // The rows go before the controls do; no late change of the text may start a pass.
+  disconnect(text8_->document(), nullptr, this, nullptr);
   disconnect(text8_, nullptr, this, nullptr);
+  followTimer_.stop();
+  if (logTimer_.isActive()) {
+    logTimer_.stop();
+    WriteLogSoon();
+  }
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+  SettleDecodeLog();
+  QMainWindow::closeEvent(event);
 }
 
 void Form1::BuildControls() {
@@ -114,7 +140,10 @@ void Form1::BuildControls() {
   SetColors(text8_, QPalette::Base, QColor(240, 240, 240), palette().color(QPalette::Text));
   text8_->setAcceptDrops(false);
   text8_->viewport()->setAcceptDrops(false);
-  connect(text8_, &QPlainTextEdit::textChanged, this, &Form1::RunDecodePass);
+  // Each change of the document is taken into the decoder; the window shows the result once
+  // the text has changed (a replaced text is two changes and one refresh).
+  connect(text8_->document(), &QTextDocument::contentsChange, this, &Form1::TakeEdit);
+  connect(text8_, &QPlainTextEdit::textChanged, this, &Form1::ShowDecodedText);
 
   frame2_ = new QGroupBox(QStringLiteral("Telemetry"), inner_);
   Place(frame2_, "Frame2", 120, 1440, 9855, 2175);
@@ -170,7 +199,7 @@ void Form1::BuildControls() {
   hScroll1_ = new QScrollBar(Qt::Horizontal, inner_);
   Place(hScroll1_, "HScroll1", 8880, 8160, 1095, 375);
   browser_ = new RecordBrowser(
-      hScroll1_, text2_, [this] { return int{records_.FrameCount()}; },
+      hScroll1_, text2_, [this] { return int{records().FrameCount()}; },
       [this](int record) { ShowRecord(record); });
 
   picture2_ = new CaptureSurface(inner_);
@@ -190,6 +219,13 @@ void Form1::BuildMenus() {
   QAction* save = file->addAction(QStringLiteral("Save CSV..."));
   save->setObjectName(QStringLiteral("MenuFileSaveCsv"));
   connect(save, &QAction::triggered, this, &Form1::SaveCsv);
+  followAction_ = file->addAction(QStringLiteral("Follow..."));
+  followAction_->setObjectName(QStringLiteral("MenuFileFollow"));
+  connect(followAction_, &QAction::triggered, this, &Form1::FollowFile);
+  stopFollowingAction_ = file->addAction(QStringLiteral("Stop following"));
+  stopFollowingAction_->setObjectName(QStringLiteral("MenuFileStopFollowing"));
+  stopFollowingAction_->setEnabled(false);
+  connect(stopFollowingAction_, &QAction::triggered, this, &Form1::StopFollowing);
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(QStringLiteral("MenuFileExit"));
   connect(exit, &QAction::triggered, this, &Form1::ExitProgram);
@@ -219,14 +255,124 @@ void Form1::LoadConfiguration() {
   if (configuration.showCaptureButton) command1_->setVisible(*configuration.showCaptureButton);
 }
 
-void Form1::RunDecodePass() {
-  const std::string text = WithCrLfLineBreaks(text8_->toPlainText().toStdString());
-  const DecodeLogPlace logPlace{FileSystemPath(options_.programFolder),
-                                options_.shortDate().toStdString()};
-  const DecodeResult result = DecodeBeaconText(text, records_);
-  WriteDecodeLog(logPlace, text);
+namespace {
+
+// A block's text as QTextDocument::toPlainText gives it: a no-break space is a blank, a line
+// separator a line break.
+std::string PlainBlockText(const QTextBlock& block) {
+  QString text = block.text();
+  text.replace(QChar::Nbsp, QLatin1Char(' '));
+  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  return text.toStdString();
+}
+
+}  // namespace
+
+void Form1::TakeEdit(int position, int /*removed*/, int added) {
+  // The changed lines are the blocks from the edit's start to its end; the blocks after them
+  // are the old lines after the edit, as many as there were.
+  const QTextDocument* document = text8_->document();
+  const int blocks = document->blockCount();
+  const QTextBlock first = document->findBlock(std::max(position, 0));
+  const QTextBlock last =
+      document->findBlock(std::clamp(position + added, 0, document->characterCount() - 1));
+  bool taken = false;
+  if (first.isValid() && last.isValid() && last.blockNumber() >= first.blockNumber()) {
+    const auto from = static_cast<std::size_t>(first.blockNumber());
+    const auto after = static_cast<std::size_t>(blocks - 1 - last.blockNumber());
+    if (decoder_.LineCount() >= from + after + 1) {
+      std::vector<std::string> lines;
+      lines.reserve(static_cast<std::size_t>(last.blockNumber() - first.blockNumber() + 1));
+      for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        lines.push_back(PlainBlockText(b));
+        if (b == last) break;
+      }
+      decoder_.ReplaceLines(from, decoder_.LineCount() - after - from, lines);
+      taken = true;
+    }
+  }
+  if (!taken) decoder_.Reset(text8_->toPlainText().toStdString());
+}
+
+void Form1::ShowDecodedText() {
+  const DecodeResult result = decoder_.Result();
   ShowPassResult(result);
   ShowFramesNotKept(result.framesNotKept);
+  if (!logTimer_.isActive()) logTimer_.start();
+}
+
+void Form1::WriteLogSoon() {
+  std::string text = text8_->toPlainText().toStdString();
+  // The decoder follows the document's edits; should it ever differ from the box, the box's
+  // text is decoded afresh.
+  if (text != decoder_.Text()) {
+    decoder_.Reset(text);
+    const DecodeResult result = decoder_.Result();
+    ShowPassResult(result);
+    ShowFramesNotKept(result.framesNotKept);
+  }
+  DecodeLogPlace place{FileSystemPath(options_.programFolder), options_.shortDate().toStdString()};
+  logWriter_.Post([place = std::move(place), text = std::move(text)] {
+    WriteDecodeLog(place, WithCrLfLineBreaks(text));
+  });
+}
+
+void Form1::SettleDecodeLog() {
+  if (logTimer_.isActive()) {
+    logTimer_.stop();
+    WriteLogSoon();
+  }
+  logWriter_.Wait();
+}
+
+void Form1::FollowFile() {
+  const QString path = options_.dialogs.openPath(this);
+  if (!path.isEmpty()) FollowPath(path);
+}
+
+void Form1::FollowPath(const QString& path) {
+  StopFollowing();
+  follower_ = std::make_unique<FileFollower>(FileSystemPath(path).string());
+  followAction_->setEnabled(false);
+  stopFollowingAction_->setEnabled(true);
+  PollFollowedFile();
+  if (follower_) followTimer_.start();
+}
+
+void Form1::StopFollowing() {
+  followTimer_.stop();
+  follower_.reset();
+  followAction_->setEnabled(true);
+  stopFollowingAction_->setEnabled(false);
+}
+
+void Form1::PollFollowedFile() {
+  if (!follower_) return;
+  const QString path = QDir::toNativeSeparators(QString::fromStdString(follower_->Path()));
+  const FollowStep step = follower_->Poll();
+  switch (step.kind) {
+    case FollowStep::Kind::kNothing:
+      return;
+    case FollowStep::Kind::kCannotRead:
+      text7_->setText(QStringLiteral("%1 not followed: %2").arg(path, QString::fromStdString(step.error)));
+      StopFollowing();
+      return;
+    case FollowStep::Kind::kVanished:
+      text7_->setText(QStringLiteral("%1 is gone; the text stays as it was").arg(path));
+      return;
+    case FollowStep::Kind::kStartedOver:
+      text8_->setPlainText(DecodeFileBytes(QByteArray::fromStdString(step.text)));
+      text7_->setText(QStringLiteral("Following %1").arg(path));
+      break;
+    case FollowStep::Kind::kAppended: {
+      QTextCursor end(text8_->document());
+      end.movePosition(QTextCursor::End);
+      end.insertText(QString::fromUtf8(step.text));
+      break;
+    }
+  }
+  // The newest record shows.
+  hScroll1_->setValue(hScroll1_->maximum());
 }
 
 // Said once in the status line when the number changes, not at every pass; taken away when
@@ -255,10 +401,15 @@ void Form1::ShowLayout(const LayoutChoice& choice) {
 
 void Form1::ShowPassResult(const DecodeResult& result) {
   if (result.layout) ShowLayout(*result.layout);
+  // Channel 18 is selected and plotted once. Both keys are asked, as a click on a channel
+  // button asks them: a query takes back the key's press.
   browser_->Enable();
-  browser_->SetLastRecord(records_.FrameCount());
+  browser_->SetLastRecord(records().FrameCount());
   browser_->WriteCounter();
-  SelectChannel(18);
+  selectedChannel_ = 18;
+  rows_->Highlight(18);
+  keyState_->IsNewlyDown(Key::kShift);
+  keyState_->IsNewlyDown(Key::kRightButton);
   ShowRecord(browser_->Position());
   options_.plots.channel(*chart_, Source(), 18);
 }
@@ -276,17 +427,17 @@ void Form1::SelectChannel(ChannelIndex index) {
   }
 }
 
-void Form1::ShowRecord(int recordNumber) { rows_->ShowRecord(records_, recordNumber); }
+void Form1::ShowRecord(int recordNumber) { rows_->ShowRecord(records(), recordNumber); }
 
 PlotSource Form1::Source() const {
-  return PlotSource{records_, [this](ChannelIndex i) { return Option1(i)->text(); }};
+  return PlotSource{records(), [this](ChannelIndex i) { return Option1(i)->text(); }};
 }
 
 void Form1::OpenFile() {
   if (auto text = OpenBeaconText(this, options_.dialogs)) text8_->setPlainText(*text);
 }
 
-void Form1::SaveCsv() { SaveCsvAs(this, options_.dialogs, records_); }
+void Form1::SaveCsv() { SaveCsvAs(this, options_.dialogs, records()); }
 
 void Form1::ShowInfo() { ShowInfoWindow(); }
 

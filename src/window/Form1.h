@@ -1,9 +1,14 @@
 #pragma once
 // The main window: the beacon text box, the channel rows, the chart and the record browser.
 //
-// Every change of the beacon text (Text8) runs one decode pass over the whole text; the window
-// shows what the pass returns (layout, mode label, records), writes the decode log and
-// refreshes. The window owns the run's records and the selected channel.
+// The window keeps the beacon text (Text8) decoded line by line: an edit decodes again only from
+// the first line it changed (IncrementalDecoder), and the window shows what that gives
+// (layout, mode label, records: the same as a whole fresh pass), refreshing the record and
+// the chart once. The decode log is written in the background at most four times a second
+// while the text changes, and always holds the text once the edits have settled (also when
+// the window closes right after one). File > "Follow..." takes in what a CW decoder keeps
+// writing to a file. The window owns the records (through its decoder) and the selected
+// channel.
 //
 // Construction options let tests and benchmarks replace what touches the outside world:
 //   Form1Options options;
@@ -22,11 +27,15 @@
 // channel 18 plotted twice. Controls are reachable through the accessors below or by their
 // object names ("Text8", "Option1_14", "Text1_3", "Label2_13", "HScroll1", "MSChart2", ...).
 #include <QMainWindow>
+#include <QTimer>
 #include <cstddef>
 #include <functional>
 #include <memory>
 
 #include "decoding/BeaconDecoder.h"
+#include "decoding/FileFollower.h"
+#include "decoding/IncrementalDecoder.h"
+#include "decoding/LatestJobRunner.h"
 #include "decoding/RecordTable.h"
 #include "window/ChannelPlot.h"
 #include "window/ChannelRows.h"
@@ -34,6 +43,7 @@
 #include "window/FileActions.h"
 #include "window/KeyState.h"
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QLineEdit;
@@ -79,8 +89,18 @@ class Form1 : public QMainWindow {
   void SaveCsv();
   void ShowInfo();
   void ExitProgram();
+  // "Follow...": follows the chosen file; "Stop following" ends it, the text stays.
+  void FollowFile();
+  void FollowPath(const QString& path);
+  void StopFollowing();
+  bool IsFollowing() const { return follower_ != nullptr; }
+  // Reads what the followed file gained (the follow timer does this by itself).
+  void PollFollowedFile();
 
-  const RecordTable& records() const { return records_; }
+  // Writes the decode log now, if edits wait for it, and waits until it is on the disk.
+  void SettleDecodeLog();
+
+  const RecordTable& records() const { return decoder_.Records(); }
   // The channel last chosen with the channel buttons.
   ChannelIndex selectedChannel() const { return selectedChannel_; }
   const ChannelRows& rows() const { return *rows_; }
@@ -101,6 +121,7 @@ class Form1 : public QMainWindow {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -108,7 +129,12 @@ class Form1 : public QMainWindow {
   void BuildMenus();
   void Load();
   void LoadConfiguration();
-  void RunDecodePass();
+  // An edit of the text: positions and lengths in characters, as the document tells them.
+  void TakeEdit(int position, int removed, int added);
+  // Shows what the decoder holds after the text changed, and has the log written soon.
+  void ShowDecodedText();
+  // The log's text handed to the writer; the decoder checked against the box on the way.
+  void WriteLogSoon();
   // Shows what a pass found: layout and mode label when a frame set them, then the browser,
   // counter, selection, record and chart.
   void ShowPassResult(const DecodeResult& result);
@@ -118,8 +144,13 @@ class Form1 : public QMainWindow {
   PlotSource Source() const;
 
   Form1Options options_;
-  RecordTable records_;
+  IncrementalDecoder decoder_;
   ChannelIndex selectedChannel_ = 0;
+  QTimer logTimer_;
+  std::unique_ptr<FileFollower> follower_;
+  QTimer followTimer_;
+  QAction* followAction_ = nullptr;
+  QAction* stopFollowingAction_ = nullptr;
   QString imagePath_;
   std::unique_ptr<SystemKeySource> systemKeys_;
   std::unique_ptr<KeyState> keyState_;
@@ -140,6 +171,8 @@ class Form1 : public QMainWindow {
   bool centred_ = false;
   std::size_t framesNotKept_ = 0;  // of the last pass
   QString framesNotKeptText_;      // what the status line was given for them
+  // Last, so that it goes first: the log still waiting is written before the window goes.
+  LatestJobRunner logWriter_;
 };
 
 }  // namespace kirav

@@ -63,6 +63,7 @@ Form1& WindowFixture::Window() {
 void WindowFixture::Paste(const QString& text) {
   QApplication::clipboard()->setText(text);
   Window().Text8()->paste();
+  Window().SettleDecodeLog();
 }
 
 std::filesystem::path WindowFixture::LogPath() const {

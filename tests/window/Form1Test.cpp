@@ -196,7 +196,8 @@ TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
   ASSERT_FALSE(plots.empty());
   EXPECT_EQ(plots.back(), "one 18 Reg 5V Temp 2");
 
-  // The decode log holds the text with CR LF line breaks.
+  // The decode log holds the text with CR LF line breaks, once the edits have settled.
+  w.SettleDecodeLog();
   EXPECT_EQ(test::ReadFile(dir.path() / "kirav_12112024.txt"),
             test::CrLf({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame,
                         "QZ7KTRKIR", kMode8Frame}) +
@@ -275,7 +276,8 @@ TEST_F(Form1Test, PassWithoutFramesShowsRecordOneOfNone) {
   EXPECT_EQ(Values(), kEmptyRecord);
   EXPECT_TRUE(w.Option1(18)->isChecked());
   EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{18});
-  EXPECT_EQ(plots, (std::vector<std::string>{"one 18 Reg 5V Temp 2", "one 18 Reg 5V Temp 2"}));
+  // Channel 18 is plotted once a pass.
+  EXPECT_EQ(plots, (std::vector<std::string>{"one 18 Reg 5V Temp 2"}));
 
   // After frames, emptying the text goes back to "#1 / 0" with record 1 of nothing.
   w.Text8()->setPlainText(Q(kMode2Frame));
@@ -441,7 +443,7 @@ TEST_F(Form1Test, MenusAndExit) {
   EXPECT_EQ(entries, (QStringList{"File", "Info"}));
   QStringList items;
   for (QAction* action : w.findChild<QMenu*>("MnuFile")->actions()) items << action->text();
-  EXPECT_EQ(items, (QStringList{"Open", "Save CSV...", "Exit"}));
+  EXPECT_EQ(items, (QStringList{"Open", "Save CSV...", "Follow...", "Stop following", "Exit"}));
 
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

@@ -1,0 +1,186 @@
+// What the window shows after any edit equals a fresh pass of its text; the decode log holds
+// the text once settled; a followed file flows into the text box.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "Frames.h"
+#include "RecordingChart.h"
+#include "TempDir.h"
+#include "decoding/BeaconDecoder.h"
+#include "window/Form1.h"
+
+namespace kirav {
+namespace {
+
+class EditAndFollowTest : public ::testing::Test {
+ protected:
+  EditAndFollowTest() {
+    options.programFolder = QString::fromStdString(dir.path().string());
+    options.shortDate = [] { return QStringLiteral("12/11/2024"); };
+    options.makeChart = [](QWidget*) { return std::make_unique<RecordingChart>(); };
+    options.plots.channel = [this](ChartView&, const PlotSource&, ChannelIndex) { ++plots; };
+  }
+
+  Form1& Window() {
+    if (!window) window = std::make_unique<Form1>(options);
+    return *window;
+  }
+
+  std::string LogText() const { return test::ReadFile(dir.path() / "kirav_12112024.txt"); }
+
+  // The window against a fresh pass of the text it holds: records, frame count, mode label.
+  void ExpectSameAsFreshPass(const std::string& step) {
+    const std::string text = Window().Text8()->toPlainText().toStdString();
+    RecordTable fresh;
+    const DecodeResult result = DecodeBeaconText(WithCrLfLineBreaks(text), fresh);
+    const RecordTable& shown = Window().records();
+    ASSERT_EQ(shown.FrameCount(), fresh.FrameCount()) << step;
+    for (int r = 1; r <= fresh.Size(); ++r) {
+      ASSERT_EQ(std::memcmp(shown.Record(r)->values.data(), fresh.Record(r)->values.data(),
+                            sizeof(TelemetryRecord::values)),
+                0)
+          << step << ", record " << r;
+      ASSERT_EQ(shown.Record(r)->doubtful, fresh.Record(r)->doubtful) << step << ", record " << r;
+    }
+    if (result.layout) {
+      EXPECT_EQ(Window().Label1()->text().toStdString(), ModeLabel(*result.layout)) << step;
+    }
+  }
+
+  test::TempDir dir;
+  Form1Options options;
+  int plots = 0;
+  std::unique_ptr<Form1> window;
+};
+
+std::string Frame(int i) {
+  std::string frame = i % 3 == 0 ? test::kMode4Frame : test::kMode2Frame;
+  char time[9];
+  std::snprintf(time, sizeof time, "%08X", 100 + 30 * i);
+  frame.replace(13, 8, time);
+  return frame;
+}
+
+TEST_F(EditAndFollowTest, RandomEditsUndoAndRedoShowWhatAFreshPassShows) {
+  std::string start;
+  for (int i = 0; i < 300; ++i) start += Frame(i) + (i % 7 == 0 ? "\n             ?\n" : "\n");
+  Window().Text8()->setPlainText(QString::fromStdString(start));
+  ExpectSameAsFreshPass("start");
+  EXPECT_EQ(plots, 1);  // one plot for one edit
+
+  std::mt19937 random(7);
+  auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const QString pieces[] = {"\n", " ", "?", "0", "QZ7KTRKIRAV", QString::fromStdString(Frame(5) + "\n"),
+                            QString(QChar::Nbsp), "\xC3\xA9"};
+  QTextDocument* document = Window().Text8()->document();
+  for (int e = 0; e < 300; ++e) {
+    QTextCursor cursor(document);
+    const int size = document->characterCount() - 1;
+    cursor.setPosition(pick(size + 1));
+    switch (pick(6)) {
+      case 0:
+      case 1:
+        cursor.insertText(pieces[pick(std::size(pieces))]);
+        break;
+      case 2:
+        cursor.setPosition(std::min(size, cursor.position() + pick(200)), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        break;
+      case 3:
+        document->undo();
+        break;
+      case 4:
+        document->redo();
+        break;
+      default:
+        cursor.setPosition(std::min(size, cursor.position() + pick(80)), QTextCursor::KeepAnchor);
+        cursor.insertText(pieces[pick(std::size(pieces))]);
+        break;
+    }
+    ExpectSameAsFreshPass("edit " + std::to_string(e));
+    if (HasFatalFailure()) return;
+  }
+  // The log holds the settled text.
+  Window().SettleDecodeLog();
+  EXPECT_EQ(LogText(), WithCrLfLineBreaks(Window().Text8()->toPlainText().toStdString()) + "\r\n");
+}
+
+TEST_F(EditAndFollowTest, TheLogHoldsTheLastEditAlsoWhenTheWindowClosesRightAfterIt) {
+  Window().Text8()->setPlainText(QString::fromStdString(test::kMode2Frame));
+  Window().Text8()->moveCursor(QTextCursor::End);
+  Window().Text8()->insertPlainText("\nlast words");
+  window.reset();
+  EXPECT_EQ(LogText(), test::kMode2Frame + "\r\nlast words\r\n");
+}
+
+void AppendToFile(const std::filesystem::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary | std::ios::app) << text;
+}
+
+TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
+  const auto log = dir.path() / "decoder.log";
+  test::WriteFile(log, "noise\n" + Frame(1) + "\n");
+  Form1& w = Window();
+  w.Text8()->setPlainText("what was there before");
+  w.FollowPath(QString::fromStdString(log.string()));
+  EXPECT_TRUE(w.IsFollowing());
+  EXPECT_EQ(w.Text8()->toPlainText().toStdString(), "noise\n" + Frame(1) + "\n");
+  EXPECT_EQ(w.records().FrameCount(), 1);
+
+  // Appended text arrives; the newest record shows.
+  AppendToFile(log, Frame(2) + "\n" + Frame(3));
+  w.PollFollowedFile();
+  EXPECT_EQ(w.records().FrameCount(), 3);
+  EXPECT_EQ(w.HScroll1()->value(), 3);
+  EXPECT_EQ(w.Text2()->text(), "#3 / 3");
+  ExpectSameAsFreshPass("appended");
+  // A frame completed by the next piece, then binary junk.
+  AppendToFile(log, "\n" + Frame(4) + std::string("\n\0\xFF\xFE junk\n", 11));
+  w.PollFollowedFile();
+  EXPECT_EQ(w.records().FrameCount(), 4);
+  ExpectSameAsFreshPass("junk");
+
+  // Truncated: it starts over.
+  test::WriteFile(log, Frame(9) + "\n");
+  w.PollFollowedFile();
+  EXPECT_EQ(w.Text8()->toPlainText().toStdString(), Frame(9) + "\n");
+  EXPECT_EQ(w.records().FrameCount(), 1);
+
+  // Gone: the text stays, and the status line says so; made again: it starts over.
+  std::filesystem::remove(log);
+  w.PollFollowedFile();
+  EXPECT_EQ(w.Text8()->toPlainText().toStdString(), Frame(9) + "\n");
+  EXPECT_TRUE(w.Text7()->text().contains("is gone")) << w.Text7()->text().toStdString();
+  test::WriteFile(log, Frame(10) + "\n" + Frame(11) + "\n");
+  w.PollFollowedFile();
+  EXPECT_EQ(w.records().FrameCount(), 2);
+
+  // Stopped: nothing more arrives, and the text can be edited.
+  w.StopFollowing();
+  EXPECT_FALSE(w.IsFollowing());
+  AppendToFile(log, Frame(12) + "\n");
+  w.PollFollowedFile();
+  EXPECT_EQ(w.records().FrameCount(), 2);
+  EXPECT_FALSE(w.Text8()->isReadOnly());
+  w.Text8()->appendPlainText(QString::fromStdString(Frame(13)));
+  EXPECT_EQ(w.records().FrameCount(), 3);
+  ExpectSameAsFreshPass("edited after following");
+}
+
+TEST_F(EditAndFollowTest, AFileThatCannotBeFollowedIsToldAndNotFollowed) {
+  Window().FollowPath(QString::fromStdString((dir.path() / "missing").string()));
+  EXPECT_FALSE(Window().IsFollowing());
+  EXPECT_FALSE(Window().Text7()->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace kirav
