@@ -1,9 +1,9 @@
 #include "decoding/BeaconDecoder.h"
 
 #include <algorithm>
-#include <utility>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "decoding/DoubtfulValues.h"
 #include "decoding/HexReader.h"

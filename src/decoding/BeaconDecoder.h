@@ -47,7 +47,7 @@ DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records);
 
 // One line as the pass sees it.
 struct DecodedLine {
-  bool frame = false;                 // opens with the beacon header
+  bool frame = false;                  // opens with the beacon header
   std::optional<LayoutChoice> layout;  // the layout the frame sets, if any
 };
 

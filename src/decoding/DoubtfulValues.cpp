@@ -28,7 +28,7 @@ struct View {
   std::array<int, kCapacity> column{};     // the line's column where each character starts
   std::array<int, kCapacity> columnEnd{};  // ... and one past where it ends
   std::array<bool, kCapacity> blankBefore{};
-  std::array<bool, kCapacity> unsure{};    // marked by the doubt mask
+  std::array<bool, kCapacity> unsure{};  // marked by the doubt mask
   int size = 0;
 
   int Size() const { return size; }
@@ -439,7 +439,7 @@ void FindTimesOutOfStep(std::span<const double> times, std::vector<char>& outOfS
 void MarkTimeOutOfStep(TelemetryRecord& record) {
   record.doubtful |= 1u;
   auto received = record.received ? std::make_shared<ReceivedFrame>(*record.received)
-                                   : std::make_shared<ReceivedFrame>();
+                                  : std::make_shared<ReceivedFrame>();
   if (received->fields[0].empty()) {
     // A frame read whole keeps no line: its time's eight digits are the value's.
     char digits[16];

@@ -77,14 +77,14 @@ FollowStep FileFollower::Poll(std::size_t maxBytes) {
   std::string text;
   std::size_t want = 0;
   if (static_cast<unsigned long long>(st.st_size) > offset_) {
-    want = static_cast<std::size_t>(
-        std::min<unsigned long long>(maxBytes, static_cast<unsigned long long>(st.st_size) - offset_));
+    want = static_cast<std::size_t>(std::min<unsigned long long>(
+        maxBytes, static_cast<unsigned long long>(st.st_size) - offset_));
   }
   text.resize(want);
   std::size_t got = 0;
   while (got < want) {
-    const ssize_t n = ::pread(fd_, text.data() + got, want - got,
-                              static_cast<off_t>(offset_ + got));
+    const ssize_t n =
+        ::pread(fd_, text.data() + got, want - got, static_cast<off_t>(offset_ + got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       step.kind = FollowStep::Kind::kCannotRead;

@@ -106,13 +106,15 @@ void IncrementalDecoder::ReplaceLinesSplit(std::size_t first, std::size_t count,
   std::size_t added = newLines.size();
   const auto at = lines_.begin() + static_cast<std::ptrdiff_t>(first);
   const std::size_t common = std::min(count, added);
-  for (std::size_t k = 0; k < common; ++k) lines_[first + k] = Line{std::move(newLines[k]), false, std::nullopt};
+  for (std::size_t k = 0; k < common; ++k)
+    lines_[first + k] = Line{std::move(newLines[k]), false, std::nullopt};
   if (count > common) {
     lines_.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(count));
   } else if (added > common) {
     std::vector<Line> more;
     more.reserve(added - common);
-    for (std::size_t k = common; k < added; ++k) more.push_back(Line{std::move(newLines[k]), false, std::nullopt});
+    for (std::size_t k = common; k < added; ++k)
+      more.push_back(Line{std::move(newLines[k]), false, std::nullopt});
     lines_.insert(at + static_cast<std::ptrdiff_t>(common), std::make_move_iterator(more.begin()),
                   std::make_move_iterator(more.end()));
   }

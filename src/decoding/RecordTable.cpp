@@ -72,7 +72,8 @@ void RecordTable::ReplaceFrames(int first, int count, std::vector<TelemetryRecor
   if (removed > common) {
     records_.erase(at, at + static_cast<std::ptrdiff_t>(removed - common));
   } else {
-    records_.insert(at, std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(common)),
+    records_.insert(at,
+                    std::make_move_iterator(frames.begin() + static_cast<std::ptrdiff_t>(common)),
                     std::make_move_iterator(frames.end()));
   }
   frameCount_ = static_cast<std::int16_t>(newCount);

@@ -354,7 +354,8 @@ void Form1::PollFollowedFile() {
     case FollowStep::Kind::kNothing:
       return;
     case FollowStep::Kind::kCannotRead:
-      text7_->setText(QStringLiteral("%1 not followed: %2").arg(path, QString::fromStdString(step.error)));
+      text7_->setText(
+          QStringLiteral("%1 not followed: %2").arg(path, QString::fromStdString(step.error)));
       StopFollowing();
       return;
     case FollowStep::Kind::kVanished:

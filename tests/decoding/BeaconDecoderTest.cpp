@@ -62,13 +62,9 @@ TEST_F(DecoderTest, DecodesTheExampleFrameOfEachMode) {
       {kMode4Frame, kMode4Values, 4, "gyro Mode (4)"},
       {kMode8Frame, kMode8Values, 8, ""},
       // Lower case with blanks between the fields reads the same.
-      {"qz7ktrkirav 02 00012345 a5 03 01 00 02 05 1f40 ff9c 0fa0 fff6 61a8 0ce4",
-       kMode2Values,
-       2,
+      {"qz7ktrkirav 02 00012345 a5 03 01 00 02 05 1f40 ff9c 0fa0 fff6 61a8 0ce4", kMode2Values, 2,
        "default Mode (2)"},
-      {"  qz7k trkirav04 00012345A5 0301000205 1f40fc1803e8 0ce4",
-       kMode4Values,
-       4,
+      {"  qz7k trkirav04 00012345A5 0301000205 1f40fc1803e8 0ce4", kMode4Values, 4,
        "gyro Mode (4)"},
   };
   for (const auto& c : cases) {

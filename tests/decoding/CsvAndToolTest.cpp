@@ -26,13 +26,15 @@ const std::string kRows =
     "1,2,74565,1,0,4,0,32,0,128,3,1,0,2,5,8,-100,4,-0.01,25,3.3000000000000003,\n"
     "2,4,74565,1,0,4,0,32,0,128,3,1,0,2,5,8,-1,1,3.3000000000000003,0,0,\n"
     "3,8,74565,165,1024,3.3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
-    "4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0," + kAllCaptions + "\n";
+    "4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0," +
+    kAllCaptions + "\n";
 
 TEST(Csv, HasTheHeaderAndOneRowPerCountedFrame) {
   RecordTable records;
   EXPECT_EQ(RecordsCsv(records), kHeader);
   DecodeBeaconText(
-      test::CrLf({test::kMode2Frame, test::kMode4Frame, test::kMode8Frame, "QZ7KTRKIRAV"}), records);
+      test::CrLf({test::kMode2Frame, test::kMode4Frame, test::kMode8Frame, "QZ7KTRKIRAV"}),
+      records);
   EXPECT_EQ(RecordsCsv(records), kHeader + kRows);
 }
 

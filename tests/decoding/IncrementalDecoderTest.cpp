@@ -28,8 +28,8 @@ std::string Difference(const RecordTable& a, const RecordTable& b) {
     if (std::memcmp(x.values.data(), y.values.data(), sizeof x.values) != 0) return "values" + at;
     if (x.doubtful != y.doubtful) return "doubtful marks" + at;
     if ((x.received == nullptr) != (y.received == nullptr)) return "received" + at;
-    if (x.received && (x.received->line != y.received->line ||
-                       x.received->fields != y.received->fields)) {
+    if (x.received &&
+        (x.received->line != y.received->line || x.received->fields != y.received->fields)) {
       return "characters received" + at;
     }
   }
@@ -63,22 +63,33 @@ class Pieces {
   std::string Line() {
     const unsigned time = 100 + 30 * step_++;
     switch (Pick(12)) {
-      case 0: return WithTime(test::kMode2Frame, time);
-      case 1: return WithTime(test::kMode4Frame, time);
-      case 2: return WithTime(test::kMode8Frame, time);
-      case 3: return WithTime(test::kMode2Frame, time * 7);  // out of step
-      case 4: return "   ?        ?";                           // a doubt mask
-      case 5: return "?";
-      case 6: return "CQ CQ DE QB8XR";
-      case 7: return "";
+      case 0:
+        return WithTime(test::kMode2Frame, time);
+      case 1:
+        return WithTime(test::kMode4Frame, time);
+      case 2:
+        return WithTime(test::kMode8Frame, time);
+      case 3:
+        return WithTime(test::kMode2Frame, time * 7);  // out of step
+      case 4:
+        return "   ?        ?";  // a doubt mask
+      case 5:
+        return "?";
+      case 6:
+        return "CQ CQ DE QB8XR";
+      case 7:
+        return "";
       case 8: {
         std::string f = WithTime(test::kMode2Frame, time);
         f[20 + Pick(30)] = 'X';  // garbled
         return f;
       }
-      case 9: return "qz7ktrkirav 04 " + WithTime(test::kMode4Frame, time).substr(13);
-      case 10: return WithTime(test::kMode2Frame, time).substr(0, 13 + Pick(40));
-      default: return WithTime(test::kMode4Frame, time) + "0";  // not a gyro frame
+      case 9:
+        return "qz7ktrkirav 04 " + WithTime(test::kMode4Frame, time).substr(13);
+      case 10:
+        return WithTime(test::kMode2Frame, time).substr(0, 13 + Pick(40));
+      default:
+        return WithTime(test::kMode4Frame, time) + "0";  // not a gyro frame
     }
   }
 
@@ -95,13 +106,18 @@ class Pieces {
   std::string Insertion() {
     static const char* const kChars[] = {"\n", "\r", "\r\n", " ", "?", "0", "F", "Q", "x", "<.-.>"};
     switch (Pick(3)) {
-      case 0: return kChars[Pick(std::size(kChars))];
-      case 1: return Line() + "\n";
-      default: return Text(1 + Pick(4));
+      case 0:
+        return kChars[Pick(std::size(kChars))];
+      case 1:
+        return Line() + "\n";
+      default:
+        return Text(1 + Pick(4));
     }
   }
 
-  std::size_t Pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+  std::size_t Pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
 
  private:
   std::mt19937 random_;
@@ -224,8 +240,8 @@ TEST(IncrementalDecoder, TypingAtTheEndDecodesOnlyTheEndAndTheLimitHolds) {
   decoder.Append("Q");
   EXPECT_GE(decoder.LastDecodedFrom(), lines - 2);
   text += "Q";
-  for (const std::string& more : {std::string("Z7KTRKIRAV02\n"), test::kMode2Frame + "\n",
-                                  test::kMode4Frame + "\n"}) {
+  for (const std::string& more :
+       {std::string("Z7KTRKIRAV02\n"), test::kMode2Frame + "\n", test::kMode4Frame + "\n"}) {
     decoder.Append(more);
     text += more;
     ExpectSameAsFreshPass(decoder, text, "appended " + more);

@@ -1,8 +1,8 @@
-#include "Frames.h"
-
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+
+#include "Frames.h"
 
 namespace kirav::test {
 

@@ -79,8 +79,14 @@ TEST_F(EditAndFollowTest, RandomEditsUndoAndRedoShowWhatAFreshPassShows) {
 
   std::mt19937 random(7);
   auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-  const QString pieces[] = {"\n", " ", "?", "0", "QZ7KTRKIRAV", QString::fromStdString(Frame(5) + "\n"),
-                            QString(QChar::Nbsp), "\xC3\xA9"};
+  const QString pieces[] = {"\n",
+                            " ",
+                            "?",
+                            "0",
+                            "QZ7KTRKIRAV",
+                            QString::fromStdString(Frame(5) + "\n"),
+                            QString(QChar::Nbsp),
+                            "\xC3\xA9"};
   QTextDocument* document = Window().Text8()->document();
   for (int e = 0; e < 300; ++e) {
     QTextCursor cursor(document);
