@@ -25,6 +25,7 @@
 #include "about/InfoWindow.h"
 #include "decoding/BeaconDecoder.h"
 #include "decoding/DecodeLog.h"
+#include "decoding/LineBreaker.h"
 #include "files/Configuration.h"
 #include "files/WindowCapture.h"
 #include "window/AppIcon.h"
@@ -339,8 +340,25 @@ void Form1::FollowPath(const QString& path) {
   if (follower_) followTimer_.start();
 }
 
+std::string Form1::ArrivingText(const std::string& bytes) {
+  if (!breakArrivingLines_) return bytes;
+  arrivingTail_ += bytes;
+  const std::size_t lf = arrivingTail_.rfind('\n');
+  if (lf == std::string::npos) return {};
+  std::string lines = BreakLinesAtHeaders(std::string_view(arrivingTail_).substr(0, lf + 1));
+  arrivingTail_.erase(0, lf + 1);
+  return lines;
+}
+
 void Form1::StopFollowing() {
   followTimer_.stop();
+  // A line that was still arriving goes in as it stands.
+  if (!arrivingTail_.empty()) {
+    QTextCursor end(text8_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QString::fromUtf8(arrivingTail_));
+    arrivingTail_.clear();
+  }
   follower_.reset();
   followAction_->setEnabled(true);
   stopFollowingAction_->setEnabled(false);
@@ -362,13 +380,14 @@ void Form1::PollFollowedFile() {
       text7_->setText(QStringLiteral("%1 is gone; the text stays as it was").arg(path));
       return;
     case FollowStep::Kind::kStartedOver:
-      text8_->setPlainText(DecodeFileBytes(QByteArray::fromStdString(step.text)));
+      arrivingTail_.clear();
+      text8_->setPlainText(DecodeFileBytes(QByteArray::fromStdString(ArrivingText(step.text))));
       text7_->setText(QStringLiteral("Following %1").arg(path));
       break;
     case FollowStep::Kind::kAppended: {
       QTextCursor end(text8_->document());
       end.movePosition(QTextCursor::End);
-      end.insertText(QString::fromUtf8(step.text));
+      end.insertText(QString::fromUtf8(ArrivingText(step.text)));
       break;
     }
   }

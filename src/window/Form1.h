@@ -96,6 +96,9 @@ class Form1 : public QMainWindow {
   bool IsFollowing() const { return follower_ != nullptr; }
   // Reads what the followed file gained (the follow timer does this by itself).
   void PollFollowedFile();
+  // Whether text arriving from a followed file is broken at headers (BreakLinesAtHeaders)
+  // before it goes into the box; it then goes in by whole lines.
+  void SetBreakArrivingLines(bool on) { breakArrivingLines_ = on; }
 
   // Writes the decode log now, if edits wait for it, and waits until it is on the disk.
   void SettleDecodeLog();
@@ -135,6 +138,9 @@ class Form1 : public QMainWindow {
   void ShowDecodedText();
   // The log's text handed to the writer; the decoder checked against the box on the way.
   void WriteLogSoon();
+  // Bytes from the followed file as they go into the box: broken at headers by whole lines
+  // when the operator chose that.
+  std::string ArrivingText(const std::string& bytes);
   // Shows what a pass found: layout and mode label when a frame set them, then the browser,
   // counter, selection, record and chart.
   void ShowPassResult(const DecodeResult& result);
@@ -149,6 +155,8 @@ class Form1 : public QMainWindow {
   QTimer logTimer_;
   std::unique_ptr<FileFollower> follower_;
   QTimer followTimer_;
+  bool breakArrivingLines_ = false;
+  std::string arrivingTail_;  // the start of a line still arriving, when lines are broken
   QAction* followAction_ = nullptr;
   QAction* stopFollowingAction_ = nullptr;
   QString imagePath_;

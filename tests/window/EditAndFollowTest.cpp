@@ -182,6 +182,25 @@ TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
   ExpectSameAsFreshPass("edited after following");
 }
 
+TEST_F(EditAndFollowTest, ArrivingTextIsBrokenAtHeadersWhenChosen) {
+  const auto log = dir.path() / "decoder.log";
+  test::WriteFile(log, "VVV " + Frame(1) + " K\n");
+  Form1& w = Window();
+  w.SetBreakArrivingLines(true);
+  w.FollowPath(QString::fromStdString(log.string()));
+  EXPECT_EQ(w.Text8()->toPlainText().toStdString(), "VVV\n" + Frame(1) + "\nK\n");
+  // A line goes in once it is whole.
+  AppendToFile(log, "DE " + Frame(2));
+  w.PollFollowedFile();
+  EXPECT_EQ(w.records().FrameCount(), 1);
+  AppendToFile(log, " AR\n");
+  w.PollFollowedFile();
+  EXPECT_EQ(w.Text8()->toPlainText().toStdString(),
+            "VVV\n" + Frame(1) + "\nK\nDE\n" + Frame(2) + "\nAR\n");
+  EXPECT_EQ(w.records().FrameCount(), 2);
+  ExpectSameAsFreshPass("broken");
+}
+
 TEST_F(EditAndFollowTest, AFileThatCannotBeFollowedIsToldAndNotFollowed) {
   Window().FollowPath(QString::fromStdString((dir.path() / "missing").string()));
   EXPECT_FALSE(Window().IsFollowing());
