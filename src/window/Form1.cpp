@@ -340,9 +340,31 @@ void Form1::FollowPath(const QString& path) {
   if (follower_) followTimer_.start();
 }
 
+namespace {
+
+// How much of the bytes ends with a whole UTF-8 character: a character cut by the end of a
+// read waits for the rest of its bytes.
+std::size_t WholeUtf8Length(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? size - back : size;
+  }
+  return size;
+}
+
+}  // namespace
+
 std::string Form1::ArrivingText(const std::string& bytes) {
-  if (!breakArrivingLines_) return bytes;
   arrivingTail_ += bytes;
+  if (!breakArrivingLines_) {
+    const std::size_t whole = WholeUtf8Length(arrivingTail_);
+    std::string text = arrivingTail_.substr(0, whole);
+    arrivingTail_.erase(0, whole);
+    return text;
+  }
   const std::size_t lf = arrivingTail_.rfind('\n');
   if (lf == std::string::npos) return {};
   std::string lines = BreakLinesAtHeaders(std::string_view(arrivingTail_).substr(0, lf + 1));

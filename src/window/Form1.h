@@ -138,8 +138,8 @@ class Form1 : public QMainWindow {
   void ShowDecodedText();
   // The log's text handed to the writer; the decoder checked against the box on the way.
   void WriteLogSoon();
-  // Bytes from the followed file as they go into the box: broken at headers by whole lines
-  // when the operator chose that.
+  // Bytes from the followed file as they go into the box: whole UTF-8 characters, broken at
+  // headers by whole lines when the operator chose that.
   std::string ArrivingText(const std::string& bytes);
   // Shows what a pass found: layout and mode label when a frame set them, then the browser,
   // counter, selection, record and chart.
@@ -156,7 +156,9 @@ class Form1 : public QMainWindow {
   std::unique_ptr<FileFollower> follower_;
   QTimer followTimer_;
   bool breakArrivingLines_ = false;
-  std::string arrivingTail_;  // the start of a line still arriving, when lines are broken
+  // What arrived but is not in the box yet: the start of a line when lines are broken, or of
+  // a UTF-8 character.
+  std::string arrivingTail_;
   QAction* followAction_ = nullptr;
   QAction* stopFollowingAction_ = nullptr;
   QString imagePath_;

@@ -150,10 +150,18 @@ TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
   EXPECT_EQ(w.Text2()->text(), "#3 / 3");
   ExpectSameAsFreshPass("appended");
   // A frame completed by the next piece, then binary junk.
-  AppendToFile(log, "\n" + Frame(4) + std::string("\n\0\xFF\xFE junk\n", 11));
+  AppendToFile(log, "\n" + Frame(4) + std::string("\n\0\xFF\xFE junk\n", 10));
   w.PollFollowedFile();
   EXPECT_EQ(w.records().FrameCount(), 4);
   ExpectSameAsFreshPass("junk");
+
+  // A character cut between two reads goes in whole.
+  AppendToFile(log, "\xC3");
+  w.PollFollowedFile();
+  AppendToFile(log, "\xA9\n");
+  w.PollFollowedFile();
+  EXPECT_TRUE(w.Text8()->toPlainText().endsWith(QStringLiteral("junk\n\u00E9\n")))
+      << w.Text8()->toPlainText().right(12).toStdString();
 
   // Truncated: it starts over.
   test::WriteFile(log, Frame(9) + "\n");
