@@ -166,6 +166,11 @@ class BeaconAudioDecoder::Impl {
       if (!std::isfinite(x)) x = 0;
       dc_ += dcAlpha_ * (x - dc_);
       x -= dc_;
+      // Long blocks are decoded as they go: memory stays flat however much comes at once.
+      if (Available() >= nextProcess_) {
+        Process(false);
+        nextProcess_ = Available() + static_cast<std::int64_t>(tickRate_);
+      }
       if (plan_ == nullptr) {
         Mix(x);
         continue;
@@ -298,80 +303,91 @@ class BeaconAudioDecoder::Impl {
   // --------------------------------------------------------- speed and level
 
   // The noise floor and the keyed level of the envelope, and the dot length, from the last
-  // twenty seconds.
+  // twenty seconds. The envelope is smoothed over several lengths; the dot length comes from
+  // the longest smoothing that still keeps the dots apart: weak signals need it long.
   void EstimateSpeed() {
     const std::int64_t end = Available();
-    const std::int64_t begin = std::max(tickBase_ + kNarrowTicks, end - static_cast<std::int64_t>(20 * tickRate_));
+    const std::int64_t begin =
+        std::max(tickBase_ + 64, end - static_cast<std::int64_t>(20 * tickRate_));
     if (end - begin < static_cast<std::int64_t>(2 * tickRate_)) return;
-    // The envelope smoothed over twice its window: steadier levels, still short of a dot.
-    std::vector<double> e;
-    e.reserve(static_cast<std::size_t>(end - begin));
-    for (std::int64_t n = begin; n < end; ++n) e.push_back(Energy(n - kNarrowTicks, n) / kNarrowTicks);
-    std::vector<double> sorted = e;
+    std::vector<double> e, sorted;
+    auto smooth = [&](int w) {
+      e.clear();
+      for (std::int64_t n = begin; n < end; ++n) e.push_back(Energy(n - w, n) / w);
+      sorted = e;
+    };
     auto quantile = [&](double q) {
       auto it = sorted.begin() + static_cast<long>(q * static_cast<double>(sorted.size() - 1));
       std::nth_element(sorted.begin(), it, sorted.end());
       return *it;
     };
-    const double low = quantile(0.2), high = quantile(0.9);
-    // Noise alone spreads these two quantiles by less than five.
-    if (!(high > 9 * low)) {
-      levelKnown_ = false;
-      return;
-    }
-    noise_ = low / 0.6;
-    level_ = std::sqrt(high / kNarrowTicks);
-    levelKnown_ = true;
-    if (options_.wpm) return;
-    const double threshold = std::pow((std::sqrt(noise_) + std::sqrt(high)) / 2, 2);
-    // Runs of the envelope above and below the threshold.
-    std::vector<std::pair<int, bool>> runs;
-    bool on = e[0] > threshold;
-    int length = 0;
-    for (double v : e) {
-      const bool now = v > threshold;
-      if (now != on) {
-        runs.emplace_back(length, on);
-        on = now;
-        length = 0;
-      }
-      ++length;
-    }
-    // Glitches shorter than a third of the fastest dot join their neighbours.
-    const int glitch = static_cast<int>(1.2 / kFastestWpm * tickRate_ / 3);
-    std::vector<std::pair<int, bool>> merged;
-    for (auto run : runs) {
-      if (!merged.empty() && (run.first < glitch || merged.back().second == run.second)) {
-        merged.back().first += run.first;
-      } else {
-        merged.push_back(run);
-      }
-    }
-    if (merged.size() < 3) return;
-    merged.erase(merged.begin());  // cut by the window's start
+    smooth(1);
+    noise_ = quantile(0.2) / 0.5;
+    levelKnown_ = false;
     double bestCost = std::numeric_limits<double>::max();
     double bestUnit = 0;
     const double slowest = 1.2 / kSlowestWpm * tickRate_, fastest = 1.2 / kFastestWpm * tickRate_;
-    for (double unit = fastest * 0.95; unit <= slowest * 1.05; unit *= 1.01) {
-      double cost = 0;
-      int used = 0;
-      for (auto [len, isOn] : merged) {
-        const double r = len / unit;
-        if (!isOn && r > 10) continue;
-        static constexpr std::array<double, 3> kRatios = {1, 3, 7};
-        double best = 1e9;
-        for (std::size_t i = 0; i < (isOn ? 2u : 3u); ++i)
-          best = std::min(best, std::pow(std::log(r / kRatios[i]), 2));
-        if (isOn && r < 2) ++used;
-        cost += std::min(best, 0.3);
+    for (int w : {4, 8, 12, 16, 24, 32, 48}) {
+      smooth(w);
+      const double low = quantile(0.2), high = quantile(0.9);
+      // Noise alone spreads these two quantiles less, the longer the smoothing.
+      if (!(high > (4 + 40.0 / (w + 8)) * low)) continue;
+      if (!levelKnown_ || w <= 8) level_ = std::sqrt(high / kNarrowTicks);
+      levelKnown_ = true;
+      const double threshold = (low + high) / 2;
+      std::vector<std::pair<int, bool>> runs;
+      bool on = e[0] > threshold;
+      int length = 0;
+      for (double v : e) {
+        const bool now = v > threshold;
+        if (now != on) {
+          runs.emplace_back(length, on);
+          on = now;
+          length = 0;
+        }
+        ++length;
       }
-      if (used == 0) cost += 1e6;
-      if (cost < bestCost) {
-        bestCost = cost;
-        bestUnit = unit;
+      if (runs.size() < 12) continue;
+      if (std::getenv("KIRAV_AUDIO_RUNS") != nullptr) {
+        std::fprintf(stderr, "w %d low %.3g high %.3g:", w, low, high);
+        for (std::size_t i = 1; i < std::min<std::size_t>(runs.size(), 40); ++i) std::fprintf(stderr, " %s%d", runs[i].second ? "+" : "-", runs[i].first);
+        std::fprintf(stderr, "\n");
       }
+      runs.erase(runs.begin());  // cut by the window's start
+      if (!runs.front().second) runs.erase(runs.begin());
+      // A keyed run and the gap after it: the smoothing lengthens one as much as it shortens
+      // the other, so their sum is 2, 4, 6, 8 or 10 units.
+      std::vector<double> pairs;
+      for (std::size_t i = 0; i + 1 < runs.size(); i += 2) pairs.push_back(runs[i].first + runs[i + 1].first);
+      double wCost = std::numeric_limits<double>::max(), wUnit = 0;
+      for (double unit = fastest * 0.95; unit <= slowest * 1.05; unit *= 1.01) {
+        double cost = 0;
+        int used = 0, counted = 0;
+        for (double len : pairs) {
+          const double r = len / unit;
+          if (r > 12) continue;
+          double best = 0.3;
+          for (double k : {2.0, 4.0, 6.0, 8.0, 10.0}) best = std::min(best, std::pow(std::log(r / k), 2));
+          if (r < 3) ++used;
+          cost += best;
+          ++counted;
+        }
+        if (used * 10 < counted || counted < 6) continue;
+        cost /= counted;
+        if (cost < wCost) {
+          wCost = cost;
+          wUnit = unit;
+        }
+      }
+      // Dots shorter than the smoothing do not count.
+      if (wUnit < 1.5 * (w + kNarrowTicks) || wCost >= bestCost) continue;
+      bestCost = wCost;
+      bestUnit = wUnit;
     }
-    if (bestUnit > 0) unitTicks_ = bestUnit;
+    if (!options_.wpm && bestUnit > 0) unitTicks_ = bestUnit;
+    if (std::getenv("KIRAV_AUDIO_DEBUG") != nullptr)
+      std::fprintf(stderr, "speed at %.1fs: noise %.4g level %.4g unit %.2f cost %.3f\n",
+                   static_cast<double>(end) / tickRate_, noise_, level_, unitTicks_, bestCost);
   }
 
   // ------------------------------------------------------------ header search
@@ -420,6 +436,11 @@ class BeaconAudioDecoder::Impl {
     std::vector<double> units;
     const double spread = options_.wpm ? 0.04 : 0.06;
     for (double f = 1 - spread; f <= 1 + spread + 1e-9; f += 0.005) units.push_back(unit0 * f);
+    // The last frame's speed too: the beacon's speed changes slowly, and estimates from
+    // weak keying can stray.
+    if (lastFrameUnit_ > 0 && std::abs(lastFrameUnit_ / unit0 - 1) > spread / 2) {
+      for (double f = 1 - spread / 2; f <= 1 + spread / 2 + 1e-9; f += 0.005) units.push_back(lastFrameUnit_ * f);
+    }
     const auto step = std::max<std::int64_t>(1, static_cast<std::int64_t>(unit0 / 8));
     std::optional<HeaderMatch> best;
     std::int64_t stopAt = to;
@@ -437,6 +458,11 @@ class BeaconAudioDecoder::Impl {
           best = m;
         }
       }
+    }
+    if (std::getenv("KIRAV_AUDIO_HDR") != nullptr) {
+      double q = 0; std::int64_t at = 0;
+      for (std::int64_t n = from; n < to; n += step) for (double u : units) { auto m = MatchAt(n, u); if (m.quality > q) { q = m.quality; at = n; } }
+      std::fprintf(stderr, "search %.1f-%.1f unit %.1f noise %.3g: best quality %.3f at %.2f %s\n", static_cast<double>(from) / tickRate_, static_cast<double>(to) / tickRate_, unit0, noise_, q, static_cast<double>(at) / tickRate_, best ? "FOUND" : "");
     }
     if (!best) return std::nullopt;
     // Refine: every tick near the start, finer steps of the unit.
@@ -737,6 +763,7 @@ class BeaconAudioDecoder::Impl {
     FlushChatterLine();
     sink_(line);
     if (frameLevel_ > 0) level_ = frameLevel_;
+    lastFrameUnit_ = frameUnit_;
     locked_ = false;
     scanPos_ = frameEnd_ + static_cast<std::int64_t>(frameUnit_);
     chatterPos_ = scanPos_;
@@ -827,7 +854,8 @@ class BeaconAudioDecoder::Impl {
       }
       const double longest = unitTicks_ * 1.07 * header_.units + 3 * unitTicks_ + kNarrowTicks;
       std::int64_t to = Available() - static_cast<std::int64_t>(longest);
-      if (final) to = Available() - static_cast<std::int64_t>(0.6 * header_.units * unitTicks_);
+      // At the end, a header wholly heard may still open a frame cut short.
+      if (final) to = Available() - static_cast<std::int64_t>(header_.units * unitTicks_ + kNarrowTicks);
       if (to <= scanPos_) break;
       std::int64_t next = to;
       const std::optional<HeaderMatch> match = SearchHeader(std::max(scanPos_, tickBase_), to, next);
@@ -883,10 +911,11 @@ class BeaconAudioDecoder::Impl {
   // Keying.
   HeaderTemplate header_;
   double unitTicks_ = 0;  // ticks per dot
+  double lastFrameUnit_ = 0;
   double noise_ = 0;      // envelope energy of the noise
   double level_ = 0;      // amplitude of the keyed tone per tick
   bool levelKnown_ = false;
-  std::int64_t nextSpeedEstimate_ = 0;
+  std::int64_t nextSpeedEstimate_ = 0, nextProcess_ = 0;
   std::int64_t scanPos_ = 0;
 
   // The frame being decided.
