@@ -384,7 +384,8 @@ class BeaconAudioDecoder::Impl {
       bestCost = wCost;
       bestUnit = wUnit;
     }
-    if (!options_.wpm && bestUnit > 0) unitTicks_ = bestUnit;
+    // A poor fit is noise, or keying of another kind: the last good estimate stays.
+    if (!options_.wpm && bestUnit > 0 && bestCost < 0.06) unitTicks_ = bestUnit;
     if (std::getenv("KIRAV_AUDIO_DEBUG") != nullptr)
       std::fprintf(stderr, "speed at %.1fs: noise %.4g level %.4g unit %.2f cost %.3f\n",
                    static_cast<double>(end) / tickRate_, noise_, level_, unitTicks_, bestCost);
@@ -449,7 +450,7 @@ class BeaconAudioDecoder::Impl {
         const HeaderMatch m = MatchAt(n, u);
         if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
           if (!best) {
-            stopAt = n + static_cast<std::int64_t>(3 * unit0);
+            stopAt = n + static_cast<std::int64_t>(4 * std::max(unit0, lastFrameUnit_));
             if (stopAt > to) {
               next = n;  // its neighbourhood is not in yet
               return std::nullopt;
@@ -467,8 +468,9 @@ class BeaconAudioDecoder::Impl {
     if (!best) return std::nullopt;
     // Refine: every tick near the start, finer steps of the unit.
     HeaderMatch refined = *best;
-    for (std::int64_t n = best->start - step; n <= best->start + step; ++n) {
-      for (double f = 0.9925; f <= 1.0076; f += 0.0015) {
+    const auto reach = static_cast<std::int64_t>(best->unit / 4);
+    for (std::int64_t n = best->start - reach; n <= best->start + reach; ++n) {
+      for (double f = 0.985; f <= 1.0151; f += 0.001) {
         const HeaderMatch m = MatchAt(n, best->unit * f);
         if (m.contrast > refined.contrast) refined = m;
       }
@@ -852,10 +854,11 @@ class BeaconAudioDecoder::Impl {
         DecodeChatter(scanPos_);
         break;
       }
-      const double longest = unitTicks_ * 1.07 * header_.units + 3 * unitTicks_ + kNarrowTicks;
+      const double slowest = std::max(unitTicks_, lastFrameUnit_);
+      const double longest = slowest * 1.07 * header_.units + 3 * slowest + kNarrowTicks;
       std::int64_t to = Available() - static_cast<std::int64_t>(longest);
       // At the end, a header wholly heard may still open a frame cut short.
-      if (final) to = Available() - static_cast<std::int64_t>(header_.units * unitTicks_ + kNarrowTicks);
+      if (final) to = Available() - static_cast<std::int64_t>(header_.units * slowest + kNarrowTicks);
       if (to <= scanPos_) break;
       std::int64_t next = to;
       const std::optional<HeaderMatch> match = SearchHeader(std::max(scanPos_, tickBase_), to, next);
