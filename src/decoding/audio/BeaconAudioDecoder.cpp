@@ -334,18 +334,28 @@ class BeaconAudioDecoder::Impl {
       if (!(high > (4 + 40.0 / (w + 8)) * low)) continue;
       if (!levelKnown_ || w <= 8) level_ = std::sqrt(high / kNarrowTicks);
       levelKnown_ = true;
-      const double threshold = (low + high) / 2;
-      std::vector<std::pair<int, bool>> runs;
-      bool on = e[0] > threshold;
+      // Hysteresis about the middle, and runs shorter than half the smoothing joined to
+      // their neighbours: noise splits fewer runs.
+      const double upper = low + 0.6 * (high - low), lower = low + 0.4 * (high - low);
+      std::vector<std::pair<int, bool>> raw;
+      bool on = e[0] > upper;
       int length = 0;
       for (double v : e) {
-        const bool now = v > threshold;
+        const bool now = on ? v > lower : v > upper;
         if (now != on) {
-          runs.emplace_back(length, on);
+          raw.emplace_back(length, on);
           on = now;
           length = 0;
         }
         ++length;
+      }
+      std::vector<std::pair<int, bool>> runs;
+      for (auto run : raw) {
+        if (!runs.empty() && (run.first < std::max(3, w / 2) || runs.back().second == run.second)) {
+          runs.back().first += run.first;
+        } else {
+          runs.push_back(run);
+        }
       }
       if (runs.size() < 12) continue;
       if (std::getenv("KIRAV_AUDIO_RUNS") != nullptr) {
@@ -741,11 +751,10 @@ class BeaconAudioDecoder::Impl {
     PrepareSlots();
     std::array<FrameDecode, 3> modes = {DecodeMode('2'), DecodeMode('4'), DecodeMode('8')};
     // The mode is what its digit says: the frames differ in length, so their whole scores
-    // do not compare, but their first two characters do.
+    // do not compare (a longer frame takes in the keying that follows a shorter one), but
+    // their first two characters do.
     for (FrameDecode& d : modes) {
-      double prefix = -std::numeric_limits<double>::infinity();
-      for (const Node& n : d.levels[2]) prefix = std::max(prefix, n.score);
-      d.modeScore = prefix;
+      for (const Node& n : d.levels[2]) d.modeScore = std::max(d.modeScore, n.score);
     }
     std::sort(modes.begin(), modes.end(),
               [](const FrameDecode& a, const FrameDecode& b) { return a.modeScore > b.modeScore; });
@@ -758,7 +767,8 @@ class BeaconAudioDecoder::Impl {
     const int endQ = winner.levels.back()[static_cast<std::size_t>(winner.bestEnd)].q;
     const std::int64_t endTick = frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 10) * frameUnit_);
     if (!final && endTick > Available()) {
-      nextAttempt_ = Available() + static_cast<std::int64_t>(2 * tickRate_);
+      // Halfway to where the frame seems to end, and not before two seconds more.
+      nextAttempt_ = Available() + std::max(static_cast<std::int64_t>(2 * tickRate_), (endTick - Available()) / 2);
       return false;
     }
     DecodedLine line = FrameLine(winner, winner.modeScore - modes[1].modeScore);
