@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioDecode.h"
 #include "decoding/BeaconDecoder.h"
 #include "decoding/Csv.h"
 #include "kirav/version.h"
@@ -19,6 +20,7 @@ constexpr const char* kUsage =
     "Decodes beacon text and prints one CSV row per frame.\n"
     "Reads the files in order, or standard input when no file (or -) is given.\n"
     "\n"
+    "  --audio    decode a recording instead (kirav-decode --audio --help)\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n";
 
@@ -32,6 +34,7 @@ bool ReadAll(std::istream& in, std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int audioExit = kirav::tools::RunAudioDecode(argc, argv); audioExit >= 0) return audioExit;
   std::vector<std::string> files;
   bool endOfOptions = false;
   for (int i = 1; i < argc; ++i) {

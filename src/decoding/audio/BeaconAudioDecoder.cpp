@@ -507,6 +507,7 @@ class BeaconAudioDecoder::Impl {
     std::vector<std::vector<Node>> levels;
     std::vector<std::string> allowed;
     std::vector<bool> groupStart;
+    std::vector<double> tail;  // per ending: the credit for what follows the frame
     int bestEnd = -1;
   };
 
@@ -677,10 +678,17 @@ class BeaconAudioDecoder::Impl {
       }
       d.levels[i + 1] = std::move(next);
     }
+    // What follows the frame after a character space (chatter, the next frame) counts as
+    // keyed wherever it looks keyed, the same for every ending: else an ending that reaches
+    // into the chatter would gain by it.
     const std::vector<Node>& last = d.levels.back();
+    int horizon = 0;
+    for (const Node& n : last) horizon = std::max(horizon, n.q + 12);
+    d.tail.assign(last.size(), 0.0);
     for (std::size_t p = 0; p < last.size(); ++p) {
-      if (last[p].score > d.score) {
-        d.score = last[p].score;
+      d.tail[p] = Potential(horizon) - Potential(last[p].q + 12);
+      if (last[p].score + d.tail[p] > d.score) {
+        d.score = last[p].score + d.tail[p];
         d.bestEnd = static_cast<int>(p);
       }
     }
@@ -691,7 +699,7 @@ class BeaconAudioDecoder::Impl {
   DecodedLine FrameLine(FrameDecode& d, double modeMargin) {
     const std::size_t levels = d.allowed.size();
     std::vector<std::vector<double>> backward(levels + 1);
-    backward[levels].assign(d.levels[levels].size(), 0.0);
+    backward[levels] = d.tail;
     std::vector<std::array<double, 128>> best(levels);
     for (auto& b : best) b.fill(-std::numeric_limits<double>::infinity());
     for (std::size_t i = levels; i-- > 0;) {
