@@ -31,7 +31,8 @@ constexpr double kSpectrumMemory = 4.0;    // seconds, time constant of the aver
 constexpr int kNarrowTicks = 8;            // coherent sum for the keying envelope
 constexpr double kDoubtNats = 7.0;         // a character decided by less is unsure
 constexpr double kJitterPenalty = 1.0;     // nats for a quarter unit of timing slip
-constexpr std::size_t kBeamWidth = 64;
+constexpr std::size_t kBeamWidth = 160;
+constexpr double kRescanSeconds = 60;
 
 // Field groups after the mode, per mode.
 std::vector<int> GroupsOfMode(char mode) {
@@ -288,7 +289,7 @@ class BeaconAudioDecoder::Impl {
 
   // Drops what nothing will read again.
   void Trim() {
-    const auto keep = static_cast<std::int64_t>(25 / kTickSeconds);
+    const auto keep = static_cast<std::int64_t>((kRescanSeconds + 5) / kTickSeconds);
     std::int64_t from = std::min({scanPos_, chatterPos_, Available() - keep});
     if (locked_) from = std::min(from, frameStart_);
     const std::int64_t drop = from - tickBase_;
@@ -313,7 +314,8 @@ class BeaconAudioDecoder::Impl {
     std::vector<double> e, sorted;
     auto smooth = [&](int w) {
       e.clear();
-      for (std::int64_t n = begin; n < end; ++n) e.push_back(Energy(n - w, n) / w);
+      // Coherent sums: the tone is known to a hertz or so, far less than 1 / (48 ms).
+      for (std::int64_t n = begin; n < end; ++n) e.push_back(std::norm(Sum(n - w - kNarrowTicks, n)) / (w + kNarrowTicks));
       sorted = e;
     };
     auto quantile = [&](double q) {
@@ -330,9 +332,9 @@ class BeaconAudioDecoder::Impl {
     for (int w : {4, 8, 12, 16, 24, 32, 48}) {
       smooth(w);
       const double low = quantile(0.2), high = quantile(0.9);
-      // Noise alone spreads these two quantiles less, the longer the smoothing.
-      if (!(high > (4 + 40.0 / (w + 8)) * low)) continue;
-      if (!levelKnown_ || w <= 8) level_ = std::sqrt(high / kNarrowTicks);
+      // Noise alone puts these two quantiles of a coherent sum's energy ten times apart.
+      if (!(high > 16 * low)) continue;
+      if (!levelKnown_) level_ = std::sqrt(high / (w + kNarrowTicks));
       levelKnown_ = true;
       // Hysteresis about the middle, and runs shorter than half the smoothing joined to
       // their neighbours: noise splits fewer runs.
@@ -641,7 +643,8 @@ class BeaconAudioDecoder::Impl {
     }
   }
 
-  FrameDecode DecodeMode(char mode) {
+  // The lattice of one mode's frame, up to `depth` characters after the header (all when 0).
+  FrameDecode DecodeMode(char mode, std::size_t depth = 0) {
     FrameDecode d;
     d.mode = mode;
     d.allowed = {"0", std::string(1, mode)};
@@ -652,22 +655,33 @@ class BeaconAudioDecoder::Impl {
         d.groupStart.push_back(i == 0);
       }
     }
+    if (depth > 0) {
+      d.allowed.resize(depth);
+      d.groupStart.resize(depth);
+    }
     d.levels.resize(d.allowed.size() + 1);
     d.levels[0].push_back({4 * header_.units, 0.0, -1, 0, false, 0});
+    std::vector<int> at;  // per quarter of the next level: its node, or -1
     for (std::size_t i = 0; i < d.allowed.size(); ++i) {
       std::vector<Node> next;
       const std::vector<Node>& level = d.levels[i];
+      const int base = level.front().q;
+      at.assign(static_cast<std::size_t>(level.back().q - base + 4 * (22 + 4) + 8), -1);
       for (std::size_t p = 0; p < level.size(); ++p) {
         Expand(level[p], d.allowed[i], d.groupStart[i], [&](int end, double w, char c, bool word, int jitter) {
-          next.push_back({end, level[p].score + w, static_cast<int>(p), c, word, jitter});
+          const Node node{end, level[p].score + w, static_cast<int>(p), c, word, jitter};
+          int& slot = at[static_cast<std::size_t>(end - base)];
+          if (slot < 0) {
+            slot = static_cast<int>(next.size());
+            next.push_back(node);
+          } else if (node.score > next[static_cast<std::size_t>(slot)].score) {
+            next[static_cast<std::size_t>(slot)] = node;
+          }
         });
       }
-      std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) {
-        return a.q != b.q ? a.q < b.q : a.score > b.score;
-      });
-      next.erase(std::unique(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.q == b.q; }),
-                 next.end());
-      if (next.size() > kBeamWidth) {
+      if (next.size() <= kBeamWidth) {
+        std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.q < b.q; });
+      } else {
         // Paths further on have taken in more keying: a path behind is credited with the
         // most it could still gain up to there, so that short characters are not pushed out.
         auto key = [&](const Node& n) { return n.score - Potential(n.q); };
@@ -757,15 +771,17 @@ class BeaconAudioDecoder::Impl {
   bool TryFinishFrame(bool final) {
     if (!final && Available() < nextAttempt_) return false;
     PrepareSlots();
-    std::array<FrameDecode, 3> modes = {DecodeMode('2'), DecodeMode('4'), DecodeMode('8')};
     // The mode is what its digit says: the frames differ in length, so their whole scores
     // do not compare (a longer frame takes in the keying that follows a shorter one), but
     // their first two characters do.
+    std::array<FrameDecode, 3> modes = {DecodeMode('2', 2), DecodeMode('4', 2), DecodeMode('8', 2)};
     for (FrameDecode& d : modes) {
       for (const Node& n : d.levels[2]) d.modeScore = std::max(d.modeScore, n.score);
     }
     std::sort(modes.begin(), modes.end(),
               [](const FrameDecode& a, const FrameDecode& b) { return a.modeScore > b.modeScore; });
+    const double modeMargin = modes[0].modeScore - modes[1].modeScore;
+    modes[0] = DecodeMode(modes[0].mode);
     FrameDecode& winner = modes[0];
     if (winner.bestEnd < 0) {
       locked_ = false;
@@ -775,11 +791,14 @@ class BeaconAudioDecoder::Impl {
     const int endQ = winner.levels.back()[static_cast<std::size_t>(winner.bestEnd)].q;
     const std::int64_t endTick = frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 10) * frameUnit_);
     if (!final && endTick > Available()) {
-      // Halfway to where the frame seems to end, and not before two seconds more.
-      nextAttempt_ = Available() + std::max(static_cast<std::int64_t>(2 * tickRate_), (endTick - Available()) / 2);
+      // Where a frame of this mode ends on average, or two seconds on.
+      const std::size_t characters = winner.allowed.size();
+      const double typical = header_.units + 14.3 * static_cast<double>(characters) + 4.0 * 10;
+      nextAttempt_ = std::max(Available() + static_cast<std::int64_t>(2 * tickRate_),
+                              frameStart_ + static_cast<std::int64_t>(typical * frameUnit_));
       return false;
     }
-    DecodedLine line = FrameLine(winner, winner.modeScore - modes[1].modeScore);
+    DecodedLine line = FrameLine(winner, modeMargin);
     FlushChatterLine();
     sink_(line);
     if (frameLevel_ > 0) level_ = frameLevel_;
@@ -867,7 +886,9 @@ class BeaconAudioDecoder::Impl {
         nextSpeedEstimate_ = Available() + static_cast<std::int64_t>(2 * tickRate_);
       }
       if (unitTicks_ <= 0 || !levelKnown_) {
-        const std::int64_t settled = Available() - static_cast<std::int64_t>(20 * tickRate_);
+        // The last minute is searched again once the speed is known: it may take that long
+        // to measure on weak keying, and the first frame must not be lost meanwhile.
+        const std::int64_t settled = Available() - static_cast<std::int64_t>(kRescanSeconds * tickRate_);
         if (settled > scanPos_) scanPos_ = settled;
         DecodeChatter(scanPos_);
         break;
