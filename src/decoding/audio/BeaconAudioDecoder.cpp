@@ -436,6 +436,9 @@ class BeaconAudioDecoder::Impl {
     const double keyed = meanOn - noise_;
     m.contrast = meanOn - meanOff;
     m.quality = keyed > noise_ ? m.contrast / keyed : 0.0;
+    // Keying far weaker than the beacon's (a few stray elements, the edge of the chatter)
+    // is no header; fading may take the level down by 8 dB.
+    if (levelKnown_ && keyed < 0.15 * kNarrowTicks * level_ * level_) m.quality = 0;
     return m;
   }
 
@@ -800,7 +803,12 @@ class BeaconAudioDecoder::Impl {
     }
     DecodedLine line = FrameLine(winner, modeMargin);
     FlushChatterLine();
-    sink_(line);
+    // A frame whose mode and most characters are unsure was noise that looked like a header,
+    // or a frame lost in a fade: either way nothing in it can be read.
+    const auto unsure = static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
+    const bool lost = unsure * 2 > winner.allowed.size() && line.doubt.size() > kHeader.size() + 1 &&
+                      line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?';
+    if (!lost) sink_(line);
     if (frameLevel_ > 0) level_ = frameLevel_;
     lastFrameUnit_ = frameUnit_;
     locked_ = false;
