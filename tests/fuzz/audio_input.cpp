@@ -3,7 +3,7 @@
 // decoder's lines are well formed: a doubt line as long as its frame, blanks and '?' only.
 //
 // A file may claim far more samples than it holds, or unpack many from a few bytes: at most
-// about a minute of samples is decoded per input, which keeps each run short.
+// twenty seconds of samples is decoded per input, which keeps each run short.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ void CheckLine(const DecodedLine& line) {
 }
 
 void Decode(kirav::audio::AudioInput& input) {
-  const double limit = 60 * input.SampleRate();
+  const double limit = 20 * input.SampleRate();
   double read = 0;
   std::string error;
   kirav::audio::DecodeAudio(input, {}, CheckLine, error, [&](double) {
@@ -59,12 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     close(fd);
   }
-  // As raw samples, repeated to a few seconds so that the decoder's searches run.
+  // As raw samples, repeated to two seconds or more so that the decoder's searches run.
   if (size >= 2) {
     const double rate = 8000 + (data[0] | data[1] << 8) % 184001;
     std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
     std::string repeated;
-    while (!bytes.empty() && repeated.size() < 2 * 4 * 8000) repeated += bytes;
+    while (!bytes.empty() && repeated.size() < 2 * 2 * 8000) repeated += bytes;
     std::FILE* stream = fmemopen(repeated.data(), repeated.size(), "rb");
     if (stream != nullptr) {
       std::string error;

@@ -815,6 +815,7 @@ class BeaconAudioDecoder::Impl {
     scanPos_ = frameEnd_ + static_cast<std::int64_t>(frameUnit_);
     chatterPos_ = scanPos_;
     chatterOn_ = false;
+    chatterPending_ = -1;
     chatterRun_ = chatterPos_;
     return true;
   }
@@ -830,10 +831,21 @@ class BeaconAudioDecoder::Impl {
     const double unit = unitTicks_;
     const double w = std::max(3.0, std::round(unit / 3));
     const double threshold = std::max(level_ / 2, 3 * std::sqrt(noise_ / w));
+    // A change of state counts once it has lasted a third of a unit: noise flickers less.
+    const auto settle = static_cast<std::int64_t>(unit / 3);
     for (std::int64_t n = std::max(chatterPos_, tickBase_ + static_cast<std::int64_t>(w)); n < to; ++n) {
-      const bool on = std::abs(Sum(n - static_cast<std::int64_t>(w), n)) / w > threshold;
-      const double run = static_cast<double>(n - chatterRun_);
+      const bool raw = std::abs(Sum(n - static_cast<std::int64_t>(w), n)) / w > threshold;
+      if (raw == chatterOn_) {
+        chatterPending_ = -1;
+      } else if (chatterPending_ < 0) {
+        chatterPending_ = n;
+      }
+      const bool on = chatterPending_ >= 0 && n - chatterPending_ >= settle ? raw : chatterOn_;
+      const std::int64_t at = on != chatterOn_ ? chatterPending_ : n;
+      const double run = static_cast<double>(at - chatterRun_);
       if (on != chatterOn_) {
+        n = at;
+        chatterPending_ = -1;
         if (chatterOn_) {
           chatterPattern_ += run < 2 * unit ? '.' : (run < 5.5 * unit ? '-' : '#');
         } else {
@@ -976,7 +988,7 @@ class BeaconAudioDecoder::Impl {
   std::vector<double> dot_, dash_, potential_;
 
   // Chatter.
-  std::int64_t chatterPos_ = 0, chatterRun_ = 0;
+  std::int64_t chatterPos_ = 0, chatterRun_ = 0, chatterPending_ = -1;
   bool chatterOn_ = false;
   std::string chatterPattern_, chatterLine_;
   double chatterStart_ = 0;
