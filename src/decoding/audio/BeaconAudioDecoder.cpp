@@ -465,7 +465,9 @@ class BeaconAudioDecoder::Impl {
         const HeaderMatch m = MatchAt(n, u);
         if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
           if (!best) {
-            stopAt = n + static_cast<std::int64_t>(4 * std::max(unit0, lastFrameUnit_));
+            // The best match within half a header: a weak stretch of other keying may pass
+            // just before the real header.
+            stopAt = n + static_cast<std::int64_t>(header_.units / 2 * std::max(unit0, lastFrameUnit_));
             if (stopAt > to) {
               next = n;  // its neighbourhood is not in yet
               return std::nullopt;
@@ -695,15 +697,15 @@ class BeaconAudioDecoder::Impl {
       }
       d.levels[i + 1] = std::move(next);
     }
-    // What follows the frame after a character space (chatter, the next frame) counts as
+    // What follows the frame after a word space (chatter, the next frame) counts as
     // keyed wherever it looks keyed, the same for every ending: else an ending that reaches
     // into the chatter would gain by it.
     const std::vector<Node>& last = d.levels.back();
     int horizon = 0;
-    for (const Node& n : last) horizon = std::max(horizon, n.q + 12);
+    for (const Node& n : last) horizon = std::max(horizon, n.q + 28);
     d.tail.assign(last.size(), 0.0);
     for (std::size_t p = 0; p < last.size(); ++p) {
-      d.tail[p] = Potential(horizon) - Potential(last[p].q + 12);
+      d.tail[p] = Potential(horizon) - Potential(last[p].q + 28);
       if (last[p].score + d.tail[p] > d.score) {
         d.score = last[p].score + d.tail[p];
         d.bestEnd = static_cast<int>(p);
