@@ -371,9 +371,9 @@ class BeaconAudioDecoder::Impl {
       // the other, so their sum is 2, 4, 6, 8 or 10 units.
       std::vector<double> pairs;
       for (std::size_t i = 0; i + 1 < runs.size(); i += 2) pairs.push_back(runs[i].first + runs[i + 1].first);
-      double wCost = std::numeric_limits<double>::max(), wUnit = 0;
-      for (double unit = fastest * 0.95; unit <= slowest * 1.05; unit *= 1.01) {
-        double cost = 0;
+      // The mean misfit of the pairs for a unit, or nothing when too few pairs fit it.
+      auto cost = [&](double unit) -> std::optional<double> {
+        double sum = 0;
         int used = 0, counted = 0;
         for (double len : pairs) {
           const double r = len / unit;
@@ -381,23 +381,36 @@ class BeaconAudioDecoder::Impl {
           double best = 0.3;
           for (double k : {2.0, 4.0, 6.0, 8.0, 10.0}) best = std::min(best, std::pow(std::log(r / k), 2));
           if (r < 3) ++used;
-          cost += best;
+          sum += best;
           ++counted;
         }
-        if (used * 10 < counted || counted < 6) continue;
-        cost /= counted;
-        if (cost < wCost) {
-          wCost = cost;
+        if (used * 10 < counted || counted < 6) return std::nullopt;
+        return sum / counted;
+      };
+      double wCost = std::numeric_limits<double>::max(), wUnit = 0;
+      for (double unit = fastest * 0.95; unit <= slowest * 1.05; unit *= 1.01) {
+        if (const auto c = cost(unit); c && *c < wCost) {
+          wCost = *c;
           wUnit = unit;
         }
+      }
+      // Half the unit fits most pairs too (every length is even): the longer unit wins
+      // unless it fits clearly worse.
+      if (const auto twice = cost(2 * wUnit); wUnit > 0 && twice && *twice < wCost + 0.03) {
+        wUnit *= 2;
+        wCost = *twice;
       }
       // Dots shorter than the smoothing do not count.
       if (wUnit < 1.5 * (w + kNarrowTicks) || wCost >= bestCost) continue;
       bestCost = wCost;
       bestUnit = wUnit;
     }
-    // A poor fit is noise, or keying of another kind: the last good estimate stays.
-    if (!options_.wpm && bestUnit > 0 && bestCost < 0.06) unitTicks_ = bestUnit;
+    // A poor fit is noise, or keying of another kind: the last good estimate stays. The
+    // first one must be confirmed by the next, two seconds on.
+    if (!options_.wpm && bestUnit > 0 && bestCost < 0.06) {
+      if (unitTicks_ > 0 || std::abs(bestUnit / candidateUnit_ - 1) < 0.03) unitTicks_ = bestUnit;
+      candidateUnit_ = bestUnit;
+    }
     if (std::getenv("KIRAV_AUDIO_DEBUG") != nullptr)
       std::fprintf(stderr, "speed at %.1fs: noise %.4g level %.4g unit %.2f cost %.3f\n",
                    static_cast<double>(end) / tickRate_, noise_, level_, unitTicks_, bestCost);
@@ -437,8 +450,8 @@ class BeaconAudioDecoder::Impl {
     m.contrast = meanOn - meanOff;
     m.quality = keyed > noise_ ? m.contrast / keyed : 0.0;
     // Keying far weaker than the beacon's (a few stray elements, the edge of the chatter)
-    // is no header; fading may take the level down by 8 dB.
-    if (levelKnown_ && keyed < 0.15 * kNarrowTicks * level_ * level_) m.quality = 0;
+    // is no header; fading may take the level down by 12 dB.
+    if (levelKnown_ && keyed < 0.06 * kNarrowTicks * level_ * level_) m.quality = 0;
     return m;
   }
 
@@ -976,6 +989,7 @@ class BeaconAudioDecoder::Impl {
   HeaderTemplate header_;
   double unitTicks_ = 0;  // ticks per dot
   double lastFrameUnit_ = 0;
+  double candidateUnit_ = 1;  // the last estimate, before the first is taken
   double noise_ = 0;      // envelope energy of the noise
   double level_ = 0;      // amplitude of the keyed tone per tick
   bool levelKnown_ = false;
