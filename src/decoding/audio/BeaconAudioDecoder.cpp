@@ -408,7 +408,14 @@ class BeaconAudioDecoder::Impl {
     // A poor fit is noise, or keying of another kind: the last good estimate stays. The
     // first one must be confirmed by the next, two seconds on.
     if (!options_.wpm && bestUnit > 0 && bestCost < 0.06) {
-      if (unitTicks_ > 0 || std::abs(bestUnit / candidateUnit_ - 1) < 0.03) unitTicks_ = bestUnit;
+      if (unitTicks_ > 0 || std::abs(bestUnit / candidateUnit_ - 1) < 0.03) {
+        unitTicks_ = bestUnit;
+        recentUnits_.push_back(bestUnit);
+        if (recentUnits_.size() > 9) recentUnits_.erase(recentUnits_.begin());
+        std::vector<double> sorted = recentUnits_;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+        medianUnit_ = sorted[sorted.size() / 2];
+      }
       candidateUnit_ = bestUnit;
     }
     if (std::getenv("KIRAV_AUDIO_DEBUG") != nullptr)
@@ -467,8 +474,12 @@ class BeaconAudioDecoder::Impl {
     for (double f = 1 - spread; f <= 1 + spread + 1e-9; f += 0.005) units.push_back(unit0 * f);
     // The last frame's speed too: the beacon's speed changes slowly, and estimates from
     // weak keying can stray.
-    if (lastFrameUnit_ > 0 && std::abs(lastFrameUnit_ / unit0 - 1) > spread / 2) {
-      for (double f = 1 - spread / 2; f <= 1 + spread / 2 + 1e-9; f += 0.005) units.push_back(lastFrameUnit_ * f);
+    // So does the median of the recent estimates.
+    for (double other : {lastFrameUnit_, medianUnit_}) {
+      if (other > 0 && std::abs(other / unit0 - 1) > spread / 2 &&
+          (other == lastFrameUnit_ || std::abs(other / lastFrameUnit_ - 1) > spread / 2)) {
+        for (double f = 1 - spread / 2; f <= 1 + spread / 2 + 1e-9; f += 0.005) units.push_back(other * f);
+      }
     }
     const auto step = std::max<std::int64_t>(1, static_cast<std::int64_t>(unit0 / 8));
     std::optional<HeaderMatch> best;
@@ -480,7 +491,7 @@ class BeaconAudioDecoder::Impl {
           if (!best) {
             // The best match within half a header: a weak stretch of other keying may pass
             // just before the real header.
-            stopAt = n + static_cast<std::int64_t>(header_.units / 2 * std::max(unit0, lastFrameUnit_));
+            stopAt = n + static_cast<std::int64_t>(header_.units / 2 * std::max({unit0, lastFrameUnit_, medianUnit_}));
             if (stopAt > to) {
               next = n;  // its neighbourhood is not in yet
               return std::nullopt;
@@ -928,7 +939,7 @@ class BeaconAudioDecoder::Impl {
         DecodeChatter(scanPos_);
         break;
       }
-      const double slowest = std::max(unitTicks_, lastFrameUnit_);
+      const double slowest = std::max({unitTicks_, lastFrameUnit_, medianUnit_});
       const double longest = slowest * 1.07 * header_.units + 3 * slowest + kNarrowTicks;
       std::int64_t to = Available() - static_cast<std::int64_t>(longest);
       // At the end, a header wholly heard may still open a frame cut short.
@@ -990,6 +1001,8 @@ class BeaconAudioDecoder::Impl {
   double unitTicks_ = 0;  // ticks per dot
   double lastFrameUnit_ = 0;
   double candidateUnit_ = 1;  // the last estimate, before the first is taken
+  std::vector<double> recentUnits_;  // the last accepted estimates
+  double medianUnit_ = 0;
   double noise_ = 0;      // envelope energy of the noise
   double level_ = 0;      // amplitude of the keyed tone per tick
   bool levelKnown_ = false;
