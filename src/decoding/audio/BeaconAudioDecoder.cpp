@@ -660,7 +660,7 @@ class BeaconAudioDecoder::Impl {
     static constexpr std::array<int, 3> kJitters = {0, -1, 1};
     for (std::size_t g = 0; g < (groupStart ? kGaps.size() : 1); ++g) {
       const int gap = kGaps[g];
-      for (std::size_t j = 0; j < (groupStart ? kJitters.size() : 1); ++j) {
+      for (std::size_t j = 0; j < kJitters.size(); ++j) {
         const int jitter = kJitters[j];
         const int start = node.q + 4 * gap + jitter;
         for (char c : allowed) {
