@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <string_view>
@@ -360,11 +358,6 @@ class BeaconAudioDecoder::Impl {
         }
       }
       if (runs.size() < 12) continue;
-      if (std::getenv("KIRAV_AUDIO_RUNS") != nullptr) {
-        std::fprintf(stderr, "w %d low %.3g high %.3g:", w, low, high);
-        for (std::size_t i = 1; i < std::min<std::size_t>(runs.size(), 40); ++i) std::fprintf(stderr, " %s%d", runs[i].second ? "+" : "-", runs[i].first);
-        std::fprintf(stderr, "\n");
-      }
       runs.erase(runs.begin());  // cut by the window's start
       if (!runs.front().second) runs.erase(runs.begin());
       // A keyed run and the gap after it: the smoothing lengthens one as much as it shortens
@@ -418,9 +411,6 @@ class BeaconAudioDecoder::Impl {
       }
       candidateUnit_ = bestUnit;
     }
-    if (std::getenv("KIRAV_AUDIO_DEBUG") != nullptr)
-      std::fprintf(stderr, "speed at %.1fs: noise %.4g level %.4g unit %.2f cost %.3f\n",
-                   static_cast<double>(end) / tickRate_, noise_, level_, unitTicks_, bestCost);
   }
 
   // ------------------------------------------------------------ header search
@@ -500,11 +490,6 @@ class BeaconAudioDecoder::Impl {
           best = m;
         }
       }
-    }
-    if (std::getenv("KIRAV_AUDIO_HDR") != nullptr) {
-      double q = 0; std::int64_t at = 0;
-      for (std::int64_t n = from; n < to; n += step) for (double u : units) { auto m = MatchAt(n, u); if (m.quality > q) { q = m.quality; at = n; } }
-      std::fprintf(stderr, "search %.1f-%.1f unit %.1f noise %.3g: best quality %.3f at %.2f %s\n", static_cast<double>(from) / tickRate_, static_cast<double>(to) / tickRate_, unit0, noise_, q, static_cast<double>(at) / tickRate_, best ? "FOUND" : "");
     }
     if (!best) return std::nullopt;
     // Refine: every tick near the start, finer steps of the unit.
@@ -626,8 +611,6 @@ class BeaconAudioDecoder::Impl {
     }
     potential_.assign(1, 0.0);
     for (double llr : dot_) potential_.push_back(potential_.back() + std::max(0.0, llr) / 4);
-    if (std::getenv("KIRAV_AUDIO_DEBUG") != nullptr)
-      std::fprintf(stderr, "frame at %.2fs unit %.2f noise %.4g level %.4g dphi %.4g tone %.1f\n", static_cast<double>(frameStart_) / tickRate_, u, perTick, level[static_cast<std::size_t>(header_.units)], dphi, tone_);
     frameLevel_ = std::sqrt(level.empty() ? 0 : level[static_cast<std::size_t>(std::min(units - 1, header_.units))] / unitTicks);
   }
 
