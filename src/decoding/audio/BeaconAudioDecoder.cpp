@@ -405,9 +405,9 @@ class BeaconAudioDecoder::Impl {
         unitTicks_ = bestUnit;
         recentUnits_.push_back(bestUnit);
         if (recentUnits_.size() > 9) recentUnits_.erase(recentUnits_.begin());
-        std::vector<double> sorted = recentUnits_;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-        medianUnit_ = sorted[sorted.size() / 2];
+        std::vector<double> recent = recentUnits_;
+        std::nth_element(recent.begin(), recent.begin() + static_cast<long>(recent.size() / 2), recent.end());
+        medianUnit_ = recent[recent.size() / 2];
       }
       candidateUnit_ = bestUnit;
     }
