@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   for (const auto& entry : fs::directory_iterator(argv[1]))
     if (entry.path().extension() == ".wav") passes.push_back(entry.path());
   std::sort(passes.begin(), passes.end());
-  std::map<std::string, Score, std::greater<>> bySnr;
+  std::map<std::string, Score, std::greater<>> bySnr, steady, fading;
   std::printf("| pass | frames keyed | exact (ours) | wrong and unmarked (ours) | frames marked unsure (ours) | exact (multimon-ng) | speed (x real time) |\n");
   std::printf("| --- | --- | --- | --- | --- | --- | --- |\n");
   for (const fs::path& wav : passes) {
@@ -177,17 +177,21 @@ int main(int argc, char** argv) {
     std::printf("| %s | %d | %d | %d | %d | %d | %.0f |\n", name.c_str(), score.keyed, score.exact,
                 score.wrongUnmarked, score.marked, score.peerExact, score.audioSeconds / score.cpuSeconds);
     bySnr[name.substr(3, 3)] += score;
+    (name.find("fading") != std::string::npos ? fading : steady)[name.substr(3, 3)] += score;
   }
-  std::printf("\n| SNR in 500 Hz | frames keyed | exact (ours) | wrong and unmarked (ours) | exact (multimon-ng) | speed (x real time) |\n");
-  std::printf("| --- | --- | --- | --- | --- | --- |\n");
+  std::printf("\n| SNR in 500 Hz | frames keyed | exact (ours) | wrong and unmarked (ours) | exact (multimon-ng) | speed (x real time) | exact without fading | exact with fading |\n");
+  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
   Score total;
   for (const auto& [snr, s] : bySnr) {
-    std::printf("| %s dB | %d | %d (%.0f %%) | %d | %d (%.0f %%) | %.0f |\n", snr.c_str(), s.keyed, s.exact,
-                100.0 * s.exact / std::max(1, s.keyed), s.wrongUnmarked, s.peerExact,
-                100.0 * s.peerExact / std::max(1, s.keyed), s.audioSeconds / s.cpuSeconds);
+    const Score& a = steady[snr];
+    const Score& b = fading[snr];
+    std::printf("| %s dB | %d | %d (%.0f %%) | %d | %d (%.0f %%) | %.0f | %d / %d | %d / %d |\n", snr.c_str(), s.keyed,
+                s.exact, 100.0 * s.exact / std::max(1, s.keyed), s.wrongUnmarked, s.peerExact,
+                100.0 * s.peerExact / std::max(1, s.keyed), s.audioSeconds / s.cpuSeconds, a.exact, a.keyed,
+                b.exact, b.keyed);
     total += s;
   }
-  std::printf("| all | %d | %d | %d | %d | %.0f |\n", total.keyed, total.exact, total.wrongUnmarked,
+  std::printf("| all | %d | %d | %d | %d | %.0f | | |\n", total.keyed, total.exact, total.wrongUnmarked,
               total.peerExact, total.audioSeconds / total.cpuSeconds);
   return 0;
 }

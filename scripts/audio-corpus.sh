@@ -27,6 +27,7 @@ tones=(550 700 880 1100)
 for snr in "${snrs[@]}"; do
   for pass in 0 1 2 3; do
     name=$(printf 'snr%+03d-pass%d' "$snr" "$pass")
+    [[ ${fades[$pass]} == 1 ]] && name+=-fading
     seed=$(( (snr + 20) * 10 + pass ))
     # Six frames, modes 2 2 4 8 2 4, random digits; chatter between them.
     awk -v seed="$seed" 'BEGIN {
