@@ -1,5 +1,6 @@
-// Decoding speed of the audio decoder on one core, as a multiple of real time, and its peak
-// memory against the length of the recording (it must stay flat).
+// Decoding speed of the audio decoder on one core, as a multiple of real time (seconds of
+// audio per second of CPU time), and its peak memory against the length of the recording (it
+// must stay flat).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -18,7 +19,8 @@ const std::vector<float>& Pass(int minutes) {
     std::mt19937 random(5);
     kirav::test::CwSignal signal;
     const char modes[] = "2248";
-    for (int f = 0; signal.text.size() < static_cast<std::size_t>(minutes) * 190; ++f)
+    // Hexadecimal digits are long in Morse: about 80 characters a minute at 20 WPM.
+    for (int f = 0; signal.text.size() < static_cast<std::size_t>(minutes) * 80; ++f)
       signal.text += kirav::test::RandomFrame(modes[f % 4], random) + "\nVVV\n";
     signal.wpm = 20;
     signal.snrDb = 6;
@@ -52,7 +54,8 @@ void BM_DecodePass(benchmark::State& state) {
                                                      benchmark::Counter::kIsRate);
   state.counters["frames"] = frames / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_DecodePass)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The rate is per second of CPU time: one core's work, whatever else the machine runs.
+BENCHMARK(BM_DecodePass)->Arg(10)->Unit(benchmark::kMillisecond);
 
 // Memory: the same signal over and over, never held whole, for 10 minutes and for 3 hours.
 void BM_DecodeLongStream(benchmark::State& state) {

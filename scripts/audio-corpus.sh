@@ -57,7 +57,7 @@ for snr in "${snrs[@]}"; do
     length=$(soxi -D "$work/signal.wav")
     # White noise through the 500 Hz receiver filter, scaled to the wanted power in that band.
     low=$((tone - 250)); high=$((tone + 250))
-    sox -n -r 8000 -c 1 -e floating-point "$work/noise.wav" synth "$length" whitenoise \
+    sox -R -n -r 8000 -c 1 -e floating-point "$work/noise.wav" synth "$length" whitenoise \
       sinc "$low-$high" 2>/dev/null
     rms=$(sox "$work/noise.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
     gain=$(awk -v p="$peak" -v s="$snr" -v r="$rms" 'BEGIN { print sqrt(p * p / 2 / 10 ^ (s / 10)) / r }')
