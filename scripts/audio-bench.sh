@@ -23,7 +23,7 @@ echo "== speed and memory (one core)"
 taskset -c 0 "$build/bench/bench_audio" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   2>/dev/null | tee "$work/speed.txt"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-speed=$(awk '/BM_DecodePass\/10_median/ { for (i = 1; i <= NF; ++i) if ($i ~ /^x_real_time=/) { sub("x_real_time=", "", $i); print $i } }' "$work/speed.txt")
+speed=$(awk '/BM_DecodePass\/10_median/ { for (i = 1; i <= NF; ++i) if ($i ~ /^x_real_time=/) { sub("x_real_time=", "", $i); sub("/s", "", $i); printf "%.0f", $i } }' "$work/speed.txt")
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
 git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
 
@@ -52,7 +52,7 @@ section="$work/section.md"
   sed -n '1,/^$/p' "$work/accuracy.md" | sed '/^$/d'
   echo
   echo "Speed (\`bench_audio\`, one core via taskset): a pass of about 10 minutes at 8 kHz, +6 dB,"
-  echo "20 WPM, 6 dB fading, decodes at **${speed:-?}** times real time (seconds of audio per second"
+  echo "20 WPM, 6 dB fading, decodes at **${speed%/s}** times real time (seconds of audio per second"
   echo "of CPU time, median of three; wall-clock time on this shared machine runs longer). Memory:"
   echo "the same pass streamed for 10 minutes and for 3 hours (never held whole); peak resident"
   echo "memory of the process, which also holds the synthesized pass:"
