@@ -4,9 +4,9 @@
 set -euo pipefail
 
 build_pkgs=(g++ cmake make pkg-config libgl-dev qt6-base-dev qt6-charts-dev
-            fonts-dejavu-core fonts-liberation)
+            libsndfile1-dev libfftw3-dev fonts-dejavu-core fonts-liberation)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-apps imagemagick
-           clang libclang-rt-14-dev)
+           clang libclang-rt-14-dev ebook2cw sox libsox-fmt-all multimon-ng)
 
 case "${1:-build}" in
   build|run) wanted=("${build_pkgs[@]}") ;;

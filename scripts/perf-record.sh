@@ -73,6 +73,8 @@ compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler=$("${compiler:-c++}" --version | head -1)
 qt=$(pkg-config --modversion Qt6Core 2>/dev/null || qtpaths6 --qt-version)
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+# The audio decoder's section is written by scripts/audio-bench.sh: kept as it stands.
+audio_section=$(sed -n '/^## Audio decoder/,$p' "$out" 2>/dev/null || true)
 git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
 
 {
@@ -148,5 +150,6 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   cat "$work/decode.csv"
   cat "$work/edit.txt"
   echo '```'
+  [[ -z "$audio_section" ]] || printf '\n%s\n' "$audio_section"
 } >"$out"
 echo "== wrote $out"

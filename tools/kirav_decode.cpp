@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "AudioDecode.h"
 #include "decoding/BeaconDecoder.h"
 #include "decoding/Csv.h"
 #include "decoding/DecoderInput.h"
@@ -24,6 +25,7 @@ constexpr const char* kUsage =
     "byte-order mark, or Latin-1. Frames past the 32767th are not kept; standard error says\n"
     "how many there were.\n"
     "\n"
+    "  --audio    decode a recording instead (kirav-decode --audio --help)\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -47,6 +49,7 @@ bool Print(std::string_view text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int audioExit = kirav::tools::RunAudioDecode(argc, argv); audioExit >= 0) return audioExit;
   std::vector<std::string> files;
   bool endOfOptions = false;
   for (int i = 1; i < argc; ++i) {

@@ -25,6 +25,7 @@
 #include "window/Fonts.h"
 #include "window/QtChartView.h"
 #include "window/RecordBrowser.h"
+#include "window/RecordingOpener.h"
 
 namespace kirav {
 namespace {
@@ -186,6 +187,9 @@ void Form1::BuildMenus() {
   QAction* open = file->addAction(QStringLiteral("Open"));
   open->setObjectName(QStringLiteral("MenuFileOpen"));
   connect(open, &QAction::triggered, this, &Form1::OpenFile);
+  QAction* openRecording = file->addAction(QStringLiteral("Open recording..."));
+  openRecording->setObjectName(QStringLiteral("MenuFileOpenRecording"));
+  connect(openRecording, &QAction::triggered, this, &Form1::OpenRecordingFile);
   QAction* save = file->addAction(QStringLiteral("Save CSV..."));
   save->setObjectName(QStringLiteral("MenuFileSaveCsv"));
   connect(save, &QAction::triggered, this, &Form1::SaveCsv);
@@ -283,6 +287,8 @@ void Form1::ShowRecord(int recordNumber) { rows_->ShowRecord(telemetry_.records,
 PlotSource Form1::Source() const {
   return PlotSource{telemetry_.records, [this](ChannelIndex i) { return Option1(i)->text(); }};
 }
+
+void Form1::OpenRecordingFile() { OpenRecording(this, text8_, options_.dialogs); }
 
 void Form1::OpenFile() {
   if (auto text = OpenBeaconText(this, options_.dialogs)) text8_->setPlainText(*text);

@@ -82,6 +82,7 @@ class Form1 : public QMainWindow, public DecodeView {
 
   // Menu commands.
   void OpenFile();
+  void OpenRecordingFile();
   void SaveCsv();
   void ShowInfo();
   void ExitProgram();

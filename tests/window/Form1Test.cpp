@@ -441,7 +441,7 @@ TEST_F(Form1Test, MenusAndExit) {
   EXPECT_EQ(entries, (QStringList{"File", "Info"}));
   QStringList items;
   for (QAction* action : w.findChild<QMenu*>("MnuFile")->actions()) items << action->text();
-  EXPECT_EQ(items, (QStringList{"Open", "Save CSV...", "Exit"}));
+  EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Save CSV...", "Exit"}));
 
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
