@@ -128,6 +128,25 @@ HeaderMatch MatchHeader(const Window& w, bool headerOnly = false) {
   return {};
 }
 
+// The header at byte p of a line ending at lineEnd, read into `scan` (0 length: none). A
+// garbled reading loses to the real header one or two characters on: then it took a
+// character of the chatter before.
+HeaderMatch HeaderAt(std::string_view text, std::size_t p, std::size_t lineEnd, Window& scan,
+                     Window& lookahead) {
+  // A quick look at the header's characters before the whole window.
+  Gather(text, p, lineEnd, scan, static_cast<int>(kBeaconHeader.size()) + 1);
+  if (MatchHeader(scan, true).length == 0) return {};
+  Gather(text, p, lineEnd, scan);
+  const HeaderMatch match = MatchHeader(scan);
+  if (!match.garbled) return match;
+  for (int k = 1; k <= 2 && k < scan.size; ++k) {
+    Gather(text, scan.slots[static_cast<std::size_t>(k)].raw, lineEnd, lookahead);
+    const HeaderMatch later = MatchHeader(lookahead);
+    if (later.length > 0 && !later.garbled) return {};
+  }
+  return match;
+}
+
 // A header found in a line: its bytes, and where its frame should end.
 struct Header {
   std::size_t begin;
@@ -193,15 +212,8 @@ class Breaker {
       if (p >= lineEnd) break;
       // The pending header keeps its window; the other one takes the line from here on.
       Window& scan = windows_[1 - pendingWindow_];
-      // A quick look at the header's characters before the whole window.
-      Gather(text_, p, lineEnd, scan, static_cast<int>(kBeaconHeader.size()) + 1);
-      if (MatchHeader(scan, true).length == 0) {
-        ++p;
-        continue;
-      }
-      Gather(text_, p, lineEnd, scan);
-      const HeaderMatch match = MatchHeader(scan);
-      if (match.length == 0 || (match.garbled && ExactHeaderFollows(scan, lineEnd))) {
+      const HeaderMatch match = HeaderAt(text_, p, lineEnd, scan, lookahead_);
+      if (match.length == 0) {
         ++p;
         continue;
       }
@@ -230,16 +242,6 @@ class Breaker {
     }
     if (pending) SettleEnd(*pending, windows_[pendingWindow_], lineEnd, pieceStart);
     if (!cuts_.empty()) Emit(lineStart, lineEnd, mask);
-  }
-
-  // Whether the real header starts one or two characters after the start of the window
-  // (then the garbled reading at the start took a character of the chatter before it).
-  bool ExactHeaderFollows(const Window& scan, std::size_t lineEnd) {
-    for (int k = 1; k <= 2 && k < scan.size; ++k) {
-      Gather(text_, scan.slots[static_cast<std::size_t>(k)].raw, lineEnd, lookahead_);
-      if (MatchHeader(lookahead_).length > 0 && !MatchHeader(lookahead_).garbled) return true;
-    }
-    return false;
   }
 
   // Cuts the chatter after a frame of known length onto a line of its own, when more than a
@@ -411,6 +413,37 @@ std::string ApplyTextEdits(std::string_view text, const std::vector<TextEdit>& e
   }
   out.append(text.substr(at));
   return out;
+}
+
+bool HasHeadersInsideLines(std::string_view text) {
+  Window window;
+  Window lookahead;
+  bool lineOpen = true;  // nothing but blanks so far on this line
+  std::size_t lineEnd = 0;
+  for (std::size_t p = 0; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '\n') {
+      lineOpen = true;
+      continue;
+    }
+    if (kHeaderStart[static_cast<unsigned char>(c)]) {
+      if (lineEnd <= p) {
+        lineEnd = text.find('\n', p);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        if (lineEnd > p && text[lineEnd - 1] == '\r') --lineEnd;
+      }
+      const HeaderMatch match = HeaderAt(text, p, lineEnd, window, lookahead);
+      if (match.length > 0) {
+        if (!lineOpen) return true;
+        // A header opening its line: go on after it (its own letters are no header).
+        p = window.slots[static_cast<std::size_t>(match.length - 1)].raw;
+        lineOpen = false;
+        continue;
+      }
+    }
+    if (c != ' ' && c != '\r') lineOpen = false;
+  }
+  return false;
 }
 
 std::string BreakLinesAtHeaders(std::string_view text) {

@@ -81,6 +81,11 @@ class Form1 : public QMainWindow, public DecodeView {
 
   // Menu commands.
   void OpenFile();
+  // "Break lines at headers": every frame and the chatter on lines of their own, one undo step.
+  void BreakLines();
+  // The status box's hint while frames stand inside lines.
+  static QString BreakLinesHint();
+  static constexpr QKeyCombination kBreakLinesShortcut{Qt::CTRL, Qt::Key_L};
   void SaveCsv();
   void ShowInfo();
   void ExitProgram();
@@ -112,6 +117,7 @@ class Form1 : public QMainWindow, public DecodeView {
   void Load();
   void LoadConfiguration();
   void RunDecodePass();
+  void ShowBreakLinesHint(bool show);
   void Capture();
   PlotSource Source() const;
 
