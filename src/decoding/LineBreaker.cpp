@@ -441,7 +441,7 @@ bool HasHeadersInsideLines(std::string_view text) {
         continue;
       }
     }
-    if (c != ' ' && c != '\r') lineOpen = false;
+    if (c != ' ') lineOpen = false;
   }
   return false;
 }
