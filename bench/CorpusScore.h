@@ -40,7 +40,8 @@ inline std::vector<Pass> ReadCorpus(const std::filesystem::path& folder) {
     fields >> name >> wpm >> tone >> snr >> fading;
     Pass pass;
     pass.name = name;
-    pass.settings = wpm + " WPM, " + snr + " dB" + (fading != "0" ? ", fading " + fading + " s" : "");
+    pass.settings =
+        wpm + " WPM, " + snr + " dB" + (fading != "0" ? ", fading " + fading + " s" : "");
     pass.keyed = ReadWhole(folder / (name + ".keyed.txt"));
     pass.decoded = ReadWhole(folder / (name + ".decoded.txt"));
     passes.push_back(std::move(pass));

@@ -258,8 +258,7 @@ DecodedFrame DecodeFrame(const NormalisedLine& line, RecordTable& records, Decod
   }
   const std::size_t length = mode == 2 ? 57 : mode == 4 ? kGyroFrameLength : 0;
   const bool whole = length != 0 && writer.Plain() && line.ReadInPlace() &&
-                     line.Length() == length &&
-                     PlainHexDigits(line.Field(12, 2)).has_value();
+                     line.Length() == length && PlainHexDigits(line.Field(12, 2)).has_value();
   return {record, whole};
 }
 
@@ -311,6 +310,12 @@ void DecodeBeaconText(std::string_view text, RecordTable& records, DecodeView& v
 
 std::string WithCrLfLineBreaks(std::string_view text) {
   std::string out;
+  WithCrLfLineBreaks(text, out);
+  return out;
+}
+
+void WithCrLfLineBreaks(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   std::size_t start = 0;
   while (start < text.size()) {
@@ -324,7 +329,6 @@ std::string WithCrLfLineBreaks(std::string_view text) {
     out += '\n';
     start = lf + 1;
   }
-  return out;
 }
 
 }  // namespace kirav

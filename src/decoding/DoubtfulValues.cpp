@@ -28,7 +28,7 @@ struct View {
   std::array<int, kCapacity> column{};     // the line's column where each character starts
   std::array<int, kCapacity> columnEnd{};  // ... and one past where it ends
   std::array<bool, kCapacity> blankBefore{};
-  std::array<bool, kCapacity> unsure{};    // marked by the doubt mask
+  std::array<bool, kCapacity> unsure{};  // marked by the doubt mask
   int size = 0;
 
   int Size() const { return size; }
@@ -414,48 +414,51 @@ void JudgeFrame(std::string_view line, std::string_view nextLine, TelemetryRecor
 }
 
 void JudgeSatelliteTimes(RecordTable& records) {
+  // The records whose time is sure, in order; each is judged once its neighbour after it is
+  // known: the last three of them are kept.
   struct Time {
-    TelemetryRecord* record;
-    double value;
+    TelemetryRecord* record = nullptr;
+    double value = 0.0;
   };
-  std::vector<Time> times;
-  times.reserve(static_cast<std::size_t>(records.FrameCount()));
-  for (int r = 1; r <= records.FrameCount(); ++r) {
-    TelemetryRecord* record = records.Record(r);
-    if (record == nullptr) break;
-    const int mode = record->mode;
-    if ((mode != 2 && mode != 4 && mode != 8) || (record->doubtful & 1u) != 0) continue;
-    times.push_back({record, record->values[0]});
-  }
-  const std::size_t n = times.size();
-  std::vector<bool> outOfStep(n, false);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double t = times[i].value;
-    if (i > 0 && i + 1 < n) {
-      const double before = times[i - 1].value;
-      const double after = times[i + 1].value;
-      if (before <= after && (t < before || t > after)) outOfStep[i] = true;
-    } else if (i == 0 && n >= 3) {
-      // The first and the last frame have neighbours on one side only: out of step with both.
-      if (times[1].value <= times[2].value && t > times[2].value) outOfStep[i] = true;
-    } else if (i + 1 == n && n >= 3) {
-      if (times[n - 3].value <= times[n - 2].value && t < times[n - 3].value) outOfStep[i] = true;
+  std::array<Time, 3> last{};
+  std::size_t seen = 0;
+  std::vector<TelemetryRecord*> outOfStep;
+  auto judgeMiddle = [&] {
+    const double before = last[0].value, t = last[1].value, after = last[2].value;
+    if (before <= after && (t < before || t > after)) outOfStep.push_back(last[1].record);
+  };
+  const int count = std::min<int>(records.FrameCount(), records.Size());
+  for (int r = 1; r <= count; ++r) {
+    TelemetryRecord& record = records.records_[static_cast<std::size_t>(r - 1)];
+    const int mode = record.mode;
+    if ((mode != 2 && mode != 4 && mode != 8) || (record.doubtful & 1u) != 0) continue;
+    last[0] = last[1];
+    last[1] = last[2];
+    last[2] = Time{&record, record.values[0]};
+    ++seen;
+    if (seen == 3) {
+      // The first has neighbours on one side only: out of step with both.
+      if (last[1].value <= last[2].value && last[0].value > last[2].value) {
+        outOfStep.push_back(last[0].record);
+      }
     }
+    if (seen >= 3) judgeMiddle();
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!outOfStep[i]) continue;
-    TelemetryRecord& record = *times[i].record;
-    record.doubtful |= 1u;
-    auto received = record.received ? std::make_shared<ReceivedFrame>(*record.received)
-                                     : std::make_shared<ReceivedFrame>();
+  if (seen >= 3 && last[0].value <= last[1].value && last[2].value < last[0].value) {
+    outOfStep.push_back(last[2].record);  // the last, likewise
+  }
+  for (TelemetryRecord* record : outOfStep) {
+    record->doubtful |= 1u;
+    auto received = record->received ? std::make_shared<ReceivedFrame>(*record->received)
+                                      : std::make_shared<ReceivedFrame>();
     if (received->fields[0].empty()) {
       // A frame read whole keeps no line: its time's eight digits are the value's.
       char digits[16];
       std::snprintf(digits, sizeof digits, "%08X",
-                    static_cast<unsigned>(static_cast<std::uint32_t>(times[i].value)));
+                    static_cast<unsigned>(static_cast<std::uint32_t>(record->values[0])));
       received->fields[0] = digits;
     }
-    record.received = std::move(received);
+    record->received = std::move(received);
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 
 #include "decoding/BeaconDecoder.h"
@@ -12,8 +11,6 @@
 
 namespace kirav {
 namespace {
-
-constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 
 // Bytes as the decode pass compares them: lower-case letters raised.
 constexpr std::array<char, 256> kUpper = [] {
@@ -81,7 +78,8 @@ bool FieldsFit(const Window& w, int at) {
   const int fields = length - static_cast<int>(kBeaconHeader.size()) - 2;
   const int end = std::min(w.size, at + 2 + fields);
   int digits = 0;
-  for (int k = at + 2; k < end; ++k) digits += HexDigitValue(w.slots[static_cast<std::size_t>(k)].c) >= 0;
+  for (int k = at + 2; k < end; ++k)
+    digits += HexDigitValue(w.slots[static_cast<std::size_t>(k)].c) >= 0;
   return digits >= fields - 2;
 }
 
@@ -131,11 +129,14 @@ HeaderMatch MatchHeader(const Window& w, bool headerOnly = false) {
 // The header at byte p of a line ending at lineEnd, read into `scan` (0 length: none). A
 // garbled reading loses to the real header one or two characters on: then it took a
 // character of the chatter before.
+// With `wholeWindow` false a real header leaves only its own characters in `scan`.
 HeaderMatch HeaderAt(std::string_view text, std::size_t p, std::size_t lineEnd, Window& scan,
-                     Window& lookahead) {
+                     Window& lookahead, bool wholeWindow = true) {
   // A quick look at the header's characters before the whole window.
   Gather(text, p, lineEnd, scan, static_cast<int>(kBeaconHeader.size()) + 1);
-  if (MatchHeader(scan, true).length == 0) return {};
+  const HeaderMatch look = MatchHeader(scan, true);
+  if (look.length == 0) return {};
+  if (!look.garbled && !wholeWindow) return look;
   Gather(text, p, lineEnd, scan);
   const HeaderMatch match = MatchHeader(scan);
   if (!match.garbled) return match;
@@ -224,7 +225,8 @@ class Breaker {
       if (match.length + 2 <= scan.size) {
         const int length = FrameLength(scan.slots[static_cast<std::size_t>(match.length)].c,
                                        scan.slots[static_cast<std::size_t>(match.length) + 1].c);
-        if (length > 0) header.frameEnd = match.length + length - static_cast<int>(kBeaconHeader.size());
+        if (length > 0)
+          header.frameEnd = match.length + length - static_cast<int>(kBeaconHeader.size());
       }
       // A break before the header when anything but blanks stands before it on its piece.
       std::size_t blanks = p;
@@ -233,8 +235,8 @@ class Breaker {
       if (inside) ++plan_.headersInsideLines;
       if (header.garbled) ++plan_.headersRepaired;
       if (inside || header.garbled) {
-        cuts_.push_back(Cut{inside ? blanks : p, header.garbled ? header.end : p, inside,
-                            header.garbled});
+        cuts_.push_back(
+            Cut{inside ? blanks : p, header.garbled ? header.end : p, inside, header.garbled});
       }
       if (inside) pieceStart = p;
       pending = header;
@@ -315,9 +317,9 @@ class Breaker {
         ++piece;
       }
       if (cut.repair) replacement += kBeaconHeader;
-      plan_.edits.push_back(TextEdit{
-          cut.repair ? TextEdit::Kind::kHeaderRepair : TextEdit::Kind::kBreak, cut.begin,
-          cut.end - cut.begin, std::move(replacement)});
+      plan_.edits.push_back(
+          TextEdit{cut.repair ? TextEdit::Kind::kHeaderRepair : TextEdit::Kind::kBreak, cut.begin,
+                   cut.end - cut.begin, std::move(replacement)});
     }
     if (mask) {
       // The last piece keeps the mask line's place; the line goes when nothing is left on it.
@@ -432,7 +434,7 @@ bool HasHeadersInsideLines(std::string_view text) {
         if (lineEnd == std::string_view::npos) lineEnd = text.size();
         if (lineEnd > p && text[lineEnd - 1] == '\r') --lineEnd;
       }
-      const HeaderMatch match = HeaderAt(text, p, lineEnd, window, lookahead);
+      const HeaderMatch match = HeaderAt(text, p, lineEnd, window, lookahead, false);
       if (match.length > 0) {
         if (!lineOpen) return true;
         // A header opening its line: go on after it (its own letters are no header).

@@ -24,7 +24,7 @@ struct ReceivedFrame {
 struct TelemetryRecord {
   std::array<double, kChannelCount> values{};
   int mode = 0;
-  std::uint32_t doubtful = 0;  // bit c: channel c
+  std::uint32_t doubtful = 0;                     // bit c: channel c
   std::shared_ptr<const ReceivedFrame> received;  // set when any channel is doubtful
 
   bool IsDoubtful(ChannelIndex channel) const {

@@ -221,11 +221,15 @@ void Form1::LoadConfiguration() {
 }
 
 void Form1::RunDecodePass() {
-  const std::string text = WithCrLfLineBreaks(text8_->toPlainText().toStdString());
+  // The text's storage stays from one pass to the next: a keystroke in a long text then
+  // costs no fresh memory for it.
+  const QByteArray utf8 = text8_->toPlainText().toUtf8();
+  WithCrLfLineBreaks(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                     passText_);
   const DecodeLogPlace logPlace{FileSystemPath(options_.programFolder),
                                 options_.shortDate().toStdString()};
-  DecodeBeaconText(text, telemetry_.records, *this, &logPlace);
-  ShowBreakLinesHint(HasHeadersInsideLines(text));
+  DecodeBeaconText(passText_, telemetry_.records, *this, &logPlace);
+  ShowBreakLinesHint(HasHeadersInsideLines(passText_));
 }
 
 // One quiet line in the status box while frames stand inside lines; it goes when they no

@@ -123,6 +123,7 @@ class Form1 : public QMainWindow, public DecodeView {
 
   Form1Options options_;
   Telemetry telemetry_;
+  std::string passText_;  // the text of the last pass, with CR LF line breaks
   QString imagePath_;
   std::unique_ptr<SystemKeySource> systemKeys_;
   std::unique_ptr<KeyState> keyState_;

@@ -1,7 +1,5 @@
 #include "window/QtChartView.h"
 
-#include "window/DoubtColor.h"
-
 #include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
@@ -20,6 +18,8 @@
 #include <cmath>
 #include <limits>
 #include <vector>
+
+#include "window/DoubtColor.h"
 
 namespace kirav {
 namespace {

@@ -1,5 +1,3 @@
-#include "decoding/DoubtfulValues.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,6 +5,7 @@
 
 #include "Frames.h"
 #include "decoding/BeaconDecoder.h"
+#include "decoding/DoubtfulValues.h"
 
 namespace kirav {
 namespace {
@@ -17,10 +16,19 @@ const std::string F4 = "QZ7KTRKIRAV 04 00012345 A5 0301000205 1F40 FC18 03E8 0CE
 const std::string F8 = "QZ7KTRKIRAV 08 00012345 A5 0000000400 0CE4";
 
 using Values = std::array<double, kChannelCount>;
-const Values kMode2Values = {74565, 1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001, -100,
-                             4000 * 0.001, -10 * 0.001, 25000 * 0.001, 3300 * 0.001};
-const Values kMode4Values = {74565, 1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001,
-                             -1000 * 0.001, 1000 * 0.001, 3300 * 0.001, 0, 0};
+const Values kMode2Values = {74565,       1,
+                             0,           4,
+                             0,           32,
+                             0,           128,
+                             3,           1,
+                             0,           2,
+                             5,           8000 * 0.001,
+                             -100,        4000 * 0.001,
+                             -10 * 0.001, 25000 * 0.001,
+                             3300 * 0.001};
+const Values kMode4Values = {
+    74565,        1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001, -1000 * 0.001, 1000 * 0.001,
+    3300 * 0.001, 0, 0};
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
@@ -44,9 +52,9 @@ std::set<int> Range(int first, int last) {
 
 struct Case {
   const char* name;
-  std::string text;                 // one frame, maybe with a mask line
-  std::set<int> doubtful;           // channels
-  std::optional<Values> values;     // the values stored, when they matter
+  std::string text;              // one frame, maybe with a mask line
+  std::set<int> doubtful;        // channels
+  std::optional<Values> values;  // the values stored, when they matter
 };
 
 TEST(DoubtfulValues, MarksWhatCannotBeTrusted) {
@@ -81,7 +89,9 @@ TEST(DoubtfulValues, MarksWhatCannotBeTrusted) {
       {"a character printed as its elements, glued", Replace(glued, "FF9C", "FF<..--.>C"),
        Range(14, 18), std::nullopt},
       {"a blank inside a group", Replace(F2, "1F40", "1F 40"), {13}, kMode2Values},
-      {"a blank missing between groups", Replace(F2, "FF9C 0FA0", "FF9C0FA0"), {14, 15},
+      {"a blank missing between groups",
+       Replace(F2, "FF9C 0FA0", "FF9C0FA0"),
+       {14, 15},
        kMode2Values},
       {"mask under a digit", F2 + "\r\n" + MaskUnder(F2, "FFF6"), {16}, kMode2Values},
       {"mask under a blank", F2 + "\r\n" + MaskUnder(F2, " 0FA0"), {14, 15}, kMode2Values},
@@ -112,7 +122,8 @@ TEST(DoubtfulValues, MarksWhatCannotBeTrusted) {
     EXPECT_EQ(doubtful, c.doubtful) << c.name;
     if (c.values) {
       for (ChannelIndex ch = 0; ch < kChannelCount; ++ch) {
-        EXPECT_EQ(record.values[static_cast<std::size_t>(ch)], (*c.values)[static_cast<std::size_t>(ch)])
+        EXPECT_EQ(record.values[static_cast<std::size_t>(ch)],
+                  (*c.values)[static_cast<std::size_t>(ch)])
             << c.name << ", channel " << ch;
       }
     }
@@ -138,11 +149,11 @@ TEST(DoubtfulValues, ASatelliteTimeOutOfStepIsDoubtful) {
   };
   const TimeCase cases[] = {
       {{"00000100", "00000130", "00000160", "00000190"}, {}},
-      {{"00000100", "00050130", "00000160", "00000190"}, {2}},     // 0 read as 5
-      {{"00005100", "00000130", "00000160", "00000190"}, {1}},     // the first
-      {{"00000100", "00000130", "00000160", "00000090"}, {4}},     // the last
-      {{"00000100", "00000090", "00000160", "00000190"}, {2}},     // not the first for it
-      {{"00000100", "00000130", "000001G0", "00000190"}, {3}},     // unreadable: no neighbour
+      {{"00000100", "00050130", "00000160", "00000190"}, {2}},  // 0 read as 5
+      {{"00005100", "00000130", "00000160", "00000190"}, {1}},  // the first
+      {{"00000100", "00000130", "00000160", "00000090"}, {4}},  // the last
+      {{"00000100", "00000090", "00000160", "00000190"}, {2}},  // not the first for it
+      {{"00000100", "00000130", "000001G0", "00000190"}, {3}},  // unreadable: no neighbour
   };
   for (const TimeCase& c : cases) {
     std::string text;

@@ -1,10 +1,9 @@
-#include "decoding/LineBreaker.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "decoding/BeaconDecoder.h"
+#include "decoding/LineBreaker.h"
 #include "decoding/RecordTable.h"
 
 namespace kirav {
@@ -59,7 +58,8 @@ TEST(LineBreaker, PutsEveryFrameAndTheChatterOnLinesOfTheirOwn) {
        "A\nQZ7KTRKIRAV 55 1234 VVV"},
       {"no header", "CQ CQ DE QB8XR QB8XR K\nVVV", "CQ CQ DE QB8XR QB8XR K\nVVV"},
       {"empty", "", ""},
-      {"binary junk", std::string("\x00\xff\x01QZ\x80Q\r", 9), std::string("\x00\xff\x01QZ\x80Q\r", 9)},
+      {"binary junk", std::string("\x00\xff\x01QZ\x80Q\r", 9),
+       std::string("\x00\xff\x01QZ\x80Q\r", 9)},
   };
   for (const Garble& c : cases) {
     EXPECT_EQ(BreakLinesAtHeaders(c.in), c.out) << c.name;
@@ -117,9 +117,15 @@ std::string RandomText(std::mt19937& random) {
           const std::size_t at = static_cast<std::size_t>(pick(static_cast<int>(frame.size())));
           const char any = "QZ7KTRIAV0123456789ABCDEF <>._"[pick(30)];
           switch (pick(3)) {
-            case 0: frame.erase(at, 1); break;
-            case 1: frame.insert(at, 1, any); break;
-            default: frame[at] = any; break;
+            case 0:
+              frame.erase(at, 1);
+              break;
+            case 1:
+              frame.insert(at, 1, any);
+              break;
+            default:
+              frame[at] = any;
+              break;
           }
         }
         text += frame;

@@ -14,16 +14,6 @@
 #include "decoding/LineBreaker.h"
 #include "decoding/RecordTable.h"
 
-namespace {
-
-std::string_view WithoutBreak(std::string_view put) {
-  if (put.starts_with("\r\n")) return put.substr(2);
-  if (put.starts_with("\n")) return put.substr(1);
-  return put;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const kirav::LineBreakPlan plan = kirav::PlanLineBreaks(text);
@@ -45,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(put.ends_with(kirav::kBeaconHeader));
         const std::string_view before = put.substr(0, put.size() - kirav::kBeaconHeader.size());
         FUZZ_CHECK(before.find_first_not_of(" ?\r\n") == std::string_view::npos);
-        (void)WithoutBreak(before);
         std::size_t chars = 0;
         for (char c : removed) chars += c != ' ';
         FUZZ_CHECK(chars + 1 >= kirav::kBeaconHeader.size());
