@@ -11,6 +11,7 @@
 #include "decoding/Csv.h"
 #include "decoding/DecoderInput.h"
 #include "decoding/FileIO.h"
+#include "decoding/LineBreaker.h"
 #include "kirav/version.h"
 
 namespace {
@@ -26,6 +27,8 @@ constexpr const char* kUsage =
     "how many there were.\n"
     "\n"
     "  --audio    decode a recording instead (kirav-decode --audio --help)\n"
+    "  --split    break lines at headers first (frames and chatter on lines of their own)\n"
+    "  --text     with --split: print the rewritten text instead of CSV\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
@@ -46,11 +49,30 @@ bool Print(std::string_view text) {
   return true;
 }
 
+struct SplitOptions {
+  bool split = false;
+  bool text = false;
+};
+
+// The options of the line breaker; false when `arg` is none of them.
+bool ReadSplitOption(const std::string& arg, SplitOptions& options) {
+  if (arg == "--split") {
+    options.split = true;
+  } else if (arg == "--text") {
+    options.text = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (const int audioExit = kirav::tools::RunAudioDecode(argc, argv); audioExit >= 0) return audioExit;
   std::vector<std::string> files;
+  SplitOptions split;
   bool endOfOptions = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -60,6 +82,7 @@ int main(int argc, char** argv) {
       return Print(kUsage) ? 0 : 1;
     } else if (!endOfOptions && arg == "--version") {
       return Print(std::string("kirav-decode ") + kirav::kVersion + "\n") ? 0 : 1;
+    } else if (!endOfOptions && ReadSplitOption(arg, split)) {
     } else if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
       Complain("unknown option " + arg);
       WriteAllToDescriptor(STDERR_FILENO, kUsage);
@@ -74,6 +97,16 @@ int main(int argc, char** argv) {
   if (!input.ok) {
     Complain(input.error);
     return 1;
+  }
+  if (split.text && !split.split) {
+    Complain("--text needs --split");
+    WriteAllToDescriptor(STDERR_FILENO, kUsage);
+    return 2;
+  }
+  // Broken at headers when asked; with --text the rewritten text is printed, not decoded.
+  if (split.split) {
+    input.text = kirav::BreakLinesAtHeaders(input.text);
+    if (split.text) return Print(input.text) ? 0 : 1;
   }
   const std::string text = kirav::WithCrLfLineBreaks(input.text);
   input.text = std::string();  // one copy of a large input is enough

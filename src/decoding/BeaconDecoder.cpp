@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "decoding/DoubtfulValues.h"
 #include "decoding/HexReader.h"
 
 namespace kirav {
@@ -67,7 +68,8 @@ class NormalisedLine {
       return false;
     }
     // A decoder's frames usually need no normalisation at all: read them in place.
-    if (NeedsNoNormalisation(line)) {
+    inPlace_ = NeedsNoNormalisation(line);
+    if (inPlace_) {
       chars_ = line;
       length_ = line.size();
       return length_ >= kBeaconHeader.size() &&
@@ -84,6 +86,10 @@ class NormalisedLine {
   }
 
   bool IsGyroLength() const { return length_ == kGyroFrameLength; }
+  // Read in place: no blank, no lower-case letter, nothing beyond ASCII.
+  bool ReadInPlace() const { return inPlace_; }
+  // The whole normalised line's length, when read in place.
+  std::size_t Length() const { return length_; }
 
  private:
   bool ReadSlowly(std::string_view line) {
@@ -110,6 +116,7 @@ class NormalisedLine {
   std::array<char, kLongestFrame> buffer_{};
   std::string_view chars_;  // the normalised characters, at most the longest frame's
   std::size_t length_ = 0;  // the normalised line's length, counted up to just past a gyro frame
+  bool inPlace_ = false;
 };
 
 // ParseHex, with the quick case of a field of plain digits read in place.
@@ -128,38 +135,58 @@ class FrameWriter {
   }
 
   void Lenient(std::size_t first, std::size_t width, ChannelIndex channel) {
-    Store(channel, QuickParseHex(line_.Field(first, width)));
+    Store(channel, Quick(line_.Field(first, width), width));
   }
 
   // A field that fails the strict reading is skipped and its channel keeps its value.
   void Strict16(std::size_t first, ChannelIndex channel, double scale) {
     // Four characters at most: plain digits or a failed reading.
-    if (auto digits = PlainHexDigits(line_.Field(first, 4)))
+    const std::string_view field = line_.Field(first, 4);
+    if (auto digits = PlainHexDigits(field)) {
       Store(channel, *ApplyHexNumberRule(*digits) * scale);
+      plain_ &= field.size() == 4;
+    } else {
+      plain_ = false;
+    }
   }
 
   // The satellite time counts seconds since start and is read unsigned.
   void LenientTime() {
     const std::string_view field = line_.Field(14, 8);
     const auto digits = PlainHexDigits(field);
+    plain_ &= digits.has_value() && field.size() == 8;
     Store(0, digits ? *digits : ParseHexUnsigned(field));
   }
 
   void StatusBits() {
-    const std::int32_t status = QuickParseHex(line_.Field(22, 2));
+    const std::int32_t status = Quick(line_.Field(22, 2), 2);
     // Weight 16 is shown nowhere; weight 8 feeds channel 4.
     static constexpr std::array<std::pair<int, ChannelIndex>, 7> kSwitches = {
         {{1, 1}, {2, 2}, {4, 3}, {8, 4}, {32, 5}, {64, 6}, {128, 7}}};
     for (auto [weight, channel] : kSwitches) Store(channel, status & weight);
   }
 
+  // Whether every field so far was read whole from plain hexadecimal digits.
+  bool Plain() const { return plain_; }
+
   void Counters() {
     for (ChannelIndex c = 8; c <= 12; ++c) Lenient(24 + 2 * static_cast<std::size_t>(c - 8), 2, c);
   }
 
  private:
+  // ParseHex, noting whether the field was plain digits of its full width.
+  std::int32_t Quick(std::string_view field, std::size_t width) {
+    if (auto digits = PlainHexDigits(field)) {
+      plain_ &= field.size() == width;
+      return *ApplyHexNumberRule(*digits);
+    }
+    plain_ = false;
+    return ParseHex(field);
+  }
+
   TelemetryRecord* record_;
   const NormalisedLine& line_;
+  bool plain_ = true;
 };
 
 constexpr double kMilli = 0.001;
@@ -198,8 +225,14 @@ std::string ModeText(int mode) {
   return text;
 }
 
-void DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view,
-                 DecodeSummary& summary) {
+struct DecodedFrame {
+  TelemetryRecord* record;  // nullptr when the frame has none
+  // Read in place, whole, at its mode's length, every field plain digits: nothing to doubt.
+  bool plainlyWhole;
+};
+
+DecodedFrame DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& view,
+                         DecodeSummary& summary) {
   // A frame at the count's limit is counted no further and not stored: record 0 takes nothing.
   TelemetryRecord* record = nullptr;
   if (records.IncrementFrameCount()) {
@@ -228,6 +261,20 @@ void DecodeFrame(const NormalisedLine& line, RecordTable& records, DecodeView& v
     default:
       break;
   }
+  const std::size_t length = mode == 2 ? 57 : mode == 4 ? kGyroFrameLength : 0;
+  const bool whole = length != 0 && writer.Plain() && line.ReadInPlace() &&
+                     line.Length() == length && PlainHexDigits(line.Field(12, 2)).has_value();
+  return {record, whole};
+}
+
+// The line after the one ending at `end` (its CR LF not included) when it may be a doubt
+// mask (it opens with a blank or a '?'); empty otherwise.
+std::string_view NextLine(std::string_view text, std::size_t end) {
+  if (end + 2 >= text.size()) return {};
+  const std::size_t start = end + 2;
+  if (text[start] != ' ' && text[start] != '?') return {};
+  const std::size_t next = text.find("\r\n", start);
+  return text.substr(start, (next == std::string_view::npos ? text.size() : next) - start);
 }
 
 }  // namespace
@@ -251,9 +298,18 @@ DecodeSummary DecodeBeaconText(std::string_view text, RecordTable& records, Deco
       if (end + 1 < text.size() && text[end + 1] == '\n') break;
       ++end;
     }
-    if (line.Read(text.substr(start, end - start))) DecodeFrame(line, records, view, summary);
+    const std::string_view raw = text.substr(start, end - start);
+    if (line.Read(raw)) {
+      // Around the pass: which of the frame's values cannot be trusted.
+      const DecodedFrame frame = DecodeFrame(line, records, view, summary);
+      if (frame.record != nullptr) {
+        const std::string_view next = NextLine(text, end);
+        if (!frame.plainlyWhole || !next.empty()) JudgeFrame(raw, next, *frame.record);
+      }
+    }
     start = end + 2;
   }
+  JudgeSatelliteTimes(records);
   if (log != nullptr) WriteDecodeLog(*log, text);
   view.RefreshAfterDecode();
   return summary;
@@ -270,6 +326,12 @@ std::string FramesNotKeptMessage(std::size_t framesNotKept) {
 
 std::string WithCrLfLineBreaks(std::string_view text) {
   std::string out;
+  WithCrLfLineBreaks(text, out);
+  return out;
+}
+
+void WithCrLfLineBreaks(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   std::size_t start = 0;
   while (start < text.size()) {
@@ -283,7 +345,6 @@ std::string WithCrLfLineBreaks(std::string_view text) {
     out += '\n';
     start = lf + 1;
   }
-  return out;
 }
 
 }  // namespace kirav

@@ -22,4 +22,18 @@ inline constexpr std::array<std::string_view, kChannelCount> kDefaultCaptions = 
 inline constexpr std::array<std::string_view, kChannelCount> kDefaultUnits = {
     "s", "", "", "", "", "", "", "", "", "", "", "", "", "V", "mA", "C", "C", "C", "C"};
 
+// What channels 14 to 16 hold in a gyro frame (mode 4), and channels 1 to 3 in a mode-8
+// frame, which writes only channels 0 to 3.
+inline constexpr std::array<std::string_view, 3> kGyroCaptions = {"Gyro X", "Gyro Y", "Gyro Z"};
+inline constexpr std::array<std::string_view, 3> kMode8Captions = {"Status Byte", "Long Value",
+                                                                   "Short Value / 1000"};
+
+// The caption of what a frame of this mode puts into the channel.
+inline std::string_view CaptionInMode(int mode, ChannelIndex channel) {
+  const auto at = static_cast<std::size_t>(channel);
+  if (mode == 4 && channel >= 14 && channel <= 16) return kGyroCaptions[at - 14];
+  if (mode == 8 && channel >= 1 && channel <= 3) return kMode8Captions[at - 1];
+  return kDefaultCaptions[at];
+}
+
 }  // namespace kirav

@@ -11,13 +11,35 @@ std::string ShortestDouble(double value) {
   return {buffer.data(), result.ptr};
 }
 
-std::string RecordsCsv(const RecordTable& records) {
+std::string CsvHeader() {
   std::string out = "Record,Mode";
-  for (std::string_view caption : kDefaultCaptions) {
+  for (ChannelIndex c = 0; c < kChannelCount; ++c) {
     out += ',';
-    out += caption;
+    out += kDefaultCaptions[static_cast<std::size_t>(c)];
+    for (int mode : {4, 8}) {
+      const std::string_view other = CaptionInMode(mode, c);
+      if (other != kDefaultCaptions[static_cast<std::size_t>(c)]) {
+        out += " / ";
+        out += other;
+      }
+    }
   }
-  out += '\n';
+  out += ",Doubtful\n";
+  return out;
+}
+
+std::string DoubtfulCaptions(const TelemetryRecord& record) {
+  std::string out;
+  for (ChannelIndex c = 0; c < kChannelCount; ++c) {
+    if (!record.IsDoubtful(c)) continue;
+    if (!out.empty()) out += "; ";
+    out += CaptionInMode(record.mode, c);
+  }
+  return out;
+}
+
+std::string RecordsCsv(const RecordTable& records) {
+  std::string out = CsvHeader();
   for (int r = 1; r <= records.FrameCount(); ++r) {
     const TelemetryRecord* record = records.Record(r);
     if (record == nullptr) break;
@@ -28,6 +50,8 @@ std::string RecordsCsv(const RecordTable& records) {
       out += ',';
       out += ShortestDouble(value);
     }
+    out += ',';
+    out += DoubtfulCaptions(*record);
     out += '\n';
   }
   return out;

@@ -6,10 +6,16 @@
 
 namespace kirav {
 
-// A header row "Record,Mode," and the 19 default captions, then one row per counted frame:
-// record number, mode, and the 19 values in the shortest text that reads back as the same
-// double. Rows end with LF.
+// A header row "Record,Mode,", a caption per channel naming what it holds in every mode
+// ("Battery Curr / Gyro X") and "Doubtful"; then one row per counted frame: record number,
+// mode, the 19 values in the shortest text that reads back as the same double, and the
+// captions of the doubtful channels joined by "; " (empty when every value is sure). Rows
+// end with LF.
 std::string RecordsCsv(const RecordTable& records);
+
+std::string CsvHeader();
+// The captions (as the record's mode names them) of its doubtful channels, joined by "; ".
+std::string DoubtfulCaptions(const TelemetryRecord& record);
 
 // The shortest text that reads back as the same double (74565, 3.3000000000000003, -0.01).
 std::string ShortestDouble(double value);

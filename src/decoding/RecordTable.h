@@ -2,17 +2,39 @@
 // The decoded telemetry of one run: records, the frame count and the selected channel.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "decoding/Channels.h"
 
 namespace kirav {
 
-// One decoded frame: a value per channel, 0 until written, and the frame's mode.
+// What was received for a frame with doubtful values: the frame line as it came, and the
+// characters each channel was read from.
+struct ReceivedFrame {
+  std::string line;
+  std::array<std::string, kChannelCount> fields;
+};
+
+// One decoded frame: a value per channel, 0 until written, and the frame's mode. A channel
+// whose value cannot be trusted is marked doubtful, with what was received for it.
 struct TelemetryRecord {
   std::array<double, kChannelCount> values{};
   int mode = 0;
+  std::uint32_t doubtful = 0;                     // bit c: channel c
+  std::shared_ptr<const ReceivedFrame> received;  // set when any channel is doubtful
+
+  bool IsDoubtful(ChannelIndex channel) const {
+    return IsChannel(channel) && (doubtful >> channel & 1u) != 0;
+  }
+  // The characters the channel was read from, empty when it is sure.
+  std::string_view ReceivedChars(ChannelIndex channel) const {
+    if (!received || !IsDoubtful(channel)) return {};
+    return received->fields[static_cast<std::size_t>(channel)];
+  }
 };
 
 // Records numbered from 1. Records 1 to 100 always exist; the table grows with the frame

@@ -15,10 +15,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <algorithm>
 
 #include "about/InfoWindow.h"
 #include "decoding/BeaconDecoder.h"
+#include "decoding/LineBreaker.h"
 #include "files/Configuration.h"
 #include "files/WindowCapture.h"
 #include "window/AppIcon.h"
@@ -197,6 +199,13 @@ void Form1::BuildMenus() {
   exit->setObjectName(QStringLiteral("MenuFileExit"));
   connect(exit, &QAction::triggered, this, &Form1::ExitProgram);
 
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+  edit->setObjectName(QStringLiteral("MnuEdit"));
+  QAction* breakLines = edit->addAction(QStringLiteral("Break lines at headers"));
+  breakLines->setObjectName(QStringLiteral("MenuEditBreakLines"));
+  breakLines->setShortcut(kBreakLinesShortcut);
+  connect(breakLines, &QAction::triggered, this, &Form1::BreakLines);
+
   QAction* info = menuBar()->addAction(QStringLiteral("Info"));
   info->setObjectName(QStringLiteral("MnuInfo"));
   connect(info, &QAction::triggered, this, &Form1::ShowInfo);
@@ -223,11 +232,16 @@ void Form1::LoadConfiguration() {
 }
 
 void Form1::RunDecodePass() {
-  const std::string text = WithCrLfLineBreaks(text8_->toPlainText().toStdString());
+  // The text's storage stays from one pass to the next: a keystroke in a long text then
+  // costs no fresh memory for it.
+  const QByteArray utf8 = text8_->toPlainText().toUtf8();
+  WithCrLfLineBreaks(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                     passText_);
   const DecodeLogPlace logPlace{FileSystemPath(options_.programFolder),
                                 options_.shortDate().toStdString()};
-  const DecodeSummary summary = DecodeBeaconText(text, telemetry_.records, *this, &logPlace);
+  const DecodeSummary summary = DecodeBeaconText(passText_, telemetry_.records, *this, &logPlace);
   ShowFramesNotKept(summary.framesNotKept);
+  ShowBreakLinesHint(HasHeadersInsideLines(passText_));
 }
 
 // Said once in the status line when the number changes, not at every pass; taken away when
@@ -242,6 +256,33 @@ void Form1::ShowFramesNotKept(std::size_t framesNotKept) {
   }
   if (text7_->text() == framesNotKeptText_) text7_->clear();
   framesNotKeptText_.clear();
+
+// One quiet line in the status box while frames stand inside lines; it goes when they no
+// longer do, and never replaces another message.
+void Form1::ShowBreakLinesHint(bool show) {
+  const QString hint = BreakLinesHint();
+  if (show && text7_->text().isEmpty()) {
+    text7_->setText(hint);
+  } else if (!show && text7_->text() == hint) {
+    text7_->clear();
+  }
+}
+
+QString Form1::BreakLinesHint() {
+  return QStringLiteral("Frames inside lines: Edit > Break lines at headers (%1)")
+      .arg(QKeySequence(kBreakLinesShortcut).toString(QKeySequence::NativeText));
+}
+
+// Rewrites the text box with every frame on a line of its own, as one undo step.
+void Form1::BreakLines() {
+  const std::string text = text8_->toPlainText().toStdString();
+  const LineBreakPlan plan = PlanLineBreaks(text);
+  if (plan.Empty()) return;
+  QTextCursor cursor(text8_->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(QString::fromStdString(ApplyTextEdits(text, plan.edits)));
+  cursor.endEditBlock();
 }
 
 void Form1::ApplyDefaultLayout() { rows_->ApplyDefaultLayout(); }

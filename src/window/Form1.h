@@ -83,6 +83,11 @@ class Form1 : public QMainWindow, public DecodeView {
   // Menu commands.
   void OpenFile();
   void OpenRecordingFile();
+  // "Break lines at headers": every frame and the chatter on lines of their own, one undo step.
+  void BreakLines();
+  // The status box's hint while frames stand inside lines.
+  static QString BreakLinesHint();
+  static constexpr QKeyCombination kBreakLinesShortcut{Qt::CTRL, Qt::Key_L};
   void SaveCsv();
   void ShowInfo();
   void ExitProgram();
@@ -115,11 +120,13 @@ class Form1 : public QMainWindow, public DecodeView {
   void LoadConfiguration();
   void RunDecodePass();
   void ShowFramesNotKept(std::size_t framesNotKept);
+  void ShowBreakLinesHint(bool show);
   void Capture();
   PlotSource Source() const;
 
   Form1Options options_;
   Telemetry telemetry_;
+  std::string passText_;  // the text of the last pass, with CR LF line breaks
   QString imagePath_;
   std::unique_ptr<SystemKeySource> systemKeys_;
   std::unique_ptr<KeyState> keyState_;

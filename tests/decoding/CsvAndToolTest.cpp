@@ -15,14 +15,20 @@ namespace kirav {
 namespace {
 
 const std::string kHeader =
-    "Record,Mode,Satellite Time,Switch FSK,Switch QPSK,Switch CAM,Switch CDH,Switch 3.3V,"
-    "Switch Heater,Switch Force,Resets FMR,Resets CDH,Resets CW,Resets EPS,Resets SG,"
-    "Battery Volt,Battery Curr,Batt Temp 1,Batt Temp 2,Reg 5V Temp 1,Reg 5V Temp 2\n";
+    "Record,Mode,Satellite Time,Switch FSK / Status Byte,Switch QPSK / Long Value,"
+    "Switch CAM / Short Value / 1000,Switch CDH,Switch 3.3V,Switch Heater,Switch Force,"
+    "Resets FMR,Resets CDH,Resets CW,Resets EPS,Resets SG,Battery Volt,Battery Curr / Gyro X,"
+    "Batt Temp 1 / Gyro Y,Batt Temp 2 / Gyro Z,Reg 5V Temp 1,Reg 5V Temp 2,Doubtful\n";
+const std::string kAllCaptions =
+    "Satellite Time; Switch FSK; Switch QPSK; Switch CAM; Switch CDH; Switch 3.3V; "
+    "Switch Heater; Switch Force; Resets FMR; Resets CDH; Resets CW; Resets EPS; Resets SG; "
+    "Battery Volt; Battery Curr; Batt Temp 1; Batt Temp 2; Reg 5V Temp 1; Reg 5V Temp 2";
 const std::string kRows =
-    "1,2,74565,1,0,4,0,32,0,128,3,1,0,2,5,8,-100,4,-0.01,25,3.3000000000000003\n"
-    "2,4,74565,1,0,4,0,32,0,128,3,1,0,2,5,8,-1,1,3.3000000000000003,0,0\n"
-    "3,8,74565,165,1024,3.3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
-    "4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    "1,2,74565,1,0,4,0,32,0,128,3,1,0,2,5,8,-100,4,-0.01,25,3.3000000000000003,\n"
+    "2,4,74565,1,0,4,0,32,0,128,3,1,0,2,5,8,-1,1,3.3000000000000003,0,0,\n"
+    "3,8,74565,165,1024,3.3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n"
+    "4,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0," +
+    kAllCaptions + "\n";
 
 TEST(Csv, HasTheHeaderAndOneRowPerCountedFrame) {
   RecordTable records;
@@ -64,6 +70,19 @@ ToolRun RunTool(const std::string& arguments, const std::string& input = "",
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(dir.path() / "out"),
           test::ReadFile(dir.path() / "err")};
+}
+
+TEST(KiravDecode, SplitBreaksLinesAtHeadersBeforeDecoding) {
+  const std::string onePass =
+      "VVV DE QB8XR " + test::kMode2Frame + " QZ7KTRKIRTV" + test::kMode4Frame.substr(11) + " K";
+  EXPECT_EQ(RunTool("", onePass).out, kHeader);
+  EXPECT_EQ(RunTool("--split", onePass).out, kHeader + kRows.substr(0, kRows.find("3,8")));
+  ToolRun run = RunTool("--split --text", onePass);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "VVV DE QB8XR\n" + test::kMode2Frame + "\n" + test::kMode4Frame + "\nK");
+  run = RunTool("--text", onePass);
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.out, "");
 }
 
 TEST(KiravDecode, PrintsCsvOfFilesAndStandardInputJoinedInOrder) {
@@ -153,7 +172,7 @@ TEST(KiravDecode, ReadsPipesAsCatDoes) {
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(test::ReadFile(out),
-            kHeader + "1,8,74565,165,1024,3.3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n");
+            kHeader + "1,8,74565,165,1024,3.3,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,\n");
 }
 
 TEST(KiravDecode, ReadsEveryEncodingAlike) {

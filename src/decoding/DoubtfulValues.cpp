@@ -1,0 +1,465 @@
+#include "decoding/DoubtfulValues.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "decoding/BeaconDecoder.h"
+#include "decoding/DoubtMask.h"
+#include "decoding/FrameLayout.h"
+#include "decoding/HexReader.h"
+
+namespace kirav {
+namespace {
+
+// A character a decoder could not name stands for one unknown character: printed as its dots
+// and dashes (<._.__>), as an error (<ERR_6>) or as a prosign (<SK>).
+constexpr char kUnknown = '\x01';
+constexpr std::size_t kLongestToken = 24;
+
+// The frame line without its blanks, as the pass reads it (`plain`: every byte one
+// character) or with every <...> taken as one unknown character. A frame has at most 57
+// characters; a longer line keeps its first kCapacity, enough to tell it is too long.
+constexpr int kCapacity = 128;
+
+struct View {
+  std::array<char, kCapacity> chars{};
+  std::array<int, kCapacity> column{};     // the line's column where each character starts
+  std::array<int, kCapacity> columnEnd{};  // ... and one past where it ends
+  std::array<bool, kCapacity> blankBefore{};
+  std::array<bool, kCapacity> unsure{};  // marked by the doubt mask
+  int size = 0;
+
+  int Size() const { return size; }
+  std::string_view Chars(int begin, int end) const {
+    return {chars.data() + begin, static_cast<std::size_t>(end - begin)};
+  }
+};
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The length of such a <...> at `at` (no blank inside), 0 when none stands there.
+std::size_t ElementsToken(std::string_view line, std::size_t at) {
+  if (line[at] != '<') return 0;
+  for (std::size_t k = at + 1; k < line.size() && k <= at + kLongestToken; ++k) {
+    if (line[k] == '>') return k > at + 1 ? k + 1 - at : 0;
+    if (line[k] == ' ' || line[k] == '<') return 0;
+  }
+  return 0;
+}
+
+void MakeView(std::string_view line, bool plain, View& v) {
+  v.size = 0;
+  bool blank = false;
+  for (std::size_t i = 0; i < line.size() && v.size < kCapacity; ++i) {
+    const unsigned char byte = static_cast<unsigned char>(line[i]);
+    // Blanks go, and so do the continuation bytes of UTF-8, as in the pass.
+    if (byte == ' ') {
+      blank = true;
+      continue;
+    }
+    if (byte >= 0x80 && byte < 0xC0) continue;
+    std::size_t width = plain ? 0 : ElementsToken(line, i);
+    const char c = width > 0 ? kUnknown : Upper(line[i]);
+    if (width == 0) width = 1;
+    const auto at = static_cast<std::size_t>(v.size++);
+    v.chars[at] = c;
+    v.column[at] = static_cast<int>(i);
+    v.columnEnd[at] = static_cast<int>(i + width);
+    v.blankBefore[at] = blank;
+    v.unsure[at] = false;
+    blank = false;
+    i += width - 1;
+  }
+}
+
+// Marks the characters under the mask's '?'. A mark over a blank or past the line's end
+// marks the characters on both sides of it (one may have been lost there).
+void ApplyMask(View& v, std::string_view mask) {
+  for (std::size_t m = 0; m < mask.size(); ++m) {
+    if (mask[m] != '?') continue;
+    const int col = static_cast<int>(m);
+    int k = 0;
+    while (k < v.Size() && v.columnEnd[static_cast<std::size_t>(k)] <= col) ++k;
+    if (k < v.Size() && v.column[static_cast<std::size_t>(k)] <= col) {
+      v.unsure[static_cast<std::size_t>(k)] = true;
+    } else {
+      if (k > 0) v.unsure[static_cast<std::size_t>(k - 1)] = true;
+      if (k < v.Size()) v.unsure[static_cast<std::size_t>(k)] = true;
+    }
+  }
+}
+
+std::uint32_t ChannelBits(const FieldPlace& f) {
+  std::uint32_t bits = 0;
+  for (ChannelIndex c = f.firstChannel; c <= f.lastChannel; ++c) bits |= 1u << c;
+  return bits;
+}
+
+constexpr std::uint32_t kAllChannels = (1u << kChannelCount) - 1;
+
+std::int32_t Lenient(std::string_view field) {
+  if (auto digits = PlainHexDigits(field)) return *ApplyHexNumberRule(*digits);
+  return ParseHex(field);
+}
+
+// Reads a field as the pass does and stores its channels; a strict reading that fails
+// leaves them as they are.
+void ReadField(const FieldPlace& f, std::string_view chars, TelemetryRecord& record) {
+  auto store = [&record](ChannelIndex c, double value) {
+    record.values[static_cast<std::size_t>(c)] = value;
+  };
+  switch (f.reading) {
+    case FieldReading::kTime: {
+      const auto digits = PlainHexDigits(chars);
+      store(0, digits ? *digits : ParseHexUnsigned(chars));
+      break;
+    }
+    case FieldReading::kStrictTime:
+      if (auto v = ConvertHexUnsigned(chars)) store(0, *v);
+      break;
+    case FieldReading::kStatusBits: {
+      const std::int32_t status = Lenient(chars);
+      static constexpr std::array<std::pair<int, ChannelIndex>, 7> kSwitches = {
+          {{1, 1}, {2, 2}, {4, 3}, {8, 4}, {32, 5}, {64, 6}, {128, 7}}};
+      for (auto [weight, channel] : kSwitches) store(channel, status & weight);
+      break;
+    }
+    case FieldReading::kLenient:
+      store(f.firstChannel, Lenient(chars));
+      break;
+    case FieldReading::kStrict16Milli:
+    case FieldReading::kStrict16:
+      if (auto digits = PlainHexDigits(chars.substr(0, 4))) {
+        const double scale = f.reading == FieldReading::kStrict16 ? 1.0 : 0.001;
+        store(f.firstChannel, *ApplyHexNumberRule(*digits) * scale);
+      }
+      break;
+    case FieldReading::kStrictDouble:
+      if (auto v = ConvertHex(chars, HexTarget::Double)) store(f.firstChannel, *v);
+      break;
+    case FieldReading::kStrict32Per1000:
+      if (auto v = ConvertHex(chars, HexTarget::Int32)) store(f.firstChannel, *v / 1000);
+      break;
+  }
+}
+
+// Where each field's characters were found: [begin, end) in the view, cut to what is there.
+struct Span {
+  int begin = 0;
+  int end = 0;
+};
+
+// The most fields a layout has (mode 2), and a flag for each.
+constexpr std::size_t kMaxFields = 13;
+using Flags = std::array<bool, kMaxFields>;
+
+class FrameJudge {
+ public:
+  FrameJudge(std::string_view line, std::string_view nextLine, TelemetryRecord& record)
+      : line_(line), record_(record) {
+    MakeView(line, false, view_);
+    MakeView(line, true, plain_);
+    if (IsDoubtMaskLine(nextLine)) ApplyMask(view_, nextLine);
+  }
+
+  void Run() {
+    const ModeLayout* layout = LayoutOfMode(record_.mode);
+    if (layout == nullptr) {
+      // No layout: nothing was read, and every value stands at 0 in its place.
+      Mark(kAllChannels, {});
+      return;
+    }
+    const auto& fields = layout->fields;
+    spans_.fill(Span{});
+    Flags doubtful{};
+
+    const bool modeSure = view_.Size() >= 13 && !view_.unsure[11] && !view_.unsure[12] &&
+                          FrameLength(view_.chars[11], view_.chars[12]) == layout->length &&
+                          !HasLengthOfAnotherMode(*layout);
+    const bool passRead = record_.mode != 4 || plain_.Size() == layout->length;
+    const bool grouped = ReadByGroups(*layout, doubtful);
+    if (!grouped) ReadByPlaces(*layout, doubtful);
+    // The places are known from the groups, or from a length that fits once every <...>
+    // counts as one character.
+    const bool recover = grouped || view_.Size() == layout->length;
+
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const FieldPlace& f = fields[i];
+      const Span s = spans_[i];
+      bool bad = doubtful[i] || !modeSure || s.end - s.begin < f.width;
+      for (int k = s.begin; k < s.end; ++k) {
+        if (HexDigitValue(view_.chars[static_cast<std::size_t>(k)]) < 0 ||
+            view_.unsure[static_cast<std::size_t>(k)]) {
+          bad = true;
+        }
+      }
+      const std::string_view chars = view_.Chars(s.begin, s.end);
+      // Read from other characters than the pass (or not read at all, a gyro frame of
+      // another length): read again where the places are known, and never sure.
+      if (chars != PlainField(f)) {
+        if (recover) ReadField(f, chars, record_);
+        bad = true;
+      } else if (!passRead) {
+        if (recover) ReadField(f, chars, record_);
+        bad = bad || !recover;
+      }
+      if (bad) bits |= ChannelBits(f);
+    }
+    if (bits != 0) Mark(bits, fields);
+  }
+
+ private:
+  // The characters the pass read for a field.
+  std::string_view PlainField(const FieldPlace& f) const {
+    const int begin = std::min(f.first - 1, plain_.Size());
+    const int end = std::min(f.first - 1 + f.width, plain_.Size());
+    return plain_.Chars(begin, end);
+  }
+
+  // Fields at their fixed places. When the length does not fit the mode, every field from
+  // the first place where a character may have been dropped or added is doubtful.
+  void ReadByPlaces(const ModeLayout& layout, Flags& doubtful) {
+    const auto& fields = layout.fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const int begin = std::min(fields[i].first - 1, view_.Size());
+      const int end = std::min(fields[i].first - 1 + fields[i].width, view_.Size());
+      spans_[i] = Span{begin, end};
+    }
+    const int header = static_cast<int>(kBeaconHeader.size());
+    const bool blanks = HasBlanks(header);
+    // The places where the blanks do not stand where the satellite keys them.
+    int firstOdd = -1;
+    int odd = 0;
+    if (blanks) {
+      for (int k = header; k < std::min(view_.Size(), layout.length); ++k) {
+        if (view_.blankBefore[static_cast<std::size_t>(k)] != GroupStartsAt(layout, k)) {
+          if (odd++ == 0) firstOdd = k;
+        }
+      }
+    }
+    auto markFrom = [&](int from) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].first - 1 + fields[i].width > from) doubtful[i] = true;
+      }
+    };
+    if (view_.Size() != layout.length || odd > 1) {
+      // A character was dropped or added somewhere in the group where the blanks first go
+      // astray (or, when they never do, in the last group); without blanks to go by,
+      // anywhere after the header.
+      int from = header;
+      if (blanks) {
+        from = GroupBegin(layout, odd == 0 ? std::min(view_.Size(), layout.length) - 1
+                                           : std::max(firstOdd - 1, header));
+      }
+      for (int k = header; k < view_.Size() && k < from; ++k) {
+        // A character that is no digit may itself be the one added, or garbled with it.
+        if (HexDigitValue(view_.chars[static_cast<std::size_t>(k)]) < 0) {
+          from = GroupBegin(layout, k);
+          break;
+        }
+      }
+      markFrom(from);
+      return;
+    }
+    // The length fits and one blank is astray: the fields on both sides of it.
+    if (odd == 1) {
+      const int k = firstOdd;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        const int begin = fields[i].first - 1;
+        const int end = begin + fields[i].width;
+        if ((k >= begin && k < end) || (k - 1 >= begin && k - 1 < end)) doubtful[i] = true;
+      }
+    }
+  }
+
+  // The first character (counted from 0) of the satellite's group that holds character k.
+  static int GroupBegin(const ModeLayout& layout, int k) {
+    int begin = static_cast<int>(kBeaconHeader.size());
+    for (int start : layout.groupStarts) {
+      if (start - 1 <= k) begin = start - 1;
+    }
+    return begin;
+  }
+
+  // Fields found by the satellite's blanks, when all its groups came through. A group of the
+  // wrong length makes its fields doubtful; the others are read where they stand.
+  bool ReadByGroups(const ModeLayout& layout, Flags& doubtful) {
+    const int header = static_cast<int>(kBeaconHeader.size());
+    if (!HasBlanks(header)) return false;
+    const auto& starts = layout.groupStarts;
+    std::array<Span, kMaxFields> groups{};
+    std::size_t count = 0;
+    for (int k = header; k < view_.Size(); ++k) {
+      if (k == header || view_.blankBefore[static_cast<std::size_t>(k)]) {
+        if (count == starts.size()) return false;
+        groups[count++] = Span{k, k};
+      }
+      groups[count - 1].end = k + 1;
+    }
+    if (count != starts.size()) return false;
+    // Where the groups ought to stand, and whether they do.
+    std::size_t wrong = 0;
+    for (std::size_t g = 0; g < starts.size(); ++g) {
+      const int length = (g + 1 < starts.size() ? starts[g + 1] : layout.length + 1) - starts[g];
+      wrong += groups[g].end - groups[g].begin != length;
+    }
+    // Too many groups astray: the blanks themselves are not to be trusted.
+    if (wrong > 1) return false;
+    const auto& fields = layout.fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const int first = fields[i].first;  // counted from 1
+      std::size_t g = 0;
+      while (g + 1 < starts.size() && starts[g + 1] <= first) ++g;
+      const int length = (g + 1 < starts.size() ? starts[g + 1] : layout.length + 1) - starts[g];
+      const Span group = groups[g];
+      const int offset = first - starts[g];
+      const int begin = std::min(group.begin + offset, group.end);
+      const int end = std::min(begin + fields[i].width, group.end);
+      spans_[i] = Span{begin, end};
+      if (group.end - group.begin != length) doubtful[i] = true;
+    }
+    return true;
+  }
+
+  // A frame of exactly another mode's length is more likely that mode with its mode garbled.
+  bool HasLengthOfAnotherMode(const ModeLayout& layout) const {
+    for (const ModeLayout& other : kModeLayouts) {
+      if (other.mode != layout.mode && other.length == view_.Size()) return true;
+    }
+    return false;
+  }
+
+  bool HasBlanks(int from) const {
+    for (int k = from + 1; k < view_.Size(); ++k) {
+      if (view_.blankBefore[static_cast<std::size_t>(k)]) return true;
+    }
+    return false;
+  }
+
+  // Whether a group starts at character k (counted from 0) of a frame of this layout.
+  static bool GroupStartsAt(const ModeLayout& layout, int k) {
+    return std::find(layout.groupStarts.begin(), layout.groupStarts.end(), k + 1) !=
+           layout.groupStarts.end();
+  }
+
+  // Marks the channels and keeps what was received for them.
+  void Mark(std::uint32_t bits, std::span<const FieldPlace> fields) {
+    record_.doubtful |= bits;
+    auto received = std::make_shared<ReceivedFrame>();
+    received->line = std::string(line_);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string text;
+      for (int k = spans_[i].begin; k < spans_[i].end; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        text += line_.substr(static_cast<std::size_t>(view_.column[at]),
+                             static_cast<std::size_t>(view_.columnEnd[at] - view_.column[at]));
+      }
+      for (ChannelIndex c = fields[i].firstChannel; c <= fields[i].lastChannel; ++c) {
+        received->fields[static_cast<std::size_t>(c)] = text;
+      }
+    }
+    record_.received = std::move(received);
+  }
+
+  std::string_view line_;
+  TelemetryRecord& record_;
+  View view_;
+  View plain_;
+  std::array<Span, kMaxFields> spans_{};
+};
+
+// The quick case of a frame keyed and received whole: no blanks, no lower case, the mode's
+// length, nothing but hexadecimal digits after the header, and no doubt mask.
+// Whether every byte is 0 to 9 or A to F. Eight bytes at a time: a byte's high bit is set in
+// `in(lo, hi)` when it lies from lo to hi - 1.
+bool AllUpperHexDigits(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  auto hex = [](std::uint64_t w) {
+    const std::uint64_t low7 = w & ~kHigh;
+    auto in = [low7](std::uint64_t lo, std::uint64_t hi) {
+      return (low7 + kOnes * (0x80 - lo)) & ~(low7 + kOnes * (0x80 - hi));
+    };
+    return ((in('0', '9' + 1) | in('A', 'F' + 1)) & ~w & kHigh) == kHigh;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (!hex(w)) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+bool PlainlySure(std::string_view line, std::string_view nextLine, int mode) {
+  if (mode != 2 && mode != 4 && mode != 8) return false;
+  const int length = mode == 2 ? 57 : mode == 4 ? 49 : 37;
+  if (line.size() != static_cast<std::size_t>(length)) return false;
+  if (FrameLength(line[11], line[12]) != length) return false;
+  return AllUpperHexDigits(line.substr(13)) && (nextLine.empty() || !IsDoubtMaskLine(nextLine));
+}
+
+}  // namespace
+
+void JudgeFrame(std::string_view line, std::string_view nextLine, TelemetryRecord& record) {
+  if (PlainlySure(line, nextLine, record.mode)) return;
+  FrameJudge(line, nextLine, record).Run();
+}
+
+void JudgeSatelliteTimes(RecordTable& records) {
+  // The records whose time is sure, in order; each is judged once its neighbour after it is
+  // known: the last three of them are kept.
+  struct Time {
+    TelemetryRecord* record = nullptr;
+    double value = 0.0;
+  };
+  std::array<Time, 3> last{};
+  std::size_t seen = 0;
+  std::vector<TelemetryRecord*> outOfStep;
+  auto judgeMiddle = [&] {
+    const double before = last[0].value, t = last[1].value, after = last[2].value;
+    if (before <= after && (t < before || t > after)) outOfStep.push_back(last[1].record);
+  };
+  const int count = std::min<int>(records.FrameCount(), records.Size());
+  for (int r = 1; r <= count; ++r) {
+    TelemetryRecord& record = records.records_[static_cast<std::size_t>(r - 1)];
+    const int mode = record.mode;
+    if ((mode != 2 && mode != 4 && mode != 8) || (record.doubtful & 1u) != 0) continue;
+    last[0] = last[1];
+    last[1] = last[2];
+    last[2] = Time{&record, record.values[0]};
+    ++seen;
+    if (seen == 3) {
+      // The first has neighbours on one side only: out of step with both.
+      if (last[1].value <= last[2].value && last[0].value > last[2].value) {
+        outOfStep.push_back(last[0].record);
+      }
+    }
+    if (seen >= 3) judgeMiddle();
+  }
+  if (seen >= 3 && last[0].value <= last[1].value && last[2].value < last[0].value) {
+    outOfStep.push_back(last[2].record);  // the last, likewise
+  }
+  for (TelemetryRecord* record : outOfStep) {
+    record->doubtful |= 1u;
+    auto received = record->received ? std::make_shared<ReceivedFrame>(*record->received)
+                                      : std::make_shared<ReceivedFrame>();
+    if (received->fields[0].empty()) {
+      // A frame read whole keeps no line: its time's eight digits are the value's.
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%08X",
+                    static_cast<unsigned>(static_cast<std::uint32_t>(record->values[0])));
+      received->fields[0] = digits;
+    }
+    record->received = std::move(received);
+  }
+}
+
+}  // namespace kirav
