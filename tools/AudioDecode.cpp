@@ -44,11 +44,11 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
-// One frame's CSV row under its record number.
-std::string FrameRow(const std::string& frame, int record) {
+// One frame's CSV row under its record number; its doubt line marks the values it feeds.
+std::string FrameRow(const audio::DecodedLine& frame, int record) {
   RecordTable records;
   NullDecodeView view;
-  DecodeBeaconText(frame, records, view, nullptr);
+  DecodeBeaconText(WithCrLfLineBreaks(audio::LineText(frame)), records, view, nullptr);
   const std::string csv = RecordsCsv(records);
   const std::size_t row = csv.find('\n') + 1;
   const std::size_t comma = csv.find(',', row);
@@ -119,7 +119,7 @@ int RunAudioDecode(int argc, char** argv) {
     if (text) {
       std::cout << audio::LineText(line);
     } else if (line.frame) {
-      std::cout << FrameRow(line.text, ++record);
+      std::cout << FrameRow(line, ++record);
     }
     std::cout.flush();
   }, error);

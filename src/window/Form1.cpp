@@ -256,6 +256,7 @@ void Form1::ShowFramesNotKept(std::size_t framesNotKept) {
   }
   if (text7_->text() == framesNotKeptText_) text7_->clear();
   framesNotKeptText_.clear();
+}
 
 // One quiet line in the status box while frames stand inside lines; it goes when they no
 // longer do, and never replaces another message.

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include "AudioFiles.h"
+#include "decoding/Csv.h"
 #include "TempDir.h"
 
 namespace kirav {
@@ -23,10 +24,7 @@ ToolRun RunTool(const std::string& arguments, const std::filesystem::path& input
           test::ReadFile(dir.path() / "err")};
 }
 
-const std::string kCsvHeader =
-    "Record,Mode,Satellite Time,Switch FSK,Switch QPSK,Switch CAM,Switch CDH,Switch 3.3V,"
-    "Switch Heater,Switch Force,Resets FMR,Resets CDH,Resets CW,Resets EPS,Resets SG,"
-    "Battery Volt,Battery Curr,Batt Temp 1,Batt Temp 2,Reg 5V Temp 1,Reg 5V Temp 2\n";
+const std::string kCsvHeader = kirav::RecordsCsv(kirav::RecordTable());
 
 class AudioTool : public ::testing::Test {
  protected:
