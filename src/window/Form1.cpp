@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDate>
+#include <QDir>
 #include <QGroupBox>
 #include <QLayout>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <algorithm>
 
 #include "about/InfoWindow.h"
@@ -45,8 +47,19 @@ void SetColors(QWidget* widget, QPalette::ColorRole backgroundRole, const QColor
   widget->setPalette(palette);
 }
 
+QString NoLogMessage(const QString& folder) {
+  return QStringLiteral("No decode log is written: the folder %1 cannot be made.")
+      .arg(QDir::toNativeSeparators(folder));
+}
+
 Form1Options WithDefaults(Form1Options options) {
   if (options.programFolder.isEmpty()) options.programFolder = QApplication::applicationDirPath();
+  if (options.userDataFolder.isEmpty()) {
+    options.userDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  }
+  if (options.userConfigFolder.isEmpty()) {
+    options.userConfigFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  }
   if (!options.shortDate) {
     options.shortDate = [] {
       return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
@@ -69,7 +82,10 @@ Form1Options WithDefaults(Form1Options options) {
 
 }  // namespace
 
-Form1::Form1(Form1Options options) : options_(WithDefaults(std::move(options))) {
+Form1::Form1(Form1Options options)
+    : options_(WithDefaults(std::move(options))),
+      places_(ChooseFilePlaces(
+          {options_.programFolder, options_.userDataFolder, options_.userConfigFolder})) {
   if (options_.keys == nullptr) {
     systemKeys_ = std::make_unique<SystemKeySource>();
     options_.keys = systemKeys_.get();
@@ -202,20 +218,50 @@ void Form1::Load() {
   ApplyDefaultLayout();
   LoadConfiguration();
   picture2_->SetUp();
+  const DecodeLogPlace logPlace{FileSystemPath(places_.logFolder),
+                                options_.shortDate().toStdString()};
+  ShowLogPlace(places_.logFolder.isEmpty() ? nullptr : &logPlace);
 }
 
 void Form1::LoadConfiguration() {
-  const Configuration configuration =
-      ReadConfiguration(FileSystemPath(options_.programFolder + QStringLiteral("/conf.ini")));
+  const Configuration configuration = ReadConfiguration(FileSystemPath(places_.configFile));
   imagePath_ = QString::fromStdString(configuration.imagePath);
   if (configuration.showCaptureButton) command1_->setVisible(*configuration.showCaptureButton);
 }
 
 void Form1::RunDecodePass() {
   const std::string text = WithCrLfLineBreaks(text8_->toPlainText().toStdString());
-  const DecodeLogPlace logPlace{FileSystemPath(options_.programFolder),
+  const DecodeLogPlace logPlace{FileSystemPath(places_.logFolder),
                                 options_.shortDate().toStdString()};
-  DecodeBeaconText(text, telemetry_.records, *this, &logPlace);
+  const DecodeLogPlace* log = places_.logFolder.isEmpty() ? nullptr : &logPlace;
+  DecodeBeaconText(text, telemetry_.records, *this, log);
+  ShowLogPlace(log);
+  if (log == nullptr && !toldNoLog_) {
+    // Said once, after the edit has been handled.
+    toldNoLog_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          options_.dialogs.showError(this, QStringLiteral("Decode log"),
+                                     NoLogMessage(places_.wantedLogFolder));
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+// The text box's tool tip names the day's decode log, so the operator can find it.
+void Form1::ShowLogPlace(const DecodeLogPlace* logPlace) {
+  std::filesystem::path path =
+      logPlace != nullptr ? DecodeLogPath(*logPlace) : std::filesystem::path();
+  if (!text8_->toolTip().isEmpty() && path == shownLogPath_) return;
+  shownLogPath_ = std::move(path);
+  if (logPlace == nullptr) {
+    text8_->setToolTip(NoLogMessage(places_.wantedLogFolder));
+  } else {
+    const QString file = QString::fromStdString(shownLogPath_.filename().string());
+    text8_->setToolTip(QStringLiteral("Every change is written to the decode log %1")
+                           .arg(QDir::toNativeSeparators(places_.logFolder + u'/' + file)));
+  }
 }
 
 void Form1::ApplyDefaultLayout() { rows_->ApplyDefaultLayout(); }
