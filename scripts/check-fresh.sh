@@ -13,8 +13,8 @@
 #
 # Prints one line per step with its time and ends with PASS or FAIL (exit 0 or 1). Downloads
 # about a gigabyte and needs about 12 GB of free space in the work folder: KIRAV_FRESH_DIR,
-# /var/tmp by default. The step logs stay in build/check-fresh/. Mounts and roots are removed
-# on every way out, Ctrl+C included.
+# /var/tmp by default. The step logs stay in build/check-fresh/ (or KIRAV_FRESH_LOGS).
+# Mounts and roots are removed on every way out, Ctrl+C included.
 # Helpers run through step and the exit trap.
 # shellcheck disable=SC2317
 set -uo pipefail
@@ -66,7 +66,7 @@ mirror=${mirror:-http://deb.debian.org/debian}
 security=${security:-http://deb.debian.org/debian-security}
 
 work=$(mktemp -d "$base/kirav-fresh.XXXXXX") || die "cannot make a folder in $base"
-logs="$repo/build/check-fresh"
+logs=${KIRAV_FRESH_LOGS:-$repo/build/check-fresh}
 mkdir -p "$logs" || die "cannot make $logs"
 rm -f "$logs"/*.log
 
@@ -82,6 +82,12 @@ stop_processes() {
   done
   return $found
 }
+# A process and everything it started, children first.
+kill_tree() {
+  local signal=$1 pid=$2 child
+  for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do kill_tree "$signal" "$child"; done
+  kill "-$signal" "$pid" 2>/dev/null
+}
 # The mount points under the work folder, deepest first.
 mounts_left() {
   awk -v w="$work/" 'index($5, w) == 1 { print $5 }' /proc/self/mountinfo | sort -r
@@ -89,6 +95,12 @@ mounts_left() {
 cleanup() {
   local rc=$? point
   trap '' INT TERM HUP
+  # The step that runs (mmdebstrap, a chroot) with all it started, then anything left inside.
+  if [[ -n "$step_pid" ]] && kill -0 "$step_pid" 2>/dev/null; then
+    kill_tree TERM "$step_pid"
+    for _ in $(seq 50); do kill -0 "$step_pid" 2>/dev/null || break; sleep 0.1; done
+    kill_tree KILL "$step_pid"
+  fi
   if stop_processes TERM; then
     sleep 2
     stop_processes KILL
@@ -104,6 +116,7 @@ cleanup() {
   fi
   exit "$rc"
 }
+step_pid=
 trap cleanup EXIT
 trap 'say; say "check-fresh: interrupted"; exit 130' INT TERM HUP
 
@@ -112,12 +125,16 @@ started=$(date +%s)
 failed=0
 duration() { printf '%dm%02ds' $(($1 / 60)) $(($1 % 60)); }
 # step NAME LOG COMMAND...: runs the command with its output in LOG and prints one line.
+# The command runs in the background so that Ctrl+C or a TERM reaches the trap at once.
 step() {
   local name=$1 log="$logs/$2.log" t0 rc
   shift 2
   t0=$(date +%s)
-  "$@" >"$log" 2>&1
+  "$@" >"$log" 2>&1 </dev/null &
+  step_pid=$!
+  wait "$step_pid"
   rc=$?
+  step_pid=
   local took=$(($(date +%s) - t0))
   if ((rc == 0)); then
     printf '%-58s ok    %8s\n' "$name" "$(duration "$took")"
@@ -178,6 +195,7 @@ cleanup() {
   for pid in "${pids[@]}"; do kill -9 "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
+step_pid=
 trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=("$!")
@@ -253,7 +271,7 @@ run_second() {
   # Xvfb and xdotool only for the check, after the package proved its own dependencies.
   step "window of the installed program (user op)" window in_root "$root2" \
     "DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends xvfb xdotool >/dev/null &&
-     useradd -m op && cd /home/op &&
+     useradd -m op && mkdir -p -m 1777 /tmp/.X11-unix && cd /home/op &&
      runuser -u op -- env HOME=/home/op window-check.sh 120 '$title' kirav" || return
   # /usr/bin is not the user's to write: the decode log goes to the user's data folder.
   step "decode log folder: ~op/.local/share/kirav" log-folder \
