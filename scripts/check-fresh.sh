@@ -137,9 +137,9 @@ step() {
   step_pid=
   local took=$(($(date +%s) - t0))
   if ((rc == 0)); then
-    printf '%-58s ok    %8s\n' "$name" "$(duration "$took")"
+    printf '%-62s ok    %8s\n' "$name" "$(duration "$took")"
   else
-    printf '%-58s FAIL  %8s  (log: %s)\n' "$name" "$(duration "$took")" "$log"
+    printf '%-62s FAIL  %8s  (log: %s)\n' "$name" "$(duration "$took")" "$log"
     tail -n 25 "$log" | sed 's/^/    | /'
     local left
     left=$(free_kb "$work")
@@ -279,7 +279,7 @@ run_second() {
 }
 
 run_first && run_second
-say "$(printf '%-58s %14s' "total" "$(duration $(($(date +%s) - started)))")"
+say "$(printf '%-62s %14s' "total" "$(duration $(($(date +%s) - started)))")"
 if ((failed == 0)); then
   say "check-fresh: PASS (commit $commit)"
   exit 0
