@@ -15,7 +15,7 @@ targets=(hex_reader decode_pass line_breaker configuration text_bytes read_to_en
 which=${1:-}
 seconds=${2:-}
 if [[ "$which" != build && ( -z "$seconds" || ! "$seconds" =~ ^[1-9][0-9]*$ ) ]]; then
-  echo "usage: $0 ${targets[*]// /|}|all SECONDS" >&2
+  echo "usage: $0 $(IFS='|'; echo "${targets[*]}")|all SECONDS" >&2
   exit 2
 fi
 if [[ "$which" != all && "$which" != build ]]; then

@@ -15,7 +15,7 @@ edits=${EDITS:-200}
 build=build/perf
 out=docs/performance.md
 
-scripts/deps.sh test
+scripts/deps.sh bench
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build $build"

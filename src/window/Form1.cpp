@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QStandardPaths>
 #include <algorithm>
 
 #include "about/InfoWindow.h"
@@ -49,8 +50,19 @@ void SetColors(QWidget* widget, QPalette::ColorRole backgroundRole, const QColor
   widget->setPalette(palette);
 }
 
+QString NoLogMessage(const QString& folder) {
+  return QStringLiteral("No decode log is written: the folder %1 cannot be made.")
+      .arg(QDir::toNativeSeparators(folder));
+}
+
 Form1Options WithDefaults(Form1Options options) {
   if (options.programFolder.isEmpty()) options.programFolder = QApplication::applicationDirPath();
+  if (options.userDataFolder.isEmpty()) {
+    options.userDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  }
+  if (options.userConfigFolder.isEmpty()) {
+    options.userConfigFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  }
   if (!options.shortDate) {
     options.shortDate = [] {
       return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
@@ -73,7 +85,10 @@ Form1Options WithDefaults(Form1Options options) {
 
 }  // namespace
 
-Form1::Form1(Form1Options options) : options_(WithDefaults(std::move(options))) {
+Form1::Form1(Form1Options options)
+    : options_(WithDefaults(std::move(options))),
+      places_(ChooseFilePlaces(
+          {options_.programFolder, options_.userDataFolder, options_.userConfigFolder})) {
   if (options_.keys == nullptr) {
     systemKeys_ = std::make_unique<SystemKeySource>();
     options_.keys = systemKeys_.get();
@@ -216,10 +231,13 @@ void Form1::Load() {
   ApplyDefaultLayout();
   LoadConfiguration();
   picture2_->SetUp();
+  const DecodeLogPlace logPlace{FileSystemPath(places_.logFolder),
+                                options_.shortDate().toStdString()};
+  ShowLogPlace(places_.logFolder.isEmpty() ? nullptr : &logPlace);
 }
 
 void Form1::LoadConfiguration() {
-  const QString path = options_.programFolder + QStringLiteral("/conf.ini");
+  const QString path = places_.configFile;
   const ConfigurationFile file = LoadConfigurationFile(FileSystemPath(path));
   const Configuration& configuration = file.settings;
   // A conf.ini that is there but cannot be taken leaves the defaults, and says why.
@@ -237,11 +255,24 @@ void Form1::RunDecodePass() {
   const QByteArray utf8 = text8_->toPlainText().toUtf8();
   WithCrLfLineBreaks(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
                      passText_);
-  const DecodeLogPlace logPlace{FileSystemPath(options_.programFolder),
+  const DecodeLogPlace logPlace{FileSystemPath(places_.logFolder),
                                 options_.shortDate().toStdString()};
-  const DecodeSummary summary = DecodeBeaconText(passText_, telemetry_.records, *this, &logPlace);
+  const DecodeLogPlace* log = places_.logFolder.isEmpty() ? nullptr : &logPlace;
+  const DecodeSummary summary = DecodeBeaconText(passText_, telemetry_.records, *this, log);
   ShowFramesNotKept(summary.framesNotKept);
   ShowBreakLinesHint(HasHeadersInsideLines(passText_));
+  ShowLogPlace(log);
+  if (log == nullptr && !toldNoLog_) {
+    // Said once, after the edit has been handled.
+    toldNoLog_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          options_.dialogs.showError(this, QStringLiteral("Decode log"),
+                                     NoLogMessage(places_.wantedLogFolder));
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 // Said once in the status line when the number changes, not at every pass; taken away when
@@ -284,6 +315,21 @@ void Form1::BreakLines() {
   cursor.select(QTextCursor::Document);
   cursor.insertText(QString::fromStdString(ApplyTextEdits(text, plan.edits)));
   cursor.endEditBlock();
+}
+
+// The text box's tool tip names the day's decode log, so the operator can find it.
+void Form1::ShowLogPlace(const DecodeLogPlace* logPlace) {
+  std::filesystem::path path =
+      logPlace != nullptr ? DecodeLogPath(*logPlace) : std::filesystem::path();
+  if (!text8_->toolTip().isEmpty() && path == shownLogPath_) return;
+  shownLogPath_ = std::move(path);
+  if (logPlace == nullptr) {
+    text8_->setToolTip(NoLogMessage(places_.wantedLogFolder));
+  } else {
+    const QString file = QString::fromStdString(shownLogPath_.filename().string());
+    text8_->setToolTip(QStringLiteral("Every change is written to the decode log %1")
+                           .arg(QDir::toNativeSeparators(places_.logFolder + u'/' + file)));
+  }
 }
 
 void Form1::ApplyDefaultLayout() { rows_->ApplyDefaultLayout(); }

@@ -8,6 +8,8 @@
 // Construction options let tests and benchmarks replace what touches the outside world:
 //   Form1Options options;
 //   options.programFolder = tempDir;              // decode log and conf.ini go here
+//   options.userDataFolder = ...;                 // when programFolder cannot be written
+//   options.userConfigFolder = ...;
 //   options.shortDate = [] { return "12/11/2024"; };
 //   options.makeChart = [&](QWidget*) { return std::make_unique<RecordingChart>(); };
 //   options.keys = &fakeKeys;                     // Shift / right button state
@@ -21,13 +23,16 @@
 // more edit (insertPlainText): that is one decode pass, the decode log, the record shown and
 // channel 18 plotted twice. Controls are reachable through the accessors below or by their
 // object names ("Text8", "Option1_14", "Text1_3", "Label2_13", "HScroll1", "MSChart2", ...).
+// The user folders default to QStandardPaths' AppDataLocation and AppConfigLocation.
 #include <QMainWindow>
 #include <cstddef>
 #include <functional>
 #include <memory>
 
+#include "decoding/DecodeLog.h"
 #include "decoding/DecodeView.h"
 #include "decoding/RecordTable.h"
+#include "files/FilePlaces.h"
 #include "window/ChannelPlot.h"
 #include "window/ChannelRows.h"
 #include "window/ChartView.h"
@@ -57,6 +62,9 @@ struct PlotFunctions {
 
 struct Form1Options {
   QString programFolder;
+  // Where the decode log and conf.ini are when programFolder cannot be written (FilePlaces.h).
+  QString userDataFolder;
+  QString userConfigFolder;
   std::function<QString()> shortDate;
   std::function<std::unique_ptr<ChartView>(QWidget* frame1)> makeChart;
   KeySource* keys = nullptr;  // not owned
@@ -107,6 +115,8 @@ class Form1 : public QMainWindow, public DecodeView {
   ChartView& Chart() const { return *chart_; }
   const QString& ImagePath() const { return imagePath_; }
   const QString& ProgramFolder() const { return options_.programFolder; }
+  // Where the decode log is written and conf.ini was read.
+  const FilePlaces& Places() const { return places_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -121,10 +131,12 @@ class Form1 : public QMainWindow, public DecodeView {
   void RunDecodePass();
   void ShowFramesNotKept(std::size_t framesNotKept);
   void ShowBreakLinesHint(bool show);
+  void ShowLogPlace(const DecodeLogPlace* logPlace);
   void Capture();
   PlotSource Source() const;
 
   Form1Options options_;
+  FilePlaces places_;
   Telemetry telemetry_;
   std::string passText_;  // the text of the last pass, with CR LF line breaks
   QString imagePath_;
@@ -147,6 +159,8 @@ class Form1 : public QMainWindow, public DecodeView {
   bool centred_ = false;
   std::size_t framesNotKept_ = 0;  // of the last pass
   QString framesNotKeptText_;      // what the status line was given for them
+  std::filesystem::path shownLogPath_;
+  bool toldNoLog_ = false;
 };
 
 }  // namespace kirav
