@@ -756,6 +756,10 @@ class BeaconAudioDecoder::Impl {
     line.text = std::string(kHeader);
     line.doubt = std::string(kHeader.size(), ' ');
     bool unsure = false;
+    // A group that does not open after a word space: the timing slipped somewhere (a deep
+    // fade), and no character can be trusted to stand where it should.
+    bool slipped = false;
+    for (std::size_t i = 0; i < levels; ++i) slipped = slipped || (d.groupStart[i] && !path[i]->wordGap);
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
       if (n.wordGap) {
@@ -767,7 +771,7 @@ class BeaconAudioDecoder::Impl {
         if (c != n.character) margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that lies wholly in unheard signal is a guess too.
-      const bool doubtful = margin < kDoubtNats;
+      const bool doubtful = slipped || margin < kDoubtNats;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
@@ -922,6 +926,20 @@ class BeaconAudioDecoder::Impl {
         DecodeChatter(scanPos_);
         break;
       }
+      // Until the first frame, the speed measured on weak or fading keying may jump between
+      // wrong values; each clearly new one searches the last minute again (the chatter waits
+      // that long), so that a header passed over at a wrong speed is still found.
+      const auto rescan = static_cast<std::int64_t>(kRescanSeconds * tickRate_);
+      const bool firstFrame = lastFrameUnit_ <= 0 && !options_.wpm;
+      if (firstFrame) {
+        std::erase_if(searchedUnits_, [&](const auto& s) { return s.second < Available() - rescan; });
+        const bool fresh = std::none_of(searchedUnits_.begin(), searchedUnits_.end(),
+                                        [&](const auto& s) { return std::abs(s.first / unitTicks_ - 1) < 0.03; });
+        if (fresh) {
+          searchedUnits_.emplace_back(unitTicks_, Available());
+          scanPos_ = std::min(scanPos_, std::max(chatterPos_, Available() - rescan));
+        }
+      }
       const double slowest = std::max({unitTicks_, lastFrameUnit_, medianUnit_});
       const double longest = slowest * 1.07 * header_.units + 3 * slowest + kNarrowTicks;
       std::int64_t to = Available() - static_cast<std::int64_t>(longest);
@@ -939,7 +957,7 @@ class BeaconAudioDecoder::Impl {
         scanPos_ = next;
         continue;
       }
-      DecodeChatter(next);
+      DecodeChatter(firstFrame ? std::min(next, Available() - rescan) : next);
       scanPos_ = next;
       break;
     }
@@ -985,6 +1003,7 @@ class BeaconAudioDecoder::Impl {
   double lastFrameUnit_ = 0;
   double candidateUnit_ = 1;  // the last estimate, before the first is taken
   std::vector<double> recentUnits_;  // the last accepted estimates
+  std::vector<std::pair<double, std::int64_t>> searchedUnits_;  // before the first frame: unit, when
   double medianUnit_ = 0;
   double noise_ = 0;      // envelope energy of the noise
   double level_ = 0;      // amplitude of the keyed tone per tick
