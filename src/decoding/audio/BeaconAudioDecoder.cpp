@@ -722,7 +722,8 @@ class BeaconAudioDecoder::Impl {
   }
 
   // The frame's line and, per character, how much better the chosen one did than any other.
-  DecodedLine FrameLine(FrameDecode& d, double modeMargin) {
+  // `slipped` tells whether a group does not open after a word space.
+  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& slipped) {
     const std::size_t levels = d.allowed.size();
     std::vector<std::vector<double>> backward(levels + 1);
     backward[levels] = d.tail;
@@ -756,9 +757,7 @@ class BeaconAudioDecoder::Impl {
     line.text = std::string(kHeader);
     line.doubt = std::string(kHeader.size(), ' ');
     bool unsure = false;
-    // A group that does not open after a word space: the timing slipped somewhere (a deep
-    // fade), and no character can be trusted to stand where it should.
-    bool slipped = false;
+    slipped = false;
     for (std::size_t i = 0; i < levels; ++i) slipped = slipped || (d.groupStart[i] && !path[i]->wordGap);
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
@@ -771,7 +770,7 @@ class BeaconAudioDecoder::Impl {
         if (c != n.character) margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that lies wholly in unheard signal is a guess too.
-      const bool doubtful = slipped || margin < kDoubtNats;
+      const bool doubtful = margin < kDoubtNats;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
@@ -814,13 +813,21 @@ class BeaconAudioDecoder::Impl {
                               frameStart_ + static_cast<std::int64_t>(typical * frameUnit_));
       return false;
     }
-    DecodedLine line = FrameLine(winner, modeMargin);
+    bool slipped = false;
+    DecodedLine line = FrameLine(winner, modeMargin, slipped);
     FlushChatterLine();
     // A frame whose mode and most characters are unsure was noise that looked like a header,
     // or a frame lost in a fade: either way nothing in it can be read.
     const auto unsure = static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
     const bool lost = unsure * 2 > winner.allowed.size() && line.doubt.size() > kHeader.size() + 1 &&
                       line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?';
+    // A group that does not open after a word space: the timing slipped somewhere (a deep
+    // fade), and no character can be trusted to stand where it should.
+    if (slipped) {
+      line.doubt.assign(line.text.size(), ' ');
+      for (std::size_t i = kHeader.size(); i < line.text.size(); ++i)
+        if (line.text[i] != ' ') line.doubt[i] = '?';
+    }
     if (!lost) sink_(line);
     if (frameLevel_ > 0) level_ = frameLevel_;
     lastFrameUnit_ = frameUnit_;
