@@ -2,6 +2,8 @@
 # Synthesizes beacon passes as audio, with what was keyed and what multimon-ng's Morse decoder
 # made of them. The audio stays in the folder given (use a temporary one, never the repo).
 # Usage: scripts/audio-corpus.sh DIR [SNR...]
+#   KIRAV_CORPUS_SEED=N (default 0) makes another corpus of the same kind: other digits and
+#   other noise, each as repeatable as the default one.
 #   For each signal-to-noise ratio (dB of key-down tone over noise in a 500 Hz receiver
 #   bandwidth; default +18 +12 +9 +6 +3 0) four passes of six frames each: 14, 18, 22 and
 #   25 WPM, the second and fourth with slow fading (10 dB deep, 25 s period), tones from 550
@@ -13,6 +15,8 @@ dir=${1:?usage: $0 DIR [SNR...]}
 shift
 snrs=("$@")
 [[ ${#snrs[@]} -gt 0 ]] || snrs=(18 12 9 6 3 0)
+corpus_seed=${KIRAV_CORPUS_SEED:-0}
+[[ $corpus_seed =~ ^[0-9]+$ ]] || { echo "$0: KIRAV_CORPUS_SEED must be a whole number" >&2; exit 1; }
 for tool in ebook2cw sox multimon-ng; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing (scripts/deps.sh test)" >&2; exit 1; }
 done
@@ -28,7 +32,7 @@ for snr in "${snrs[@]}"; do
   for pass in 0 1 2 3; do
     name=$(printf 'snr%+03d-pass%d' "$snr" "$pass")
     [[ ${fades[$pass]} == 1 ]] && name+=-fading
-    seed=$(( (snr + 20) * 10 + pass ))
+    seed=$(( (snr + 20) * 10 + pass + 1000 * corpus_seed ))
     # Six frames, modes 2 2 4 8 2 4, random digits; chatter between them.
     awk -v seed="$seed" 'BEGIN {
       srand(seed); hex = "0123456789ABCDEF"; split("2 2 4 8 2 4", modes, " ");
@@ -57,8 +61,10 @@ for snr in "${snrs[@]}"; do
     length=$(soxi -D "$work/signal.wav")
     # White noise through the 500 Hz receiver filter, scaled to the wanted power in that band.
     low=$((tone - 250)); high=$((tone + 250))
-    sox -R -n -r 8000 -c 1 -e floating-point "$work/noise.wav" synth "$length" whitenoise \
-      sinc "$low-$high" 2>/dev/null
+    # sox's repeatable noise is always the same sequence: another seed starts it further on.
+    skip=$((7 * corpus_seed))
+    sox -R -n -r 8000 -c 1 -e floating-point "$work/noise.wav" synth "$(awk -v l="$length" -v s="$skip" 'BEGIN { print l + s }')" \
+      whitenoise sinc "$low-$high" trim "$skip" 2>/dev/null
     rms=$(sox "$work/noise.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
     gain=$(awk -v p="$peak" -v s="$snr" -v r="$rms" 'BEGIN { print sqrt(p * p / 2 / 10 ^ (s / 10)) / r }')
     sox -m -v 1 "$work/signal.wav" -v "$gain" "$work/noise.wav" -e floating-point "$dir/$name.wav"

@@ -27,7 +27,7 @@ constexpr double kFastestWpm = 40;
 constexpr double kToneLookahead = 3.0;     // seconds the tone search runs ahead of the mixer
 constexpr double kSpectrumMemory = 4.0;    // seconds, time constant of the averaged spectrum
 constexpr int kNarrowTicks = 8;            // coherent sum for the keying envelope
-constexpr double kDoubtNats = 7.0;         // a character decided by less is unsure
+constexpr double kDoubtNats = 10.0;        // a character decided by less is unsure
 constexpr double kJitterPenalty = 1.0;     // nats for a quarter unit of timing slip
 constexpr std::size_t kBeamWidth = 160;
 constexpr double kRescanSeconds = 60;
@@ -722,7 +722,8 @@ class BeaconAudioDecoder::Impl {
   }
 
   // The frame's line and, per character, how much better the chosen one did than any other.
-  DecodedLine FrameLine(FrameDecode& d, double modeMargin) {
+  // `slipped` tells whether a group does not open after a word space.
+  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& slipped) {
     const std::size_t levels = d.allowed.size();
     std::vector<std::vector<double>> backward(levels + 1);
     backward[levels] = d.tail;
@@ -756,6 +757,8 @@ class BeaconAudioDecoder::Impl {
     line.text = std::string(kHeader);
     line.doubt = std::string(kHeader.size(), ' ');
     bool unsure = false;
+    slipped = false;
+    for (std::size_t i = 0; i < levels; ++i) slipped = slipped || (d.groupStart[i] && !path[i]->wordGap);
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
       if (n.wordGap) {
@@ -810,13 +813,21 @@ class BeaconAudioDecoder::Impl {
                               frameStart_ + static_cast<std::int64_t>(typical * frameUnit_));
       return false;
     }
-    DecodedLine line = FrameLine(winner, modeMargin);
+    bool slipped = false;
+    DecodedLine line = FrameLine(winner, modeMargin, slipped);
     FlushChatterLine();
     // A frame whose mode and most characters are unsure was noise that looked like a header,
     // or a frame lost in a fade: either way nothing in it can be read.
     const auto unsure = static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
     const bool lost = unsure * 2 > winner.allowed.size() && line.doubt.size() > kHeader.size() + 1 &&
                       line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?';
+    // A group that does not open after a word space: the timing slipped somewhere (a deep
+    // fade), and no character can be trusted to stand where it should.
+    if (slipped) {
+      line.doubt.assign(line.text.size(), ' ');
+      for (std::size_t i = kHeader.size(); i < line.text.size(); ++i)
+        if (line.text[i] != ' ') line.doubt[i] = '?';
+    }
     if (!lost) sink_(line);
     if (frameLevel_ > 0) level_ = frameLevel_;
     lastFrameUnit_ = frameUnit_;
@@ -922,6 +933,20 @@ class BeaconAudioDecoder::Impl {
         DecodeChatter(scanPos_);
         break;
       }
+      // Until the first frame, the speed measured on weak or fading keying may jump between
+      // wrong values; each clearly new one searches the last minute again (the chatter waits
+      // that long), so that a header passed over at a wrong speed is still found.
+      const auto rescan = static_cast<std::int64_t>(kRescanSeconds * tickRate_);
+      const bool firstFrame = lastFrameUnit_ <= 0 && !options_.wpm;
+      if (firstFrame) {
+        std::erase_if(searchedUnits_, [&](const auto& s) { return s.second < Available() - rescan; });
+        const bool fresh = std::none_of(searchedUnits_.begin(), searchedUnits_.end(),
+                                        [&](const auto& s) { return std::abs(s.first / unitTicks_ - 1) < 0.03; });
+        if (fresh) {
+          searchedUnits_.emplace_back(unitTicks_, Available());
+          scanPos_ = std::min(scanPos_, std::max(chatterPos_, Available() - rescan));
+        }
+      }
       const double slowest = std::max({unitTicks_, lastFrameUnit_, medianUnit_});
       const double longest = slowest * 1.07 * header_.units + 3 * slowest + kNarrowTicks;
       std::int64_t to = Available() - static_cast<std::int64_t>(longest);
@@ -939,7 +964,7 @@ class BeaconAudioDecoder::Impl {
         scanPos_ = next;
         continue;
       }
-      DecodeChatter(next);
+      DecodeChatter(firstFrame ? std::min(next, Available() - rescan) : next);
       scanPos_ = next;
       break;
     }
@@ -985,6 +1010,7 @@ class BeaconAudioDecoder::Impl {
   double lastFrameUnit_ = 0;
   double candidateUnit_ = 1;  // the last estimate, before the first is taken
   std::vector<double> recentUnits_;  // the last accepted estimates
+  std::vector<std::pair<double, std::int64_t>> searchedUnits_;  // before the first frame: unit, when
   double medianUnit_ = 0;
   double noise_ = 0;      // envelope energy of the noise
   double level_ = 0;      // amplitude of the keyed tone per tick
