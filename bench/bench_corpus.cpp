@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_corpus: no passes in %s\n", folder.c_str());
     return 2;
   }
-  std::printf("| pass | keying | frames keyed | exact, raw text | exact, --split | exact, hand-broken |"
-              " wrong unmarked, --split | wrong unmarked, hand-broken | doubtful records, --split |\n");
+  std::printf(
+      "| pass | keying | frames keyed | exact, raw text | exact, --split | exact, hand-broken |"
+      " wrong unmarked, --split | wrong unmarked, hand-broken | doubtful records, --split |\n");
   std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
   kirav::bench::PassScore total;
   bool met = true;

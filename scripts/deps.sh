@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs, only those that are missing.
-# Usage: scripts/deps.sh build|test|run
+# Installs the Debian packages the project needs, only those that are missing. Every package
+# a build, test or tool below uses is named here: nothing is left to "Recommends" or to what a
+# machine happens to have installed.
+# Usage: scripts/deps.sh build|run|bench|package|test
+#   build, run  the window program, kirav-decode and nconvert
+#   bench       and the benchmarks (scripts/perf-record.sh)
+#   package     and what `cpack -G DEB` needs (dpkg-shlibdeps, file)
+#   test        and everything the test command uses (test suites, end-to-end run, fuzzers)
 set -euo pipefail
 
-build_pkgs=(g++ cmake make pkg-config libgl-dev qt6-base-dev qt6-charts-dev
-            fonts-dejavu-core fonts-liberation)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool xclip x11-apps imagemagick
-           clang libclang-rt-14-dev)
+# Qt Charts' CMake package needs Qt OpenGL's, which qt6-base-dev only recommends.
+build_pkgs=(g++ cmake make pkg-config libgl-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev
+            libsndfile1-dev libfftw3-dev fonts-dejavu-core fonts-liberation)
+bench_pkgs=(libbenchmark-dev)
+package_pkgs=(dpkg-dev file)
+# The suites (GoogleTest), the install check (desktop-file-validate), the end-to-end run in a
+# private X server (Xvfb, xdotool, xclip, xwd, ImageMagick) and the fuzzers (Clang with its
+# libFuzzer and sanitizer runtimes, following the default Clang).
+test_pkgs=(libgtest-dev libgmock-dev "${bench_pkgs[@]}" desktop-file-utils
+           xvfb xauth xdotool xclip x11-apps imagemagick clang libclang-rt-dev
+           ebook2cw sox libsox-fmt-all multimon-ng)
 
 case "${1:-build}" in
   build|run) wanted=("${build_pkgs[@]}") ;;
+  bench) wanted=("${build_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  package) wanted=("${build_pkgs[@]}" "${package_pkgs[@]}") ;;
   test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
-  *) echo "usage: $0 build|test|run" >&2; exit 2 ;;
+  *) echo "usage: $0 build|run|bench|package|test" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -2,18 +2,20 @@
 # Builds the fuzz targets with Clang and libFuzzer and runs them.
 # Usage: scripts/fuzz.sh TARGET|all SECONDS
 #        scripts/fuzz.sh build          (only builds the targets, into build/fuzz/fuzz/)
-#   TARGET: hex_reader, decode_pass, configuration, text_bytes, read_to_end or bmp_length.
+#   TARGET: hex_reader, decode_pass, line_breaker, configuration, text_bytes, read_to_end,
+#           bmp_length or audio_input.
 # Each target starts from a copy of its seed corpus in tests/fuzz/corpus (the repository is
 # never written). A finding stops the run: the crashing input is kept under
 # build/fuzz/findings/TARGET/ and its path printed; the script then exits non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(hex_reader decode_pass configuration text_bytes read_to_end bmp_length)
+targets=(hex_reader decode_pass line_breaker configuration text_bytes read_to_end bmp_length
+         audio_input)
 which=${1:-}
 seconds=${2:-}
 if [[ "$which" != build && ( -z "$seconds" || ! "$seconds" =~ ^[1-9][0-9]*$ ) ]]; then
-  echo "usage: $0 ${targets[*]// /|}|all SECONDS" >&2
+  echo "usage: $0 $(IFS='|'; echo "${targets[*]}")|all SECONDS" >&2
   exit 2
 fi
 if [[ "$which" != all && "$which" != build ]]; then
@@ -29,6 +31,7 @@ cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 [[ "$which" == build ]] && exit 0
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 failed=0

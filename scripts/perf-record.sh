@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Measures the decode pass and the keystroke latency of the window in a Release build and
+# Measures the decode pass, the keystroke latency of the window, the corpus figures of the
+# line breaker and doubtful values, and the line breaker's speed in a Release build, and
 # writes the figures, with a description of the machine, to docs/performance.md.
 #
 #   scripts/perf-record.sh            # build/perf, three rounds of every edit measurement
@@ -14,12 +15,13 @@ edits=${EDITS:-200}
 build=build/perf
 out=docs/performance.md
 
-scripts/deps.sh test
+scripts/deps.sh bench
 export QT_QPA_PLATFORM=offscreen
 
 echo "== build $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIRAV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target bench_decode bench_edit
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target bench_decode bench_edit \
+  bench_corpus bench_split
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
@@ -31,6 +33,16 @@ echo "== decode pass"
 "$build/bench/bench_decode" --benchmark_format=csv --benchmark_min_time=0.3 \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_filter='BM_(DecodePass|LineScan)/' 2>/dev/null | grep '^"BM_' >"$work/decode.csv"
+
+echo "== corpus and line breaker"
+"$build/bench/bench_corpus" >"$work/corpus.md"
+"$build/bench/bench_split" --benchmark_format=csv --benchmark_min_time=1 \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+  grep '^"BM_' >"$work/split.csv"
+# CPU milliseconds of one split benchmark: the median of five repetitions.
+split_ms() {
+  awk -F, -v name="\"$1_median\"" '$1 == name { printf "%.1f", $4 }' "$work/split.csv"
+}
 
 # Throughput in MB/s of one benchmark at one frame count: the median of five repetitions.
 mbps() {
@@ -73,6 +85,8 @@ compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler=$("${compiler:-c++}" --version | head -1)
 qt=$(pkg-config --modversion Qt6Core 2>/dev/null || qtpaths6 --qt-version)
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+# The audio decoder's section is written by scripts/audio-bench.sh: kept as it stands.
+audio_section=$(sed -n '/^## Audio decoder/,$p' "$out" 2>/dev/null || true)
 git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
 
 {
@@ -142,11 +156,47 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   echo "$row5x"
   echo "$rowmem"
   echo
+  echo "## CW decoder text: frames recovered and values left unmarked"
+  echo
+  echo "\`bench_corpus\` on the passes of \`tests/data/corpus\` (\`scripts/corpus/make-corpus.sh\`:"
+  echo "frames of all three modes with chatter between them keyed with ebook2cw, white noise in a"
+  echo "500 Hz filter and slow fading added with sox, decoded by \`multimon-ng -a MORSE_CW\`). A"
+  echo "frame counts as recovered when a record holds exactly its mode and values. Hand-broken:"
+  echo "a line break put before every whole header, as an operator does by eye. A record with a"
+  echo "wrong value is compared with the keyed frame it agrees with most."
+  echo
+  cat "$work/corpus.md"
+  echo
+  echo "## Line breaker on 10 MB of decoder text"
+  echo
+  echo "\`bench_split\`: the corpus's decoder texts (a pass a line) repeated to 10 MB; CPU time,"
+  echo "medians of five repetitions. The plain decode finds no frame in this text: it only looks"
+  echo "for line breaks. \"Decoding the broken text\" is the same text after the breaker, as"
+  echo "the window holds it after Break lines at headers."
+  echo
+  d=$(split_ms BM_Decode) sd=$(split_ms BM_SplitAndDecode) sp=$(split_ms BM_Split)
+  db=$(split_ms BM_DecodeBroken)
+  echo "| step | ms |"
+  echo "| --- | ---: |"
+  echo "| plain decode (\`kirav-decode\`) | $d |"
+  echo "| break lines, then decode (\`kirav-decode --split\`) | $sd |"
+  echo "| break lines alone | $sp |"
+  echo "| decode the broken text | $db |"
+  echo
+  r1=$(awk -v a="$sd" -v b="$d" 'BEGIN { printf "%.1f", a / b }')
+  r2=$(awk -v a="$sd" -v b="$db" 'BEGIN { printf "%.2f", a / b }')
+  echo "| target | measured | |"
+  echo "| --- | --- | --- |"
+  echo "| \`--split\` + decode within 2 × the plain decode of the same bytes | ${r1}× | $(verdict "$r1 <= 2") |"
+  echo "| \`--split\` + decode within 2 × decoding the broken text | ${r2}× | $(verdict "$r2 <= 2") |"
+  echo
   echo "## Raw figures"
   echo
   echo '```'
   cat "$work/decode.csv"
+  cat "$work/split.csv"
   cat "$work/edit.txt"
   echo '```'
+  [[ -z "$audio_section" ]] || printf '\n%s\n' "$audio_section"
 } >"$out"
 echo "== wrote $out"

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "AudioDecode.h"
 #include "decoding/BeaconDecoder.h"
 #include "decoding/Csv.h"
 #include "decoding/DecoderInput.h"
@@ -37,6 +38,7 @@ constexpr const char* kUsage =
     "             from standard input): the header, then each frame's row as soon as its\n"
     "             line is complete, until Ctrl+C or the end of standard input. A followed\n"
     "             file that is truncated or replaced is read again from its start.\n"
+    "  --audio    decode a recording instead (kirav-decode --audio --help)\n"
     "  --split    break lines at headers first (frames and chatter on lines of their own)\n"
     "  --text     with --split: print the rewritten text instead of CSV\n"
     "  --help     show this help and exit\n"
@@ -207,6 +209,7 @@ int Follow(const std::vector<std::string>& files) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int audioExit = kirav::tools::RunAudioDecode(argc, argv); audioExit >= 0) return audioExit;
   std::vector<std::string> files;
   SplitOptions split;
   bool follow = false;

@@ -68,8 +68,8 @@ keyed_text() {
     }'
 }
 
-for spec in "${passes[@]}"; do
-  read -r name wpm tone snr fading seed frames <<<"$spec"
+for pass in "${passes[@]}"; do
+  read -r name wpm tone snr fading seed frames <<<"$pass"
   keyed_text "$seed" "$frames" >"$out/$name.keyed.txt"
   "$here/synth-pass.sh" --text "$out/$name.keyed.txt" --out "$work/$name.wav" --wpm "$wpm" \
     --tone "$tone" --snr "$snr" --fading "$fading" --seed "$seed"

@@ -8,6 +8,7 @@ seconds=${FUZZ_SECONDS:-30}
 scripts/fuzz.sh build || { echo "FUZZ: FAILED to build the targets"; exit 1; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/lsan.supp}
 failed=0
 for dir in tests/fuzz/regressions/*/; do
   target=$(basename "$dir")

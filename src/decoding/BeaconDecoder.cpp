@@ -334,6 +334,12 @@ std::string FramesNotKeptMessage(std::size_t framesNotKept) {
 
 std::string WithCrLfLineBreaks(std::string_view text) {
   std::string out;
+  WithCrLfLineBreaks(text, out);
+  return out;
+}
+
+void WithCrLfLineBreaks(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   std::size_t start = 0;
   while (start < text.size()) {
@@ -347,7 +353,6 @@ std::string WithCrLfLineBreaks(std::string_view text) {
     out += '\n';
     start = lf + 1;
   }
-  return out;
 }
 
 }  // namespace kirav

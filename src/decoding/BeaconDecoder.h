@@ -63,5 +63,7 @@ std::string FramesNotKeptMessage(std::size_t framesNotKept);
 // Every LF without a CR before it becomes CR LF, so text from a Linux file or a Qt text box
 // splits into the same lines as text with CR LF line breaks.
 std::string WithCrLfLineBreaks(std::string_view text);
+// The same into `out`, which keeps its storage from one call to the next.
+void WithCrLfLineBreaks(std::string_view text, std::string& out);
 
 }  // namespace kirav

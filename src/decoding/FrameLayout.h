@@ -11,13 +11,13 @@ namespace kirav {
 
 // How the decode pass reads a field into its channels.
 enum class FieldReading {
-  kTime,           // lenient, unsigned
-  kStrictTime,     // strict, unsigned (mode 8)
-  kStatusBits,     // lenient, split into the switch bits
-  kLenient,        // lenient, as it stands
-  kStrict16Milli,  // strict 16-bit, times 0.001
-  kStrict16,       // strict 16-bit, as it stands
-  kStrictDouble,   // strict, as it stands (mode 8's long field)
+  kTime,             // lenient, unsigned
+  kStrictTime,       // strict, unsigned (mode 8)
+  kStatusBits,       // lenient, split into the switch bits
+  kLenient,          // lenient, as it stands
+  kStrict16Milli,    // strict 16-bit, times 0.001
+  kStrict16,         // strict 16-bit, as it stands
+  kStrictDouble,     // strict, as it stands (mode 8's long field)
   kStrict32Per1000,  // strict 32-bit, divided by 1000
 };
 
@@ -51,7 +51,7 @@ inline constexpr std::array<FieldPlace, 13> kMode2Fields = {{
 
 struct ModeLayout {
   int mode;
-  int length;                       // characters of a whole frame, header included
+  int length;  // characters of a whole frame, header included
   std::span<const FieldPlace> fields;
   // Where the satellite's groups start (after the header): the mode, the time, the status,
   // the reset counters (or mode 8's long field) and each four-digit field.
@@ -99,10 +99,14 @@ inline const ModeLayout* LayoutOfMode(int mode) {
 inline int FrameLength(char high, char low) {
   if (high != '0') return 0;
   switch (low) {
-    case '2': return 57;
-    case '4': return 49;
-    case '8': return 37;
-    default: return 0;
+    case '2':
+      return 57;
+    case '4':
+      return 49;
+    case '8':
+      return 37;
+    default:
+      return 0;
   }
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <optional>
 
 #include "decoding/BeaconDecoder.h"
@@ -12,8 +11,6 @@
 
 namespace kirav {
 namespace {
-
-constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
 
 // Bytes as the decode pass compares them: lower-case letters raised.
 constexpr std::array<char, 256> kUpper = [] {
@@ -81,7 +78,8 @@ bool FieldsFit(const Window& w, int at) {
   const int fields = length - static_cast<int>(kBeaconHeader.size()) - 2;
   const int end = std::min(w.size, at + 2 + fields);
   int digits = 0;
-  for (int k = at + 2; k < end; ++k) digits += HexDigitValue(w.slots[static_cast<std::size_t>(k)].c) >= 0;
+  for (int k = at + 2; k < end; ++k)
+    digits += HexDigitValue(w.slots[static_cast<std::size_t>(k)].c) >= 0;
   return digits >= fields - 2;
 }
 
@@ -126,6 +124,28 @@ HeaderMatch MatchHeader(const Window& w, bool headerOnly = false) {
     }
   }
   return {};
+}
+
+// The header at byte p of a line ending at lineEnd, read into `scan` (0 length: none). A
+// garbled reading loses to the real header one or two characters on: then it took a
+// character of the chatter before.
+// With `wholeWindow` false a real header leaves only its own characters in `scan`.
+HeaderMatch HeaderAt(std::string_view text, std::size_t p, std::size_t lineEnd, Window& scan,
+                     Window& lookahead, bool wholeWindow = true) {
+  // A quick look at the header's characters before the whole window.
+  Gather(text, p, lineEnd, scan, static_cast<int>(kBeaconHeader.size()) + 1);
+  const HeaderMatch look = MatchHeader(scan, true);
+  if (look.length == 0) return {};
+  if (!look.garbled && !wholeWindow) return look;
+  Gather(text, p, lineEnd, scan);
+  const HeaderMatch match = MatchHeader(scan);
+  if (!match.garbled) return match;
+  for (int k = 1; k <= 2 && k < scan.size; ++k) {
+    Gather(text, scan.slots[static_cast<std::size_t>(k)].raw, lineEnd, lookahead);
+    const HeaderMatch later = MatchHeader(lookahead);
+    if (later.length > 0 && !later.garbled) return {};
+  }
+  return match;
 }
 
 // A header found in a line: its bytes, and where its frame should end.
@@ -193,15 +213,8 @@ class Breaker {
       if (p >= lineEnd) break;
       // The pending header keeps its window; the other one takes the line from here on.
       Window& scan = windows_[1 - pendingWindow_];
-      // A quick look at the header's characters before the whole window.
-      Gather(text_, p, lineEnd, scan, static_cast<int>(kBeaconHeader.size()) + 1);
-      if (MatchHeader(scan, true).length == 0) {
-        ++p;
-        continue;
-      }
-      Gather(text_, p, lineEnd, scan);
-      const HeaderMatch match = MatchHeader(scan);
-      if (match.length == 0 || (match.garbled && ExactHeaderFollows(scan, lineEnd))) {
+      const HeaderMatch match = HeaderAt(text_, p, lineEnd, scan, lookahead_);
+      if (match.length == 0) {
         ++p;
         continue;
       }
@@ -212,7 +225,8 @@ class Breaker {
       if (match.length + 2 <= scan.size) {
         const int length = FrameLength(scan.slots[static_cast<std::size_t>(match.length)].c,
                                        scan.slots[static_cast<std::size_t>(match.length) + 1].c);
-        if (length > 0) header.frameEnd = match.length + length - static_cast<int>(kBeaconHeader.size());
+        if (length > 0)
+          header.frameEnd = match.length + length - static_cast<int>(kBeaconHeader.size());
       }
       // A break before the header when anything but blanks stands before it on its piece.
       std::size_t blanks = p;
@@ -221,8 +235,8 @@ class Breaker {
       if (inside) ++plan_.headersInsideLines;
       if (header.garbled) ++plan_.headersRepaired;
       if (inside || header.garbled) {
-        cuts_.push_back(Cut{inside ? blanks : p, header.garbled ? header.end : p, inside,
-                            header.garbled});
+        cuts_.push_back(
+            Cut{inside ? blanks : p, header.garbled ? header.end : p, inside, header.garbled});
       }
       if (inside) pieceStart = p;
       pending = header;
@@ -230,16 +244,6 @@ class Breaker {
     }
     if (pending) SettleEnd(*pending, windows_[pendingWindow_], lineEnd, pieceStart);
     if (!cuts_.empty()) Emit(lineStart, lineEnd, mask);
-  }
-
-  // Whether the real header starts one or two characters after the start of the window
-  // (then the garbled reading at the start took a character of the chatter before it).
-  bool ExactHeaderFollows(const Window& scan, std::size_t lineEnd) {
-    for (int k = 1; k <= 2 && k < scan.size; ++k) {
-      Gather(text_, scan.slots[static_cast<std::size_t>(k)].raw, lineEnd, lookahead_);
-      if (MatchHeader(lookahead_).length > 0 && !MatchHeader(lookahead_).garbled) return true;
-    }
-    return false;
   }
 
   // Cuts the chatter after a frame of known length onto a line of its own, when more than a
@@ -313,9 +317,9 @@ class Breaker {
         ++piece;
       }
       if (cut.repair) replacement += kBeaconHeader;
-      plan_.edits.push_back(TextEdit{
-          cut.repair ? TextEdit::Kind::kHeaderRepair : TextEdit::Kind::kBreak, cut.begin,
-          cut.end - cut.begin, std::move(replacement)});
+      plan_.edits.push_back(
+          TextEdit{cut.repair ? TextEdit::Kind::kHeaderRepair : TextEdit::Kind::kBreak, cut.begin,
+                   cut.end - cut.begin, std::move(replacement)});
     }
     if (mask) {
       // The last piece keeps the mask line's place; the line goes when nothing is left on it.
@@ -411,6 +415,37 @@ std::string ApplyTextEdits(std::string_view text, const std::vector<TextEdit>& e
   }
   out.append(text.substr(at));
   return out;
+}
+
+bool HasHeadersInsideLines(std::string_view text) {
+  Window window;
+  Window lookahead;
+  bool lineOpen = true;  // nothing but blanks so far on this line
+  std::size_t lineEnd = 0;
+  for (std::size_t p = 0; p < text.size(); ++p) {
+    const char c = text[p];
+    if (c == '\n') {
+      lineOpen = true;
+      continue;
+    }
+    if (kHeaderStart[static_cast<unsigned char>(c)]) {
+      if (lineEnd <= p) {
+        lineEnd = text.find('\n', p);
+        if (lineEnd == std::string_view::npos) lineEnd = text.size();
+        if (lineEnd > p && text[lineEnd - 1] == '\r') --lineEnd;
+      }
+      const HeaderMatch match = HeaderAt(text, p, lineEnd, window, lookahead, false);
+      if (match.length > 0) {
+        if (!lineOpen) return true;
+        // A header opening its line: go on after it (its own letters are no header).
+        p = window.slots[static_cast<std::size_t>(match.length - 1)].raw;
+        lineOpen = false;
+        continue;
+      }
+    }
+    if (c != ' ') lineOpen = false;
+  }
+  return false;
 }
 
 std::string BreakLinesAtHeaders(std::string_view text) {

@@ -48,6 +48,10 @@ LineBreakPlan PlanLineBreaks(std::string_view text);
 // The text with the edits made.
 std::string ApplyTextEdits(std::string_view text, const std::vector<TextEdit>& edits);
 
+// Whether some header (also a garbled one) does not open its line: a quick look for the
+// window's hint, without planning anything.
+bool HasHeadersInsideLines(std::string_view text);
+
 // Both in one step.
 std::string BreakLinesAtHeaders(std::string_view text);
 

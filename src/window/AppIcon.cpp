@@ -5,12 +5,11 @@
 #include <QPixmap>
 
 namespace kirav {
-namespace {
 
-QPixmap DrawIcon(int size) {
-  QPixmap pixmap(size, size);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
+QImage AppIconImage(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.scale(size / 64.0, size / 64.0);
 
@@ -37,14 +36,13 @@ QPixmap DrawIcon(int size) {
   painter.drawEllipse(QRectF(38, 14, 5, 5));
   painter.drawRoundedRect(QRectF(45, 13, 11, 5), 2, 2);
   painter.drawEllipse(QRectF(46, 22, 5, 5));
-  return pixmap;
+  painter.end();
+  return image;
 }
-
-}  // namespace
 
 QIcon AppIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48, 64}) icon.addPixmap(DrawIcon(size));
+  for (int size : {16, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(AppIconImage(size)));
   return icon;
 }
 

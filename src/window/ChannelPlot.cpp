@@ -45,14 +45,20 @@ bool FillTable(const RecordTable& records, int rows, int columns,
   data.rows = rows > 0 ? rows : 0;
   data.columns = columns;
   data.cells.assign(static_cast<std::size_t>(data.rows) * static_cast<std::size_t>(columns), 0.0);
+  data.doubtful.clear();
   for (int row = 0; row < data.rows; ++row) {
     int column = 0;
     for (ChannelIndex channel : channels) {
       if (column >= columns) break;
       const std::optional<double> value = records.ReadChannel(row + 1, channel);
       if (!value) return false;
-      data.cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
-                 static_cast<std::size_t>(column)] = *value;
+      const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                             static_cast<std::size_t>(column);
+      data.cells[at] = *value;
+      if (records.Record(row + 1)->IsDoubtful(channel)) {
+        if (data.doubtful.empty()) data.doubtful.assign(data.cells.size(), false);
+        data.doubtful[at] = true;
+      }
       ++column;
     }
   }

@@ -4,7 +4,9 @@
 #include <QPalette>
 
 #include "window/DisplayFormat.h"
+#include "window/DoubtColor.h"
 #include "window/Fonts.h"
+#include "window/ValueBox.h"
 
 namespace kirav {
 namespace {
@@ -49,7 +51,8 @@ void SetBackground(QWidget* widget, const QColor& color) {
 
 }  // namespace
 
-ChannelRows::ChannelRows(QWidget* frame) : group_(new QButtonGroup(frame)) {
+ChannelRows::ChannelRows(QWidget* frame)
+    : group_(new QButtonGroup(frame)), normalText_(frame->palette().color(QPalette::Text)) {
   const QFont font = SansFont(8.25);
   for (ChannelIndex i = 0; i < kChannelCount; ++i) {
     const Place place = kPlaces[Index(i)];
@@ -120,11 +123,28 @@ void ChannelRows::ApplyGyroLayout() {
 }
 
 void ChannelRows::ShowRecord(const RecordTable& records, int recordNumber) {
+  const TelemetryRecord* record = records.Record(recordNumber);
   for (ChannelIndex i = 0; i < kChannelCount; ++i) {
     if (const auto value = records.ReadChannel(recordNumber, i)) {
-      Text1(i)->setText(FormatChannelValue(i, *value));
+      const bool doubtful = record != nullptr && record->IsDoubtful(i);
+      QString note;
+      if (doubtful) {
+        const std::string_view received = record->ReceivedChars(i);
+        note = received.empty() ? QStringLiteral("Doubtful: nothing received for this value")
+                                : QStringLiteral("Doubtful: received \"%1\"").arg(Text(received));
+      }
+      ShowFromStart(*Text1(i), FormatChannelValue(i, *value), note);
+      SetTextColor(Text1(i), doubtful);
     }
   }
+}
+
+void ChannelRows::SetTextColor(QLineEdit* box, bool doubtful) {
+  const QColor color = doubtful ? kDoubtfulColor : normalText_;
+  QPalette palette = box->palette();
+  if (palette.color(QPalette::Text) == color) return;
+  palette.setColor(QPalette::Text, color);
+  box->setPalette(palette);
 }
 
 void ChannelRows::Highlight(ChannelIndex channel) {

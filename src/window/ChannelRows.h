@@ -37,14 +37,16 @@ class ChannelRows {
   void ApplyDefaultLayout();
   // Channels 14 to 16 become the gyro rates; rows 17 and 18 hidden, their units cleared.
   void ApplyGyroLayout();
-  // Writes each channel of the record into its value box; a box whose value cannot be read
-  // (a record outside the table) keeps its text.
+  // Writes each channel of the record into its value box, from the text's start; a doubtful
+  // value in the doubt colour, with what was received as its tool tip. A box whose value
+  // cannot be read (a record outside the table) keeps its text.
   void ShowRecord(const RecordTable& records, int recordNumber);
   // White value boxes, the channel's own light yellow, and its button selected.
   void Highlight(ChannelIndex channel);
 
  private:
   static std::size_t Index(ChannelIndex i) { return static_cast<std::size_t>(i); }
+  void SetTextColor(QLineEdit* box, bool doubtful);
 
   std::array<QRadioButton*, kChannelCount> options_{};
   std::array<QLineEdit*, kChannelCount> values_{};
@@ -52,6 +54,7 @@ class ChannelRows {
   QLabel* spareUnit_ = nullptr;
   QLabel* modeLabel_ = nullptr;
   QButtonGroup* group_ = nullptr;
+  QColor normalText_;
   // The layout in force. A decode pass applies a layout for every frame it reads, so applying
   // the one already in force again must cost nothing; only the layouts touch the captions,
   // the units and the visibility of rows 17 and 18.

@@ -11,10 +11,17 @@ struct ChartData {
   int rows = 0;
   int columns = 0;
   std::vector<double> cells;  // row-major, rows * columns
+  // Cells whose value is doubtful, in the same order; empty when every value is sure.
+  std::vector<bool> doubtful;
 
   double At(int row, int column) const {
     return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                  static_cast<std::size_t>(column)];
+  }
+  bool IsDoubtful(int row, int column) const {
+    const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                           static_cast<std::size_t>(column);
+    return at < doubtful.size() && doubtful[at];
   }
 };
 

@@ -50,6 +50,10 @@ FileDialogs FileDialogs::System() {
     return QFileDialog::getSaveFileName(parent, QStringLiteral("Save CSV"), QString(),
                                         QStringLiteral("CSV files (*.csv);;All files (*)"));
   };
+  dialogs.openRecordingPath = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open recording"), QString(),
+                                        QStringLiteral("Recordings (*.wav *.flac *.ogg *.oga);;All files (*)"));
+  };
   dialogs.showError = [](QWidget* parent, const QString& title, const QString& message) {
     QMessageBox::warning(parent, title, message);
   };

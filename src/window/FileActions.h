@@ -41,6 +41,7 @@ struct FileDialogs {
   // The chosen file, or an empty text when the operator cancels.
   std::function<QString(QWidget* parent)> openPath;
   std::function<QString(QWidget* parent)> savePath;
+  std::function<QString(QWidget* parent)> openRecordingPath;
   std::function<void(QWidget* parent, const QString& title, const QString& message)> showError;
 
   static FileDialogs System();

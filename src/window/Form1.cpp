@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -32,6 +33,7 @@
 #include "window/Fonts.h"
 #include "window/QtChartView.h"
 #include "window/RecordBrowser.h"
+#include "window/RecordingOpener.h"
 
 namespace kirav {
 namespace {
@@ -57,8 +59,19 @@ void SetColors(QWidget* widget, QPalette::ColorRole backgroundRole, const QColor
   widget->setPalette(palette);
 }
 
+QString NoLogMessage(const QString& folder) {
+  return QStringLiteral("No decode log is written: the folder %1 cannot be made.")
+      .arg(QDir::toNativeSeparators(folder));
+}
+
 Form1Options WithDefaults(Form1Options options) {
   if (options.programFolder.isEmpty()) options.programFolder = QApplication::applicationDirPath();
+  if (options.userDataFolder.isEmpty()) {
+    options.userDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  }
+  if (options.userConfigFolder.isEmpty()) {
+    options.userConfigFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+  }
   if (!options.shortDate) {
     options.shortDate = [] {
       return QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
@@ -81,7 +94,10 @@ Form1Options WithDefaults(Form1Options options) {
 
 }  // namespace
 
-Form1::Form1(Form1Options options) : options_(WithDefaults(std::move(options))) {
+Form1::Form1(Form1Options options)
+    : options_(WithDefaults(std::move(options))),
+      places_(ChooseFilePlaces(
+          {options_.programFolder, options_.userDataFolder, options_.userConfigFolder})) {
   if (options_.keys == nullptr) {
     systemKeys_ = std::make_unique<SystemKeySource>();
     options_.keys = systemKeys_.get();
@@ -217,6 +233,9 @@ void Form1::BuildMenus() {
   QAction* open = file->addAction(QStringLiteral("Open"));
   open->setObjectName(QStringLiteral("MenuFileOpen"));
   connect(open, &QAction::triggered, this, &Form1::OpenFile);
+  QAction* openRecording = file->addAction(QStringLiteral("Open recording..."));
+  openRecording->setObjectName(QStringLiteral("MenuFileOpenRecording"));
+  connect(openRecording, &QAction::triggered, this, &Form1::OpenRecordingFile);
   QAction* save = file->addAction(QStringLiteral("Save CSV..."));
   save->setObjectName(QStringLiteral("MenuFileSaveCsv"));
   connect(save, &QAction::triggered, this, &Form1::SaveCsv);
@@ -231,6 +250,13 @@ void Form1::BuildMenus() {
   exit->setObjectName(QStringLiteral("MenuFileExit"));
   connect(exit, &QAction::triggered, this, &Form1::ExitProgram);
 
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+  edit->setObjectName(QStringLiteral("MnuEdit"));
+  QAction* breakLines = edit->addAction(QStringLiteral("Break lines at headers"));
+  breakLines->setObjectName(QStringLiteral("MenuEditBreakLines"));
+  breakLines->setShortcut(kBreakLinesShortcut);
+  connect(breakLines, &QAction::triggered, this, &Form1::BreakLines);
+
   QAction* info = menuBar()->addAction(QStringLiteral("Info"));
   info->setObjectName(QStringLiteral("MnuInfo"));
   connect(info, &QAction::triggered, this, &Form1::ShowInfo);
@@ -241,10 +267,13 @@ void Form1::Load() {
   rows_->ApplyDefaultLayout();
   LoadConfiguration();
   picture2_->SetUp();
+  const DecodeLogPlace logPlace{FileSystemPath(places_.logFolder),
+                                options_.shortDate().toStdString()};
+  ShowLogPlace(places_.logFolder.isEmpty() ? nullptr : &logPlace);
 }
 
 void Form1::LoadConfiguration() {
-  const QString path = options_.programFolder + QStringLiteral("/conf.ini");
+  const QString path = places_.configFile;
   const ConfigurationFile file = LoadConfigurationFile(FileSystemPath(path));
   const Configuration& configuration = file.settings;
   // A conf.ini that is there but cannot be taken leaves the defaults, and says why.
@@ -312,8 +341,27 @@ void Form1::WriteLogSoon() {
     ShowPassResult(result);
     ShowFramesNotKept(result.framesNotKept);
   }
-  DecodeLogPlace place{FileSystemPath(options_.programFolder), options_.shortDate().toStdString()};
-  logWriter_.Post([place = std::move(place), text = std::move(text)] {
+  // The quiet hint to break lines is judged on the settled text, not at every keystroke.
+  ShowBreakLinesHint(HasHeadersInsideLines(text));
+  const DecodeLogPlace place{FileSystemPath(places_.logFolder),
+                             options_.shortDate().toStdString()};
+  const bool logged = !places_.logFolder.isEmpty();
+  ShowLogPlace(logged ? &place : nullptr);
+  if (!logged) {
+    if (!toldNoLog_) {
+      // Said once, after the edit has been handled.
+      toldNoLog_ = true;
+      QMetaObject::invokeMethod(
+          this,
+          [this] {
+            options_.dialogs.showError(this, QStringLiteral("Decode log"),
+                                       NoLogMessage(places_.wantedLogFolder));
+          },
+          Qt::QueuedConnection);
+    }
+    return;
+  }
+  logWriter_.Post([place, text = std::move(text)] {
     WriteDecodeLog(place, WithCrLfLineBreaks(text));
   });
 }
@@ -431,6 +479,51 @@ void Form1::ShowFramesNotKept(std::size_t framesNotKept) {
   framesNotKeptText_.clear();
 }
 
+// One quiet line in the status box while frames stand inside lines; it goes when they no
+// longer do, and never replaces another message.
+void Form1::ShowBreakLinesHint(bool show) {
+  const QString hint = BreakLinesHint();
+  if (show && text7_->text().isEmpty()) {
+    text7_->setText(hint);
+  } else if (!show && text7_->text() == hint) {
+    text7_->clear();
+  }
+}
+
+QString Form1::BreakLinesHint() {
+  return QStringLiteral("Frames inside lines: Edit > Break lines at headers (%1)")
+      .arg(QKeySequence(kBreakLinesShortcut).toString(QKeySequence::NativeText));
+}
+
+// Rewrites the text box with every frame on a line of its own, as one undo step. Having
+// chosen it once, the operator gets text that arrives from a followed file broken alike.
+void Form1::BreakLines() {
+  breakArrivingLines_ = true;
+  const std::string text = text8_->toPlainText().toStdString();
+  const LineBreakPlan plan = PlanLineBreaks(text);
+  if (plan.Empty()) return;
+  QTextCursor cursor(text8_->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(QString::fromStdString(ApplyTextEdits(text, plan.edits)));
+  cursor.endEditBlock();
+}
+
+// The text box's tool tip names the day's decode log, so the operator can find it.
+void Form1::ShowLogPlace(const DecodeLogPlace* logPlace) {
+  std::filesystem::path path =
+      logPlace != nullptr ? DecodeLogPath(*logPlace) : std::filesystem::path();
+  if (!text8_->toolTip().isEmpty() && path == shownLogPath_) return;
+  shownLogPath_ = std::move(path);
+  if (logPlace == nullptr) {
+    text8_->setToolTip(NoLogMessage(places_.wantedLogFolder));
+  } else {
+    const QString file = QString::fromStdString(shownLogPath_.filename().string());
+    text8_->setToolTip(QStringLiteral("Every change is written to the decode log %1")
+                           .arg(QDir::toNativeSeparators(places_.logFolder + u'/' + file)));
+  }
+}
+
 void Form1::ShowLayout(const LayoutChoice& choice) {
   if (choice.layout == ChannelLayout::kGyro) {
     rows_->ApplyGyroLayout();
@@ -474,6 +567,8 @@ void Form1::ShowRecord(int recordNumber) { rows_->ShowRecord(records(), recordNu
 PlotSource Form1::Source() const {
   return PlotSource{records(), [this](ChannelIndex i) { return Option1(i)->text(); }};
 }
+
+void Form1::OpenRecordingFile() { OpenRecording(this, text8_, options_.dialogs); }
 
 void Form1::OpenFile() {
   if (auto text = OpenBeaconText(this, options_.dialogs)) text8_->setPlainText(*text);

@@ -13,6 +13,8 @@
 // Construction options let tests and benchmarks replace what touches the outside world:
 //   Form1Options options;
 //   options.programFolder = tempDir;              // decode log and conf.ini go here
+//   options.userDataFolder = ...;                 // when programFolder cannot be written
+//   options.userConfigFolder = ...;
 //   options.shortDate = [] { return "12/11/2024"; };
 //   options.makeChart = [&](QWidget*) { return std::make_unique<RecordingChart>(); };
 //   options.keys = &fakeKeys;                     // Shift / right button state
@@ -26,6 +28,7 @@
 // more edit (insertPlainText): that is one decode pass, the decode log, the record shown and
 // channel 18 plotted twice. Controls are reachable through the accessors below or by their
 // object names ("Text8", "Option1_14", "Text1_3", "Label2_13", "HScroll1", "MSChart2", ...).
+// The user folders default to QStandardPaths' AppDataLocation and AppConfigLocation.
 #include <QMainWindow>
 #include <QTimer>
 #include <cstddef>
@@ -36,7 +39,9 @@
 #include "decoding/FileFollower.h"
 #include "decoding/IncrementalDecoder.h"
 #include "decoding/LatestJobRunner.h"
+#include "decoding/DecodeLog.h"
 #include "decoding/RecordTable.h"
+#include "files/FilePlaces.h"
 #include "window/ChannelPlot.h"
 #include "window/ChannelRows.h"
 #include "window/ChartView.h"
@@ -67,6 +72,9 @@ struct PlotFunctions {
 
 struct Form1Options {
   QString programFolder;
+  // Where the decode log and conf.ini are when programFolder cannot be written (FilePlaces.h).
+  QString userDataFolder;
+  QString userConfigFolder;
   std::function<QString()> shortDate;
   std::function<std::unique_ptr<ChartView>(QWidget* frame1)> makeChart;
   KeySource* keys = nullptr;  // not owned
@@ -86,6 +94,12 @@ class Form1 : public QMainWindow {
 
   // Menu commands.
   void OpenFile();
+  void OpenRecordingFile();
+  // "Break lines at headers": every frame and the chatter on lines of their own, one undo step.
+  void BreakLines();
+  // The status box's hint while frames stand inside lines.
+  static QString BreakLinesHint();
+  static constexpr QKeyCombination kBreakLinesShortcut{Qt::CTRL, Qt::Key_L};
   void SaveCsv();
   void ShowInfo();
   void ExitProgram();
@@ -120,6 +134,8 @@ class Form1 : public QMainWindow {
   ChartView& Chart() const { return *chart_; }
   const QString& ImagePath() const { return imagePath_; }
   const QString& ProgramFolder() const { return options_.programFolder; }
+  // Where the decode log is written and conf.ini was read.
+  const FilePlaces& Places() const { return places_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -146,6 +162,8 @@ class Form1 : public QMainWindow {
   void ShowPassResult(const DecodeResult& result);
   void ShowLayout(const LayoutChoice& choice);
   void ShowFramesNotKept(std::size_t framesNotKept);
+  void ShowBreakLinesHint(bool show);
+  void ShowLogPlace(const DecodeLogPlace* logPlace);
   void Capture();
   PlotSource Source() const;
 
@@ -161,6 +179,7 @@ class Form1 : public QMainWindow {
   std::string arrivingTail_;
   QAction* followAction_ = nullptr;
   QAction* stopFollowingAction_ = nullptr;
+  FilePlaces places_;
   QString imagePath_;
   std::unique_ptr<SystemKeySource> systemKeys_;
   std::unique_ptr<KeyState> keyState_;
@@ -181,6 +200,8 @@ class Form1 : public QMainWindow {
   bool centred_ = false;
   std::size_t framesNotKept_ = 0;  // of the last pass
   QString framesNotKeptText_;      // what the status line was given for them
+  std::filesystem::path shownLogPath_;
+  bool toldNoLog_ = false;
   // Last, so that it goes first: the log still waiting is written before the window goes.
   LatestJobRunner logWriter_;
 };

@@ -19,6 +19,8 @@
 #include <limits>
 #include <vector>
 
+#include "window/DoubtColor.h"
+
 namespace kirav {
 namespace {
 
@@ -111,10 +113,15 @@ class PlotItem final : public QGraphicsItem {
     setZValue(4);
   }
 
-  void Set(std::size_t series, std::vector<QRectF> rects, QPolygonF line, const QColor& color) {
+  void Set(std::size_t series, std::vector<QRectF> rects, QPolygonF line, const QColor& color,
+           QPolygonF doubtful) {
     rects_[series] = std::move(rects);
     lines_[series] = std::move(line);
     colors_[series] = color;
+    doubtful_[series] = std::move(doubtful);
+  }
+  std::size_t DoubtfulCount(std::size_t series) const {
+    return static_cast<std::size_t>(doubtful_[series].size());
   }
   std::size_t Count(std::size_t series) const {
     return rects_[series].size() + static_cast<std::size_t>(lines_[series].size());
@@ -163,6 +170,20 @@ class PlotItem final : public QGraphicsItem {
       painter->setPen(pen);
       painter->drawPolyline(placed);
     }
+    // Doubtful values: a ring in the doubt colour around each.
+    QPen ring(kDoubtfulColor);
+    ring.setCosmetic(true);
+    ring.setWidth(2);
+    painter->setPen(ring);
+    painter->setBrush(Qt::NoBrush);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    for (const QPolygonF& marks : doubtful_) {
+      for (const QPointF& point : marks) {
+        const QPointF at(area.left() + (point.x() - xMin_) * xScale,
+                         area.bottom() - (point.y() - yMin_) * yScale);
+        painter->drawEllipse(at, 3.5, 3.5);
+      }
+    }
     painter->restore();
   }
 
@@ -171,6 +192,7 @@ class PlotItem final : public QGraphicsItem {
   std::array<std::vector<QRectF>, 3> rects_;
   std::array<QPolygonF, 3> lines_;
   std::array<QColor, 3> colors_;
+  std::array<QPolygonF, 3> doubtful_;  // values marked doubtful, in data coordinates
   double xMin_ = 0.0, xMax_ = 1.0, yMin_ = 0.0, yMax_ = 1.0;
 };
 
@@ -272,6 +294,11 @@ int QtChartView::DrawnCount(int series) const {
   if (series < 1 || series > shownSeries_) return 0;
   const auto k = static_cast<std::size_t>(series - 1);
   return static_cast<int>(plotItem_->Count(k));
+}
+
+int QtChartView::DoubtfulMarkCount(int series) const {
+  if (series < 1 || series > shownSeries_) return 0;
+  return static_cast<int>(plotItem_->DoubtfulCount(static_cast<std::size_t>(series - 1)));
 }
 
 int QtChartView::CategoryTickSpacing() const { return tickSpacing_; }
@@ -465,7 +492,17 @@ void QtChartView::Redraw() {
         }
       }
     }
-    plotItem_->Set(index, std::move(rects), std::move(points), colors_[index]);
+    // Every doubtful value gets its mark, also where the envelope draws a column of rows.
+    QPolygonF marks;
+    if (k < series && !data_.doubtful.empty()) {
+      const double width = kBarGroupWidth / series;
+      for (int row = 1; row <= rows; ++row) {
+        if (!data_.IsDoubtful(row - 1, k)) continue;
+        const double x = bars && !envelope_ ? row - kBarGroupWidth / 2 + (k + 0.5) * width : row;
+        marks << QPointF(x, data_.At(row - 1, k));
+      }
+    }
+    plotItem_->Set(index, std::move(rects), std::move(points), colors_[index], std::move(marks));
   }
   plotItem_->SetRange(axisX_->min(), axisX_->max(), low_, high_);
   plotItem_->Changed();
@@ -527,10 +564,12 @@ QString QtChartView::ToolTipAt(QPoint viewportPos) const {
     }
   }
   if (bestRow == 0 || bestDistance > reach) return {};
-  return QStringLiteral("#%1  %2: %3")
-      .arg(bestRow)
-      .arg(LegendText(bestSeries + 1))
-      .arg(QString::number(data_.At(bestRow - 1, bestSeries), 'g', 6));
+  QString tip = QStringLiteral("#%1  %2: %3")
+                    .arg(bestRow)
+                    .arg(LegendText(bestSeries + 1))
+                    .arg(QString::number(data_.At(bestRow - 1, bestSeries), 'g', 6));
+  if (data_.IsDoubtful(bestRow - 1, bestSeries)) tip += QStringLiteral(" (doubtful)");
+  return tip;
 }
 
 }  // namespace kirav

@@ -63,6 +63,8 @@ class QtChartView final : public ChartView {
   bool DrawsEnvelope() const { return envelope_; }
   // Number of bars or line points drawn for shown series n (from 1).
   int DrawnCount(int series) const;
+  // Number of doubtful values marked for shown series n (from 1).
+  int DoubtfulMarkCount(int series) const;
   // Rows between two ticks of the category axis.
   int CategoryTickSpacing() const;
   // The tool tip for a position in the chart widget's viewport: record number, legend text

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "window/DisplayFormat.h"
+#include "window/ValueBox.h"
 
 namespace kirav {
 
@@ -34,7 +35,9 @@ void RecordBrowser::SetLastRecord(int frameCount) {
 
 int RecordBrowser::Position() const { return bar_->value(); }
 
-void RecordBrowser::WriteCounter() { counter_->setText(CounterText(Position(), frameCount_())); }
+void RecordBrowser::WriteCounter() {
+  ShowFromStart(*counter_, CounterText(Position(), frameCount_()));
+}
 
 void RecordBrowser::OnChange(int position) {
   WriteCounter();

@@ -48,6 +48,20 @@ TEST(PlotChannel, MakesItsRequestsInOrderAndHandsOverOneColumn) {
   EXPECT_EQ(chart.LastData()->cells, (std::vector<double>{1801, 1802, 1803}));
 }
 
+TEST(PlotChannel, HandsOverWhichValuesAreDoubtful) {
+  RecordTable records = Counted(3);
+  records.Record(2)->doubtful = 1u << 14 | 1u << 15;
+  RecordingChart chart;
+  PlotChannel(chart, {records, DefaultCaption}, 14);
+  EXPECT_EQ(chart.LastData()->doubtful, (std::vector<bool>{false, true, false}));
+  PlotThreeChannels(chart, {records, DefaultCaption}, 14, 15, 16);
+  EXPECT_EQ(chart.LastData()->doubtful,
+            (std::vector<bool>{false, false, false, true, true, false, false, false, false}));
+  // All sure: nothing to hand over.
+  PlotChannel(chart, {records, DefaultCaption}, 13);
+  EXPECT_TRUE(chart.LastData()->doubtful.empty());
+}
+
 TEST(PlotThreeChannels, MakesItsRequestsInOrderWithColoursAndLegends) {
   struct Case {
     const char* layout;

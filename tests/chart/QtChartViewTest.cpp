@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 
+#include "window/DoubtColor.h"
 #include "window/QtChartView.h"
 
 namespace kirav {
@@ -26,7 +27,7 @@ const QColor kGreen(34, 139, 34);
 const QColor kMaroon(176, 48, 96);
 
 ChartData Table(int rows, int columns, const std::function<double(int row, int column)>& value) {
-  ChartData data{rows, columns, {}};
+  ChartData data{rows, columns, {}, {}};
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) data.cells.push_back(value(row, column));
   }
@@ -233,6 +234,26 @@ TEST_F(QtChart, HoveringShowsTheValueOrElseTheWidgetsToolTip) {
     EXPECT_EQ(QToolTip::text(), c.text);
     QToolTip::hideText();
   }
+}
+
+TEST_F(QtChart, MarksDoubtfulValuesInBothChartTypes) {
+  for (int type : {ChartView::kBars, ChartView::kLines}) {
+    SCOPED_TRACE(type);
+    ChartData data = Table(20, 1, [](int row, int) { return row * 0.5; });
+    data.doubtful.assign(20, false);
+    data.doubtful[6] = data.doubtful[11] = true;  // rows 7 and 12
+    Plot(type, data, {"Battery Volt"});
+    EXPECT_EQ(view_.DoubtfulMarkCount(1), 2);
+    EXPECT_GT(CoverageOf(kDoubtfulColor).pixels, 0);
+    EXPECT_EQ(view_.ToolTipAt(PositionOf(12, type == ChartView::kBars ? 3.0 : 6.0)),
+              "#12  Battery Volt: 6 (doubtful)");
+    EXPECT_EQ(view_.ToolTipAt(PositionOf(10, type == ChartView::kBars ? 2.5 : 5.0)),
+              "#10  Battery Volt: 5");
+  }
+  // Every value sure: no mark.
+  Plot(ChartView::kLines, Table(20, 1, [](int row, int) { return row * 0.5; }), {"Battery Volt"});
+  EXPECT_EQ(view_.DoubtfulMarkCount(1), 0);
+  EXPECT_EQ(CoverageOf(kDoubtfulColor).pixels, 0);
 }
 
 }  // namespace

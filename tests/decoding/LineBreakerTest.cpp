@@ -68,6 +68,10 @@ TEST(LineBreaker, PutsEveryFrameAndTheChatterOnLinesOfTheirOwn) {
 
 TEST(LineBreaker, CountsHeadersInsideLinesAndRepairs) {
   EXPECT_TRUE(PlanLineBreaks(F2 + "\n" + F4).Empty());
+  EXPECT_FALSE(HasHeadersInsideLines(F2 + "\r\n" + F2Glued + "\r\n " + F4 + " K"));
+  EXPECT_TRUE(HasHeadersInsideLines("VVV " + F2));
+  EXPECT_TRUE(HasHeadersInsideLines(F2 + "\nK QZ7KTRKIRV" + F2.substr(11)));
+  EXPECT_FALSE(HasHeadersInsideLines("K QZ7KTRKIRTV 02 HELLO THERE"));
   const LineBreakPlan plan = PlanLineBreaks("VVV " + F2 + " " + Replace(F4, "KIRAV", "KIRTV"));
   EXPECT_EQ(plan.headersInsideLines, 2);
   EXPECT_EQ(plan.headersRepaired, 1);
@@ -151,6 +155,7 @@ TEST(LineBreaker, KeepsEveryOtherCharacterInOrder) {
   for (int round = 0; round < 3000; ++round) {
     const std::string text = RandomText(random);
     const LineBreakPlan plan = PlanLineBreaks(text);
+    EXPECT_EQ(HasHeadersInsideLines(text), plan.headersInsideLines > 0) << text;
     std::size_t previousEnd = 0;
     for (const TextEdit& e : plan.edits) {
       ASSERT_GE(e.position, previousEnd) << text;

@@ -1,11 +1,15 @@
 // A decode log that cannot be written: the pass runs to its end, the window works on, and
-// a log written before stays whole.
+// a log written before stays whole. A program folder that cannot be written sends the log to
+// the user's data folder.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
 #include <functional>
 
 #include "Frames.h"
@@ -16,15 +20,64 @@ namespace {
 
 using LogFaultTest = WindowFixture;
 
-TEST_F(LogFaultTest, ProgramFolderThatIsAFileGetsNoLog) {
+// A program folder that cannot be written (here a file of that name; an installed program's
+// folder for an operator): the log goes to the user's data folder, and the text box says so.
+TEST_F(LogFaultTest, UnwritableProgramFolderLogsInTheUserDataFolder) {
   programFolder = dir.path() / "kirav-folder";
   WriteFile(programFolder, "not a folder");
+  int errors = 0;
+  options.dialogs.showError = [&](QWidget*, const QString&, const QString&) { ++errors; };
 
   Paste(QString::fromStdString(CrLf({kMode2Frame, kMode8Frame})));
+  QCoreApplication::processEvents();
   EXPECT_EQ(Window().records().FrameCount(), 2);
   EXPECT_EQ(Window().Text2()->text(), "#1 / 2");
+  const auto log = userDir.path() / "data" / "kirav_12112024.txt";
+  EXPECT_EQ(ReadFile(log), CrLf({kMode2Frame, kMode8Frame, ""}));
+  EXPECT_EQ(Window().Text8()->toolTip(),
+            "Every change is written to the decode log " + QString::fromStdString(log.string()));
   EXPECT_EQ(FolderListing(), "kirav-folder;");
   EXPECT_EQ(ReadFile(programFolder), "not a folder");
+  EXPECT_EQ(errors, 0);
+  ExpectWorksOn();
+}
+
+// conf.ini beside an unwritable program wins; without it, the user's own is read.
+TEST_F(LogFaultTest, UnwritableProgramFolderReadsTheUserConfigurationWhenNoneIsBeside) {
+  programFolder = dir.path() / "kirav-folder";
+  WriteFile(programFolder, "not a folder");
+  std::filesystem::create_directories(userDir.path() / "config");
+  WriteFile(userDir.path() / "config" / "conf.ini", "IMAGE_PATH=/home/op/shots/\r\n");
+  EXPECT_EQ(Window().ImagePath(), "/home/op/shots/");
+  EXPECT_EQ(Window().Places().configFile,
+            QString::fromStdString((userDir.path() / "config" / "conf.ini").string()));
+}
+
+// The user's data folder cannot be made either: the window works on and says once, after the
+// edit, that no log is written.
+TEST_F(LogFaultTest, UserDataFolderThatCannotBeMadeIsToldOnce) {
+  programFolder = dir.path() / "kirav-folder";
+  WriteFile(programFolder, "not a folder");
+  WriteFile(userDir.path() / "blocker", "a file where the folder would go");
+  options.userDataFolder = QString::fromStdString((userDir.path() / "blocker" / "kirav").string());
+  QStringList told;
+  options.dialogs.showError = [&](QWidget*, const QString& title, const QString& message) {
+    told << title + ": " + message;
+  };
+
+  Paste(QString::fromStdString(CrLf({kMode2Frame, kMode8Frame})));
+  EXPECT_TRUE(told.isEmpty()) << "told inside the edit";
+  QCoreApplication::processEvents();
+  Window().Text8()->setPlainText(QString::fromStdString(kMode8Frame));
+  QCoreApplication::processEvents();
+
+  const QString expected = "No decode log is written: the folder " +
+                           QString::fromStdString((userDir.path() / "blocker" / "kirav").string()) +
+                           " cannot be made.";
+  EXPECT_EQ(told, QStringList{"Decode log: " + expected});
+  EXPECT_EQ(Window().Text8()->toolTip(), expected);
+  EXPECT_EQ(Window().records().FrameCount(), 1);
+  EXPECT_EQ(FolderListing(), "kirav-folder;");
   ExpectWorksOn();
 }
 

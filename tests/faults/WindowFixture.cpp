@@ -50,6 +50,8 @@ std::string WithCrLf(const std::string& text) {
 
 WindowFixture::WindowFixture() : programFolder(dir.path()) {
   options.shortDate = [] { return QStringLiteral("12/11/2024"); };
+  options.userDataFolder = QString::fromStdString((userDir.path() / "data").string());
+  options.userConfigFolder = QString::fromStdString((userDir.path() / "config").string());
 }
 
 Form1& WindowFixture::Window() {

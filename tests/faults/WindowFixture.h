@@ -41,6 +41,8 @@ class WindowFixture : public ::testing::Test {
   void ExpectWorksOn();
 
   TempDir dir;
+  // The user's data and configuration folders, for a program folder that cannot be written.
+  TempDir userDir{"kirav-user"};
   std::filesystem::path programFolder;
   Form1Options options;
   std::unique_ptr<Form1> window;

@@ -21,6 +21,7 @@
 #include "TempDir.h"
 #include "about/InfoWindow.h"
 #include "decoding/Csv.h"
+#include "window/DoubtColor.h"
 #include "window/Form1.h"
 
 namespace kirav {
@@ -440,10 +441,10 @@ TEST_F(Form1Test, MenusAndExit) {
   Form1& w = Window();
   QStringList entries;
   for (QAction* action : w.menuBar()->actions()) entries << action->text();
-  EXPECT_EQ(entries, (QStringList{"File", "Info"}));
+  EXPECT_EQ(entries, (QStringList{"File", "Edit", "Info"}));
   QStringList items;
   for (QAction* action : w.findChild<QMenu*>("MnuFile")->actions()) items << action->text();
-  EXPECT_EQ(items, (QStringList{"Open", "Save CSV...", "Follow...", "Stop following", "Exit"}));
+  EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Save CSV...", "Follow...", "Stop following", "Exit"}));
 
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -495,6 +496,92 @@ TEST_F(Form1Test, InfoOpensOneAboutWindowAndExitClosesIt) {
   w.findChild<QAction*>("MenuFileExit")->trigger();
   EXPECT_EQ(InfoWindow(), nullptr);
   EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(Form1Test, BreakLinesAtHeadersIsOneUndoStepAndTheHintPointsAtIt) {
+  Form1& w = Window();
+  const QString onePass = Q("VVV DE QB8XR " + kMode2Frame + " " + kMode4Frame + " K");
+  w.Text8()->setPlainText(onePass);
+  EXPECT_EQ(w.records().FrameCount(), 0);
+  // The hint is judged once the edits have settled, as the decode log is written.
+  w.SettleDecodeLog();
+  EXPECT_EQ(w.Text7()->text(), Form1::BreakLinesHint());
+  EXPECT_TRUE(w.Text7()->text().contains("Break lines at headers"));
+
+  QAction* action = w.findChild<QAction*>("MenuEditBreakLines");
+  ASSERT_NE(action, nullptr);
+  EXPECT_EQ(action->text(), "Break lines at headers");
+  EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
+  action->trigger();
+  EXPECT_EQ(w.Text8()->toPlainText(), Lines({"VVV DE QB8XR", kMode2Frame, kMode4Frame, "K"}));
+  EXPECT_EQ(w.records().FrameCount(), 2);
+  EXPECT_EQ(Values(), kRecord1);
+  w.SettleDecodeLog();
+  EXPECT_EQ(w.Text7()->text(), "");
+
+  w.Text8()->undo();
+  EXPECT_EQ(w.Text8()->toPlainText(), onePass);
+  w.SettleDecodeLog();
+  EXPECT_EQ(w.Text7()->text(), Form1::BreakLinesHint());
+
+  // The hint never replaces another message in the status box.
+  w.Text7()->setText("picture saved");
+  w.Text8()->setPlainText(onePass + " ");
+  w.SettleDecodeLog();
+  EXPECT_EQ(w.Text7()->text(), "picture saved");
+}
+
+TEST_F(Form1Test, DoubtfulValuesShowInTheirColourWithWhatWasReceived) {
+  Form1& w = Window();
+  std::string frame = kMode2Frame;
+  frame.replace(frame.find("FF9C"), 4, "FF9G");
+  w.Text8()->setPlainText(Q(frame));
+  EXPECT_EQ(w.Text1(14)->palette().color(QPalette::Text), kDoubtfulColor);
+  EXPECT_EQ(w.Text1(14)->toolTip(), "Doubtful: received \"FF9G\"");
+  EXPECT_NE(w.Text1(13)->palette().color(QPalette::Text), kDoubtfulColor);
+  EXPECT_EQ(w.Text1(13)->toolTip(), "");
+  // A sure record after it looks sure again.
+  w.Text8()->setPlainText(Q(kMode2Frame));
+  EXPECT_NE(w.Text1(14)->palette().color(QPalette::Text), kDoubtfulColor);
+  EXPECT_EQ(w.Text1(14)->toolTip(), "");
+}
+
+// A value too wide for its box shows its sign and leading digits, and the whole of it in the
+// tool tip; so does the counter at the count's limit.
+TEST_F(Form1Test, BoxesShowTheStartOfTextsTooWideAndTheWholeInTheToolTip) {
+  Form1& w = Window();
+  std::string frame = kMode2Frame;
+  frame.replace(frame.find("00012345"), 8, "12345678");  // 305419896 s
+  frame.replace(frame.find("FF9C"), 4, "FC18");          // -1000 mA
+  w.Text8()->setPlainText(Q(frame));
+  w.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  struct Case {
+    QLineEdit* box;
+    QString text;
+  };
+  const Case cases[] = {{w.Text1(0), "305419896"}, {w.Text1(14), "-1000.00"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.box->text(), c.text);
+    EXPECT_EQ(c.box->cursorPosition(), 0);
+    EXPECT_LT(c.box->inputMethodQuery(Qt::ImCursorRectangle).toRect().left(), c.box->width() / 4)
+        << c.text.toStdString();
+    EXPECT_EQ(c.box->toolTip(), c.text);
+  }
+  EXPECT_EQ(w.Text1(13)->toolTip(), "");  // 8.00 fits
+
+  std::string many;
+  for (int i = 0; i < RecordTable::kMaxFrameCount; ++i) many += kMode8Frame + "\n";
+  w.Text8()->setPlainText(Q(many));
+  w.HScroll1()->setValue(RecordTable::kMaxFrameCount);
+  QApplication::processEvents();
+  EXPECT_EQ(w.Text2()->text(), "#32767 / 32767");
+  EXPECT_EQ(w.Text2()->cursorPosition(), 0);
+  if (w.Text2()->toolTip().isEmpty()) {
+    EXPECT_LE(w.Text2()->fontMetrics().horizontalAdvance(w.Text2()->text()), w.Text2()->width());
+  } else {
+    EXPECT_EQ(w.Text2()->toolTip(), "#32767 / 32767");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// Recordings in: audio files and streams through libsndfile, raw 16-bit samples from a pipe,
+// always as one channel of float samples.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "decoding/audio/BeaconAudioDecoder.h"
+
+namespace kirav::audio {
+
+inline constexpr double kLowestSampleRate = 8000;
+inline constexpr double kHighestSampleRate = 192000;
+
+class AudioInput {
+ public:
+  virtual ~AudioInput() = default;
+  virtual double SampleRate() const = 0;
+  // Samples per channel in the whole recording, or -1 when not known (a stream).
+  virtual std::int64_t Length() const = 0;
+  // Up to `count` samples, the channels mixed to one; 0 at the end, -1 on a read error.
+  virtual long Read(float* samples, std::size_t count) = 0;
+  // Why the last read failed.
+  virtual std::string Error() const = 0;
+};
+
+// A recording in any format libsndfile reads (WAV, FLAC, Ogg Vorbis, ...). On failure
+// nothing is returned and `error` says why in a few words.
+std::unique_ptr<AudioInput> OpenAudioFile(const std::string& path, std::string& error);
+// The same from an open file descriptor, such as a pipe of WAV data on standard input.
+std::unique_ptr<AudioInput> OpenAudioDescriptor(int fd, std::string& error);
+// Raw signed 16-bit little-endian samples of one channel from a stream.
+std::unique_ptr<AudioInput> OpenRawSamples(std::FILE* stream, double sampleRate, std::string& error);
+
+// Decodes the whole input. `progress` (optional) hears the share done, 0 to 1, now and then,
+// and stops the decoding by returning false; the function then returns false with `error`
+// empty. A read error returns false with its reason.
+bool DecodeAudio(AudioInput& input, const DecoderOptions& options,
+                 const BeaconAudioDecoder::LineSink& sink, std::string& error,
+                 const std::function<bool(double)>& progress = {});
+
+}  // namespace kirav::audio

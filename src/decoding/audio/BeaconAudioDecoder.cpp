@@ -1,0 +1,1058 @@
+#include "decoding/audio/BeaconAudioDecoder.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string_view>
+#include <utility>
+
+#include "decoding/audio/MorseCode.h"
+
+namespace kirav::audio {
+namespace {
+
+using Complex = std::complex<double>;
+
+constexpr std::string_view kHeader = "QZ7KTRKIRAV";
+constexpr std::string_view kHex = "0123456789ABCDEF";
+constexpr double kTickSeconds = 0.001;     // one baseband sample per millisecond
+constexpr double kLowestTone = 300;        // Hz
+constexpr double kHighestTone = 3000;      // Hz
+constexpr double kSlowestWpm = 10;
+constexpr double kFastestWpm = 40;
+constexpr double kToneLookahead = 3.0;     // seconds the tone search runs ahead of the mixer
+constexpr double kSpectrumMemory = 4.0;    // seconds, time constant of the averaged spectrum
+constexpr int kNarrowTicks = 8;            // coherent sum for the keying envelope
+constexpr double kDoubtNats = 10.0;        // a character decided by less is unsure
+constexpr double kJitterPenalty = 1.0;     // nats for a quarter unit of timing slip
+constexpr std::size_t kBeamWidth = 160;
+constexpr double kRescanSeconds = 60;
+
+// Field groups after the mode, per mode.
+std::vector<int> GroupsOfMode(char mode) {
+  switch (mode) {
+    case '2': return {8, 2, 10, 4, 4, 4, 4, 4, 4};
+    case '4': return {8, 2, 10, 4, 4, 4, 4};
+    default: return {8, 2, 10, 4};
+  }
+}
+
+// One keyed element of a character: its start in units from the character's start.
+struct Element {
+  int offset;
+  bool dash;
+};
+
+struct CharacterKeying {
+  char character = 0;
+  int units = 0;
+  std::vector<Element> elements;
+};
+
+CharacterKeying KeyingOf(char c) {
+  CharacterKeying k;
+  k.character = c;
+  const std::string_view pattern = MorsePattern(c);
+  int at = 0;
+  for (char e : pattern) {
+    k.elements.push_back({at, e == '-'});
+    at += (e == '-' ? 3 : 1) + 1;
+  }
+  k.units = PatternUnits(pattern);
+  return k;
+}
+
+// The header's keyed intervals in units from its start, and its length.
+struct HeaderTemplate {
+  std::vector<std::pair<int, int>> on;   // [begin, end)
+  std::vector<std::pair<int, int>> off;  // the gaps between them
+  int units = 0;
+  int onUnits = 0;
+};
+
+HeaderTemplate MakeHeaderTemplate() {
+  HeaderTemplate t;
+  int at = 0;
+  for (char c : kHeader) {
+    for (char e : MorsePattern(c)) {
+      const int len = e == '-' ? 3 : 1;
+      if (!t.on.empty() && t.on.back().second < at) t.off.emplace_back(t.on.back().second, at);
+      t.on.emplace_back(at, at + len);
+      t.onUnits += len;
+      at += len + 1;
+    }
+    at += 2;
+  }
+  t.units = t.on.back().second;
+  return t;
+}
+
+const HeaderTemplate& Header() {
+  static const HeaderTemplate header = MakeHeaderTemplate();
+  return header;
+}
+
+// The longest a frame can take after its header, in units: every character the longest
+// hexadecimal one (a zero), every group after a word space.
+int LongestFrameUnits() {
+  const int zero = PatternUnits(MorsePattern('0')) + 3;
+  return 46 * zero + 10 * 7 + 16;
+}
+
+double LogBesselI0(double x) {
+  if (x < 3.75) {
+    const double t = (x / 3.75) * (x / 3.75);
+    return std::log(1 + t * (3.5156229 + t * (3.0899424 + t * (1.2067492 + t * (0.2659732 +
+                    t * (0.0360768 + t * 0.0045813))))));
+  }
+  const double t = 3.75 / x;
+  return x - 0.5 * std::log(x) +
+         std::log(0.39894228 + t * (0.01328592 + t * (0.00225319 + t * (-0.00157565 +
+                  t * (0.00916281 + t * (-0.02057706 + t * (0.02635537 +
+                  t * (-0.01647633 + t * 0.00392377))))))));
+}
+
+// The log-likelihood ratio of "keyed" against "not keyed" for the magnitude y of a coherent
+// sum, when keying adds amplitude a and the noise has variance v.
+double KeyedLlr(double y, double a, double v) {
+  if (v <= 0) return 0;
+  return LogBesselI0(2 * a * y / v) - a * a / v;
+}
+
+}  // namespace
+
+class BeaconAudioDecoder::Impl {
+ public:
+  Impl(double sampleRate, DecoderOptions options, LineSink sink)
+      : rate_(sampleRate), options_(options), sink_(std::move(sink)) {
+    tickSamples_ = std::max(1, static_cast<int>(std::lround(rate_ * kTickSeconds)));
+    tickRate_ = rate_ / tickSamples_;
+    dcAlpha_ = 1 - std::exp(-2 * std::numbers::pi * 5 / rate_);
+    if (options_.toneHz) {
+      SetTone(*options_.toneHz);
+    } else {
+      fftSize_ = 256;
+      while (rate_ / fftSize_ > 6) fftSize_ *= 2;
+      fftIn_ = fftwf_alloc_real(static_cast<std::size_t>(fftSize_));
+      fftOut_ = fftwf_alloc_complex(static_cast<std::size_t>(fftSize_ / 2 + 1));
+      plan_ = fftwf_plan_dft_r2c_1d(fftSize_, fftIn_, fftOut_, FFTW_ESTIMATE);
+      window_.resize(static_cast<std::size_t>(fftSize_));
+      for (int i = 0; i < fftSize_; ++i)
+        window_[static_cast<std::size_t>(i)] =
+            static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / fftSize_));
+      average_.assign(static_cast<std::size_t>(fftSize_ / 2 + 1), 0.0);
+      delay_.resize(static_cast<std::size_t>(kToneLookahead * rate_));
+    }
+    if (options_.wpm) unitTicks_ = 1.2 / *options_.wpm * tickRate_;
+    prefixEnergy_.push_back(0);
+    prefixSum_.push_back(0);
+    header_ = Header();
+  }
+
+  ~Impl() {
+    if (plan_ != nullptr) fftwf_destroy_plan(plan_);
+    if (fftIn_ != nullptr) fftwf_free(fftIn_);
+    if (fftOut_ != nullptr) fftwf_free(fftOut_);
+  }
+
+  void Push(const float* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      double x = samples[i];
+      if (!std::isfinite(x)) x = 0;
+      dc_ += dcAlpha_ * (x - dc_);
+      x -= dc_;
+      // Long blocks are decoded as they go: memory stays flat however much comes at once.
+      if (Available() >= nextProcess_) {
+        Process(false);
+        nextProcess_ = Available() + static_cast<std::int64_t>(tickRate_);
+      }
+      if (plan_ == nullptr) {
+        Mix(x);
+        continue;
+      }
+      fftIn_[fftFill_] = static_cast<float>(x) * window_[static_cast<std::size_t>(fftFill_)];
+      if (++fftFill_ == fftSize_) {
+        fftFill_ = 0;
+        SearchTone();
+      }
+      // The mixer takes the samples a few seconds late, when the tone search has heard them.
+      if (delayCount_ < delay_.size()) {
+        delay_[(delayHead_ + delayCount_++) % delay_.size()] = static_cast<float>(x);
+      } else {
+        const double out = delay_[delayHead_];
+        delay_[delayHead_] = static_cast<float>(x);
+        delayHead_ = (delayHead_ + 1) % delay_.size();
+        Mix(out);
+      }
+    }
+    Process(false);
+  }
+
+  void Finish() {
+    while (delayCount_ > 0) {
+      Mix(delay_[delayHead_]);
+      delayHead_ = (delayHead_ + 1) % delay_.size();
+      --delayCount_;
+    }
+    Process(true);
+  }
+
+  double tone() const { return tone_; }
+
+ private:
+  // ---------------------------------------------------------------- front end
+
+  void SetTone(double hz) {
+    tone_ = hz;
+    const double w = -2 * std::numbers::pi * hz / rate_;
+    step_ = Complex(std::cos(w), std::sin(w));
+  }
+
+  void SearchTone() {
+    fftwf_execute(plan_);
+    const double alpha = std::min(1.0, fftSize_ / rate_ / kSpectrumMemory);
+    for (std::size_t k = 0; k < average_.size(); ++k) {
+      const double p = double(fftOut_[k][0]) * fftOut_[k][0] + double(fftOut_[k][1]) * fftOut_[k][1];
+      average_[k] += alpha * (p - average_[k]);
+    }
+    const double binHz = rate_ / fftSize_;
+    const auto lo = static_cast<std::size_t>(kLowestTone / binHz);
+    const auto hi = std::min(average_.size() - 2, static_cast<std::size_t>(kHighestTone / binHz) + 1);
+    std::size_t best = lo;
+    for (std::size_t k = lo; k <= hi; ++k)
+      if (average_[k] > average_[best]) best = k;
+    // A tone stands well above the noise around it.
+    const std::size_t span = static_cast<std::size_t>(150 / binHz);
+    std::vector<double> around;
+    for (std::size_t k = best > span ? best - span : 1; k <= std::min(average_.size() - 1, best + span); ++k) {
+      if (k + 3 < best || k > best + 3) around.push_back(average_[k]);
+    }
+    if (around.empty() || average_[best] <= 0) return;
+    std::nth_element(around.begin(), around.begin() + static_cast<long>(around.size() / 2), around.end());
+    if (average_[best] < 12 * around[around.size() / 2]) return;
+    const double l = std::log(average_[best - 1] + 1e-30), c = std::log(average_[best]),
+                 r = std::log(average_[best + 1] + 1e-30);
+    const double denom = l - 2 * c + r;
+    const double shift = denom < 0 ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5) : 0.0;
+    SetTone((static_cast<double>(best) + shift) * binHz);
+  }
+
+  // Each tick is the mixed signal under a triangle two ticks wide: the image at twice the
+  // tone, which a plain sum per tick lets through, stays 17 dB down or more.
+  void Mix(double x) {
+    const Complex v = x * osc_;
+    tickAcc_ += v;
+    tickMoment_ += static_cast<double>(tickFill_) * v;
+    osc_ *= step_;
+    if (++tickFill_ < tickSamples_) return;
+    osc_ /= std::abs(osc_);
+    const double m = tickSamples_;
+    const Complex rising = tickMoment_ / m;  // weights k/m over this tick
+    AddTick((lastRising_ + tickAcc_ - rising) / m);
+    lastRising_ = rising;
+    tickAcc_ = 0;
+    tickMoment_ = 0;
+    tickFill_ = 0;
+  }
+
+  void AddTick(Complex z) {
+    ticks_.push_back(std::complex<float>(z));
+    prefixSum_.push_back(prefixSum_.back() + z);
+    // The keying envelope: energy of the coherent sum over the last few ticks.
+    const std::size_t n = ticks_.size();
+    const Complex narrow =
+        n >= kNarrowTicks ? prefixSum_[n] - prefixSum_[n - kNarrowTicks] : prefixSum_[n] - prefixSum_[0];
+    prefixEnergy_.push_back(prefixEnergy_.back() + std::norm(narrow) / kNarrowTicks);
+  }
+
+  // ------------------------------------------------------------------ buffers
+
+  std::int64_t Available() const { return tickBase_ + static_cast<std::int64_t>(ticks_.size()); }
+  std::size_t Index(std::int64_t tick) const { return static_cast<std::size_t>(tick - tickBase_); }
+  std::int64_t Clamp(std::int64_t tick) const { return std::clamp(tick, tickBase_, Available()); }
+  double Energy(std::int64_t a, std::int64_t b) const {
+    a = Clamp(a);
+    b = Clamp(b);
+    return b > a ? prefixEnergy_[Index(b)] - prefixEnergy_[Index(a)] : 0.0;
+  }
+  Complex Sum(std::int64_t a, std::int64_t b) const {
+    a = Clamp(a);
+    b = Clamp(b);
+    return b > a ? prefixSum_[Index(b)] - prefixSum_[Index(a)] : Complex{};
+  }
+
+  // Drops what nothing will read again.
+  void Trim() {
+    const auto keep = static_cast<std::int64_t>((kRescanSeconds + 5) / kTickSeconds);
+    std::int64_t from = std::min({scanPos_, chatterPos_, Available() - keep});
+    if (locked_) from = std::min(from, frameStart_);
+    const std::int64_t drop = from - tickBase_;
+    if (drop < static_cast<std::int64_t>(60 / kTickSeconds)) return;
+    const auto d = static_cast<long>(drop);
+    ticks_.erase(ticks_.begin(), ticks_.begin() + d);
+    prefixSum_.erase(prefixSum_.begin(), prefixSum_.begin() + d);
+    prefixEnergy_.erase(prefixEnergy_.begin(), prefixEnergy_.begin() + d);
+    tickBase_ = from;
+  }
+
+  // --------------------------------------------------------- speed and level
+
+  // The noise floor and the keyed level of the envelope, and the dot length, from the last
+  // twenty seconds. The envelope is smoothed over several lengths; the dot length comes from
+  // the longest smoothing that still keeps the dots apart: weak signals need it long.
+  void EstimateSpeed() {
+    const std::int64_t end = Available();
+    const std::int64_t begin =
+        std::max(tickBase_ + 64, end - static_cast<std::int64_t>(20 * tickRate_));
+    if (end - begin < static_cast<std::int64_t>(2 * tickRate_)) return;
+    std::vector<double> e, sorted;
+    auto smooth = [&](int w) {
+      e.clear();
+      // Coherent sums: the tone is known to a hertz or so, far less than 1 / (48 ms).
+      for (std::int64_t n = begin; n < end; ++n) e.push_back(std::norm(Sum(n - w - kNarrowTicks, n)) / (w + kNarrowTicks));
+      sorted = e;
+    };
+    auto quantile = [&](double q) {
+      auto it = sorted.begin() + static_cast<long>(q * static_cast<double>(sorted.size() - 1));
+      std::nth_element(sorted.begin(), it, sorted.end());
+      return *it;
+    };
+    smooth(1);
+    noise_ = quantile(0.2) / 0.5;
+    levelKnown_ = false;
+    double bestCost = std::numeric_limits<double>::max();
+    double bestUnit = 0;
+    const double slowest = 1.2 / kSlowestWpm * tickRate_, fastest = 1.2 / kFastestWpm * tickRate_;
+    for (int w : {4, 8, 12, 16, 24, 32, 48}) {
+      smooth(w);
+      const double low = quantile(0.2), high = quantile(0.9);
+      // Noise alone puts these two quantiles of a coherent sum's energy ten times apart.
+      if (!(high > 16 * low)) continue;
+      if (!levelKnown_) level_ = std::sqrt(high / (w + kNarrowTicks));
+      levelKnown_ = true;
+      // Hysteresis about the middle, and runs shorter than half the smoothing joined to
+      // their neighbours: noise splits fewer runs.
+      const double upper = low + 0.6 * (high - low), lower = low + 0.4 * (high - low);
+      std::vector<std::pair<int, bool>> raw;
+      bool on = e[0] > upper;
+      int length = 0;
+      for (double v : e) {
+        const bool now = on ? v > lower : v > upper;
+        if (now != on) {
+          raw.emplace_back(length, on);
+          on = now;
+          length = 0;
+        }
+        ++length;
+      }
+      std::vector<std::pair<int, bool>> runs;
+      for (auto run : raw) {
+        if (!runs.empty() && (run.first < std::max(3, w / 2) || runs.back().second == run.second)) {
+          runs.back().first += run.first;
+        } else {
+          runs.push_back(run);
+        }
+      }
+      if (runs.size() < 12) continue;
+      runs.erase(runs.begin());  // cut by the window's start
+      if (!runs.front().second) runs.erase(runs.begin());
+      // A keyed run and the gap after it: the smoothing lengthens one as much as it shortens
+      // the other, so their sum is 2, 4, 6, 8 or 10 units.
+      std::vector<double> pairs;
+      for (std::size_t i = 0; i + 1 < runs.size(); i += 2) pairs.push_back(runs[i].first + runs[i + 1].first);
+      // The mean misfit of the pairs for a unit, or nothing when too few pairs fit it.
+      auto cost = [&](double unit) -> std::optional<double> {
+        double sum = 0;
+        int used = 0, counted = 0;
+        for (double len : pairs) {
+          const double r = len / unit;
+          if (r > 12) continue;
+          double best = 0.3;
+          for (double k : {2.0, 4.0, 6.0, 8.0, 10.0}) best = std::min(best, std::pow(std::log(r / k), 2));
+          if (r < 3) ++used;
+          sum += best;
+          ++counted;
+        }
+        if (used * 10 < counted || counted < 6) return std::nullopt;
+        return sum / counted;
+      };
+      double wCost = std::numeric_limits<double>::max(), wUnit = 0;
+      for (double unit = fastest * 0.95; unit <= slowest * 1.05; unit *= 1.01) {
+        if (const auto c = cost(unit); c && *c < wCost) {
+          wCost = *c;
+          wUnit = unit;
+        }
+      }
+      // Half the unit fits most pairs too (every length is even): the longer unit wins
+      // unless it fits clearly worse.
+      if (const auto twice = cost(2 * wUnit); wUnit > 0 && twice && *twice < wCost + 0.03) {
+        wUnit *= 2;
+        wCost = *twice;
+      }
+      // Dots shorter than the smoothing do not count.
+      if (wUnit < 1.5 * (w + kNarrowTicks) || wCost >= bestCost) continue;
+      bestCost = wCost;
+      bestUnit = wUnit;
+    }
+    // A poor fit is noise, or keying of another kind: the last good estimate stays. The
+    // first one must be confirmed by the next, two seconds on.
+    if (!options_.wpm && bestUnit > 0 && bestCost < 0.06) {
+      if (unitTicks_ > 0 || std::abs(bestUnit / candidateUnit_ - 1) < 0.03) {
+        unitTicks_ = bestUnit;
+        recentUnits_.push_back(bestUnit);
+        if (recentUnits_.size() > 9) recentUnits_.erase(recentUnits_.begin());
+        std::vector<double> recent = recentUnits_;
+        std::nth_element(recent.begin(), recent.begin() + static_cast<long>(recent.size() / 2), recent.end());
+        medianUnit_ = recent[recent.size() / 2];
+      }
+      candidateUnit_ = bestUnit;
+    }
+  }
+
+  // ------------------------------------------------------------ header search
+
+  struct HeaderMatch {
+    double quality = 0;   // 1 when the gaps hold only noise
+    double contrast = 0;  // keyed minus gap energy: highest at the exact place
+    std::int64_t start = 0;
+    double unit = 0;
+  };
+
+  HeaderMatch MatchAt(std::int64_t start, double unit) const {
+    // The envelope lags the keying by half its window.
+    const double s = static_cast<double>(start) + kNarrowTicks / 2.0;
+    double on = 0, onTicks = 0, off = 0, offTicks = 0;
+    for (auto [a, b] : header_.on) {
+      const auto ta = static_cast<std::int64_t>(std::lround(s + a * unit));
+      const auto tb = static_cast<std::int64_t>(std::lround(s + b * unit));
+      on += Energy(ta, tb);
+      onTicks += static_cast<double>(tb - ta);
+    }
+    for (auto [a, b] : header_.off) {
+      const auto ta = static_cast<std::int64_t>(std::lround(s + a * unit));
+      const auto tb = static_cast<std::int64_t>(std::lround(s + b * unit));
+      off += Energy(ta, tb);
+      offTicks += static_cast<double>(tb - ta);
+    }
+    HeaderMatch m;
+    m.start = start;
+    m.unit = unit;
+    const double meanOn = on / std::max(1.0, onTicks), meanOff = off / std::max(1.0, offTicks);
+    // Keyed where the header keys, and (nearly) nothing but noise in its gaps.
+    const double keyed = meanOn - noise_;
+    m.contrast = meanOn - meanOff;
+    m.quality = keyed > noise_ ? m.contrast / keyed : 0.0;
+    // Keying far weaker than the beacon's (a few stray elements, the edge of the chatter)
+    // is no header; fading may take the level down by 12 dB.
+    if (levelKnown_ && keyed < 0.06 * kNarrowTicks * level_ * level_) m.quality = 0;
+    return m;
+  }
+
+  static constexpr double kHeaderQuality = 0.75;
+
+  // Searches header starts in [from, to). Returns the best match once its neighbourhood has
+  // been seen; `next` is where a later search must start.
+  std::optional<HeaderMatch> SearchHeader(std::int64_t from, std::int64_t to, std::int64_t& next) {
+    next = to;
+    const double unit0 = unitTicks_;
+    std::vector<double> units;
+    const double spread = options_.wpm ? 0.04 : 0.06;
+    for (double f = 1 - spread; f <= 1 + spread + 1e-9; f += 0.005) units.push_back(unit0 * f);
+    // The last frame's speed too: the beacon's speed changes slowly, and estimates from
+    // weak keying can stray.
+    // So does the median of the recent estimates.
+    for (double other : {lastFrameUnit_, medianUnit_}) {
+      if (other > 0 && std::abs(other / unit0 - 1) > spread / 2 &&
+          (other == lastFrameUnit_ || std::abs(other / lastFrameUnit_ - 1) > spread / 2)) {
+        for (double f = 1 - spread / 2; f <= 1 + spread / 2 + 1e-9; f += 0.005) units.push_back(other * f);
+      }
+    }
+    const auto step = std::max<std::int64_t>(1, static_cast<std::int64_t>(unit0 / 8));
+    std::optional<HeaderMatch> best;
+    std::int64_t stopAt = to;
+    for (std::int64_t n = from; n < stopAt; n += step) {
+      for (double u : units) {
+        const HeaderMatch m = MatchAt(n, u);
+        if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
+          if (!best) {
+            // The best match within half a header: a weak stretch of other keying may pass
+            // just before the real header.
+            stopAt = n + static_cast<std::int64_t>(header_.units / 2 * std::max({unit0, lastFrameUnit_, medianUnit_}));
+            if (stopAt > to) {
+              next = n;  // its neighbourhood is not in yet
+              return std::nullopt;
+            }
+          }
+          best = m;
+        }
+      }
+    }
+    if (!best) return std::nullopt;
+    // Refine: every tick near the start, finer steps of the unit.
+    HeaderMatch refined = *best;
+    const auto reach = static_cast<std::int64_t>(best->unit / 4);
+    for (std::int64_t n = best->start - reach; n <= best->start + reach; ++n) {
+      for (double f = 0.985; f <= 1.0151; f += 0.001) {
+        const HeaderMatch m = MatchAt(n, best->unit * f);
+        if (m.contrast > refined.contrast) refined = m;
+      }
+    }
+    next = refined.start + static_cast<std::int64_t>(header_.units * refined.unit);
+    return refined;
+  }
+
+  // ------------------------------------------------------------- frame lattice
+
+  struct Node {
+    int q;            // quarter units after the header's start where the last character ends
+    double score;     // forward score
+    int prev;         // node of the previous level
+    char character;
+    bool wordGap;     // a word space before the character
+    int jitter;
+  };
+
+  struct FrameDecode {
+    char mode = 0;
+    double score = -std::numeric_limits<double>::infinity();
+    double modeScore = -std::numeric_limits<double>::infinity();
+    std::vector<std::vector<Node>> levels;
+    std::vector<std::string> allowed;
+    std::vector<bool> groupStart;
+    std::vector<double> tail;  // per ending: the credit for what follows the frame
+    int bestEnd = -1;
+  };
+
+  // Soft values of the frame: for each quarter unit after the header's start, the
+  // log-likelihood ratio that a dot, and that a dash, starts there.
+  void PrepareSlots() {
+    const double u = frameUnit_;
+    const int quarters = 4 * (header_.units + LongestFrameUnits() + 8);
+    dot_.assign(static_cast<std::size_t>(quarters), 0.0);
+    dash_.assign(static_cast<std::size_t>(quarters), 0.0);
+    const double t0 = static_cast<double>(frameStart_);
+    const std::int64_t avail = Available();
+    // The residual frequency error from the header's keyed ticks, removed by a rotation.
+    Complex turn{};
+    for (auto [a, b] : header_.on) {
+      const auto ta = static_cast<std::int64_t>(t0 + (a + 0.2) * u);
+      const auto tb = static_cast<std::int64_t>(t0 + (b - 0.2) * u);
+      for (std::int64_t n = Clamp(ta); n + 2 * kNarrowTicks <= Clamp(tb); n += kNarrowTicks)
+        turn += Sum(n + kNarrowTicks, n + 2 * kNarrowTicks) * std::conj(Sum(n, n + kNarrowTicks));
+    }
+    const double dphi = std::abs(turn) > 0 ? std::arg(turn) / kNarrowTicks : 0.0;
+    const std::int64_t last = std::min(avail, frameStart_ + static_cast<std::int64_t>(quarters / 4.0 * u) + 2);
+    rotated_.assign(1, Complex{});
+    for (std::int64_t n = frameStart_; n < last; ++n) {
+      const double phase = -dphi * static_cast<double>(n - frameStart_);
+      rotated_.push_back(rotated_.back() + Complex(ticks_[Index(n)]) * std::polar(1.0, phase));
+    }
+    const auto covered = static_cast<std::int64_t>(rotated_.size()) - 1;
+    auto slot = [&](double startUnit, double lengthUnits, double& ticks) -> std::optional<Complex> {
+      const auto a = static_cast<std::int64_t>(std::lround(startUnit * u));
+      const auto b = static_cast<std::int64_t>(std::lround((startUnit + lengthUnits) * u));
+      if (a < 0 || b > covered || b <= a) return std::nullopt;
+      ticks = static_cast<double>(b - a);
+      return rotated_[static_cast<std::size_t>(b)] - rotated_[static_cast<std::size_t>(a)];
+    };
+    // Noise of a one-unit sum from the header's gaps (away from the edges).
+    double noiseSum = 0, noiseTicks = 0;
+    for (auto [a, b] : header_.off) {
+      double ticks = 0;
+      if (auto s = slot(a + 0.25, b - a - 0.5, ticks)) {
+        noiseSum += std::norm(*s);
+        noiseTicks += ticks;
+      }
+    }
+    const double perTick = noiseSum / std::max(1.0, noiseTicks);
+    double unitTicks = 0;
+    slot(0, 1, unitTicks);
+    if (unitTicks <= 0) unitTicks = u;
+    // The keyed level per unit slot, following slow fading: the mean of the strongest slots
+    // around.
+    const int units = quarters / 4;
+    std::vector<double> slotEnergy(static_cast<std::size_t>(units), -1);
+    for (int k = 0; k < units; ++k) {
+      double ticks = 0;
+      if (auto s = slot(k, 1, ticks)) slotEnergy[static_cast<std::size_t>(k)] = std::norm(*s) / ticks - perTick;
+    }
+    std::vector<double> level(static_cast<std::size_t>(units), 0);
+    std::vector<double> window;
+    for (int k = 0; k < units; k += 4) {
+      window.clear();
+      for (int j = std::max(0, k - 24); j < std::min(units, k + 24); ++j)
+        if (slotEnergy[static_cast<std::size_t>(j)] > -0.5 * perTick || slotEnergy[static_cast<std::size_t>(j)] >= 0)
+          window.push_back(slotEnergy[static_cast<std::size_t>(j)]);
+      double a2 = 0;
+      if (window.size() >= 8) {
+        const auto cut = static_cast<long>(window.size() * 6 / 10);
+        std::nth_element(window.begin(), window.begin() + cut, window.end());
+        double sum = 0;
+        for (auto it = window.begin() + cut; it != window.end(); ++it) sum += *it;
+        a2 = std::max(0.0, sum / static_cast<double>(window.end() - (window.begin() + cut)));
+      }
+      for (int j = k; j < std::min(units, k + 4); ++j) level[static_cast<std::size_t>(j)] = a2;
+    }
+    // a2 is the keyed power per tick times the ticks of a unit: amplitude per tick squared
+    // equals a2 / unitTicks.
+    for (int q = 0; q < quarters; ++q) {
+      const double startUnit = q / 4.0;
+      const double a2 = level[static_cast<std::size_t>(std::min(units - 1, q / 4))];
+      const double amp = std::sqrt(a2 / unitTicks);  // per tick
+      double ticks = 0;
+      if (auto s = slot(startUnit, 1, ticks))
+        dot_[static_cast<std::size_t>(q)] = KeyedLlr(std::abs(*s), amp * ticks, perTick * ticks);
+      if (auto s = slot(startUnit, 3, ticks))
+        dash_[static_cast<std::size_t>(q)] = KeyedLlr(std::abs(*s), amp * ticks, perTick * ticks);
+    }
+    potential_.assign(1, 0.0);
+    for (double llr : dot_) potential_.push_back(potential_.back() + std::max(0.0, llr) / 4);
+    frameLevel_ = std::sqrt(level.empty() ? 0 : level[static_cast<std::size_t>(std::min(units - 1, header_.units))] / unitTicks);
+  }
+
+  double Potential(int q) const {
+    return potential_[static_cast<std::size_t>(std::clamp(q, 0, static_cast<int>(potential_.size()) - 1))];
+  }
+
+  double CharScore(const CharacterKeying& k, int start) const {
+    double s = 0;
+    for (const Element& e : k.elements) {
+      const int q = start + 4 * e.offset;
+      if (q < 0 || q >= static_cast<int>(dot_.size())) continue;
+      s += e.dash ? dash_[static_cast<std::size_t>(q)] : dot_[static_cast<std::size_t>(q)];
+    }
+    return s;
+  }
+
+  const CharacterKeying& Keying(char c) {
+    static const std::array<CharacterKeying, 128> table = [] {
+      std::array<CharacterKeying, 128> t{};
+      for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i));
+      return t;
+    }();
+    return table[static_cast<std::size_t>(c) & 127];
+  }
+
+  template <typename Visit>
+  void Expand(const Node& node, const std::string& allowed, bool groupStart, Visit visit) {
+    static constexpr std::array<int, 2> kGaps = {3, 7};
+    static constexpr std::array<int, 3> kJitters = {0, -1, 1};
+    for (std::size_t g = 0; g < (groupStart ? kGaps.size() : 1); ++g) {
+      const int gap = kGaps[g];
+      for (std::size_t j = 0; j < kJitters.size(); ++j) {
+        const int jitter = kJitters[j];
+        const int start = node.q + 4 * gap + jitter;
+        for (char c : allowed) {
+          const CharacterKeying& k = Keying(c);
+          const double w = CharScore(k, start) - kJitterPenalty * std::abs(jitter);
+          visit(start + 4 * k.units, w, c, gap == 7, jitter);
+        }
+      }
+    }
+  }
+
+  // The lattice of one mode's frame, up to `depth` characters after the header (all when 0).
+  FrameDecode DecodeMode(char mode, std::size_t depth = 0) {
+    FrameDecode d;
+    d.mode = mode;
+    d.allowed = {"0", std::string(1, mode)};
+    d.groupStart = {true, false};
+    for (int g : GroupsOfMode(mode)) {
+      for (int i = 0; i < g; ++i) {
+        d.allowed.emplace_back(kHex);
+        d.groupStart.push_back(i == 0);
+      }
+    }
+    if (depth > 0) {
+      d.allowed.resize(depth);
+      d.groupStart.resize(depth);
+    }
+    d.levels.resize(d.allowed.size() + 1);
+    d.levels[0].push_back({4 * header_.units, 0.0, -1, 0, false, 0});
+    std::vector<int> at;  // per quarter of the next level: its node, or -1
+    for (std::size_t i = 0; i < d.allowed.size(); ++i) {
+      std::vector<Node> next;
+      const std::vector<Node>& level = d.levels[i];
+      const int base = level.front().q;
+      at.assign(static_cast<std::size_t>(level.back().q - base + 4 * (22 + 4) + 8), -1);
+      for (std::size_t p = 0; p < level.size(); ++p) {
+        Expand(level[p], d.allowed[i], d.groupStart[i], [&](int end, double w, char c, bool word, int jitter) {
+          const Node node{end, level[p].score + w, static_cast<int>(p), c, word, jitter};
+          int& slot = at[static_cast<std::size_t>(end - base)];
+          if (slot < 0) {
+            slot = static_cast<int>(next.size());
+            next.push_back(node);
+          } else if (node.score > next[static_cast<std::size_t>(slot)].score) {
+            next[static_cast<std::size_t>(slot)] = node;
+          }
+        });
+      }
+      if (next.size() <= kBeamWidth) {
+        std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.q < b.q; });
+      } else {
+        // Paths further on have taken in more keying: a path behind is credited with the
+        // most it could still gain up to there, so that short characters are not pushed out.
+        auto key = [&](const Node& n) { return n.score - Potential(n.q); };
+        std::nth_element(next.begin(), next.begin() + kBeamWidth, next.end(),
+                         [&](const Node& a, const Node& b) { return key(a) > key(b); });
+        next.resize(kBeamWidth);
+        std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.q < b.q; });
+      }
+      d.levels[i + 1] = std::move(next);
+    }
+    // What follows the frame after a word space (chatter, the next frame) counts as
+    // keyed wherever it looks keyed, the same for every ending: else an ending that reaches
+    // into the chatter would gain by it.
+    const std::vector<Node>& last = d.levels.back();
+    int horizon = 0;
+    for (const Node& n : last) horizon = std::max(horizon, n.q + 28);
+    d.tail.assign(last.size(), 0.0);
+    for (std::size_t p = 0; p < last.size(); ++p) {
+      d.tail[p] = Potential(horizon) - Potential(last[p].q + 28);
+      if (last[p].score + d.tail[p] > d.score) {
+        d.score = last[p].score + d.tail[p];
+        d.bestEnd = static_cast<int>(p);
+      }
+    }
+    return d;
+  }
+
+  // The frame's line and, per character, how much better the chosen one did than any other.
+  // `slipped` tells whether a group does not open after a word space.
+  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& slipped) {
+    const std::size_t levels = d.allowed.size();
+    std::vector<std::vector<double>> backward(levels + 1);
+    backward[levels] = d.tail;
+    std::vector<std::array<double, 128>> best(levels);
+    for (auto& b : best) b.fill(-std::numeric_limits<double>::infinity());
+    for (std::size_t i = levels; i-- > 0;) {
+      const std::vector<Node>& next = d.levels[i + 1];
+      backward[i].assign(d.levels[i].size(), -std::numeric_limits<double>::infinity());
+      for (std::size_t p = 0; p < d.levels[i].size(); ++p) {
+        const Node& node = d.levels[i][p];
+        Expand(node, d.allowed[i], d.groupStart[i], [&](int end, double w, char c, bool, int) {
+          auto it = std::lower_bound(next.begin(), next.end(), end, [](const Node& n, int q) { return n.q < q; });
+          if (it == next.end() || it->q != end) return;
+          const double through = w + backward[i + 1][static_cast<std::size_t>(it - next.begin())];
+          backward[i][p] = std::max(backward[i][p], through);
+          auto& slot = best[i][static_cast<std::size_t>(c) & 127];
+          slot = std::max(slot, node.score + through);
+        });
+      }
+    }
+    // The best path.
+    std::vector<const Node*> path(levels);
+    int at = d.bestEnd;
+    for (std::size_t i = levels; i-- > 0;) {
+      const Node& n = d.levels[i + 1][static_cast<std::size_t>(at)];
+      path[i] = &n;
+      at = n.prev;
+    }
+    DecodedLine line;
+    line.frame = true;
+    line.text = std::string(kHeader);
+    line.doubt = std::string(kHeader.size(), ' ');
+    bool unsure = false;
+    slipped = false;
+    for (std::size_t i = 0; i < levels; ++i) slipped = slipped || (d.groupStart[i] && !path[i]->wordGap);
+    for (std::size_t i = 0; i < levels; ++i) {
+      const Node& n = *path[i];
+      if (n.wordGap) {
+        line.text += ' ';
+        line.doubt += ' ';
+      }
+      double margin = std::numeric_limits<double>::infinity();
+      for (char c : d.allowed[i])
+        if (c != n.character) margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
+      if (i == 1) margin = std::min(margin, modeMargin);
+      // A character that lies wholly in unheard signal is a guess too.
+      const bool doubtful = margin < kDoubtNats;
+      line.text += n.character;
+      line.doubt += doubtful ? '?' : ' ';
+      unsure = unsure || doubtful;
+    }
+    if (!unsure) line.doubt.clear();
+    const double endUnits = path.back()->q / 4.0;
+    frameEnd_ = frameStart_ + static_cast<std::int64_t>(endUnits * frameUnit_);
+    line.seconds = static_cast<double>(frameStart_) / tickRate_;
+    return line;
+  }
+
+  // Decides the locked frame when its end has been heard (or the recording ended).
+  bool TryFinishFrame(bool final) {
+    if (!final && Available() < nextAttempt_) return false;
+    PrepareSlots();
+    // The mode is what its digit says: the frames differ in length, so their whole scores
+    // do not compare (a longer frame takes in the keying that follows a shorter one), but
+    // their first two characters do.
+    std::array<FrameDecode, 3> modes = {DecodeMode('2', 2), DecodeMode('4', 2), DecodeMode('8', 2)};
+    for (FrameDecode& d : modes) {
+      for (const Node& n : d.levels[2]) d.modeScore = std::max(d.modeScore, n.score);
+    }
+    std::sort(modes.begin(), modes.end(),
+              [](const FrameDecode& a, const FrameDecode& b) { return a.modeScore > b.modeScore; });
+    const double modeMargin = modes[0].modeScore - modes[1].modeScore;
+    modes[0] = DecodeMode(modes[0].mode);
+    FrameDecode& winner = modes[0];
+    if (winner.bestEnd < 0) {
+      locked_ = false;
+      scanPos_ = frameStart_ + 1;
+      return true;
+    }
+    const int endQ = winner.levels.back()[static_cast<std::size_t>(winner.bestEnd)].q;
+    const std::int64_t endTick = frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 10) * frameUnit_);
+    if (!final && endTick > Available()) {
+      // Where a frame of this mode ends on average, or two seconds on.
+      const std::size_t characters = winner.allowed.size();
+      const double typical = header_.units + 14.3 * static_cast<double>(characters) + 4.0 * 10;
+      nextAttempt_ = std::max(Available() + static_cast<std::int64_t>(2 * tickRate_),
+                              frameStart_ + static_cast<std::int64_t>(typical * frameUnit_));
+      return false;
+    }
+    bool slipped = false;
+    DecodedLine line = FrameLine(winner, modeMargin, slipped);
+    FlushChatterLine();
+    // A frame whose mode and most characters are unsure was noise that looked like a header,
+    // or a frame lost in a fade: either way nothing in it can be read.
+    const auto unsure = static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
+    const bool lost = unsure * 2 > winner.allowed.size() && line.doubt.size() > kHeader.size() + 1 &&
+                      line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?';
+    // A group that does not open after a word space: the timing slipped somewhere (a deep
+    // fade), and no character can be trusted to stand where it should.
+    if (slipped) {
+      line.doubt.assign(line.text.size(), ' ');
+      for (std::size_t i = kHeader.size(); i < line.text.size(); ++i)
+        if (line.text[i] != ' ') line.doubt[i] = '?';
+    }
+    if (!lost) sink_(line);
+    if (frameLevel_ > 0) level_ = frameLevel_;
+    lastFrameUnit_ = frameUnit_;
+    locked_ = false;
+    scanPos_ = frameEnd_ + static_cast<std::int64_t>(frameUnit_);
+    chatterPos_ = scanPos_;
+    chatterOn_ = false;
+    chatterPending_ = -1;
+    chatterRun_ = chatterPos_;
+    return true;
+  }
+
+  // --------------------------------------------------------------- chatter
+
+  void DecodeChatter(std::int64_t to) {
+    if (!levelKnown_ || unitTicks_ <= 0) {
+      chatterPos_ = std::max(chatterPos_, to);
+      chatterRun_ = chatterPos_;
+      return;
+    }
+    const double unit = unitTicks_;
+    const double w = std::max(3.0, std::round(unit / 3));
+    const double threshold = std::max(level_ / 2, 3 * std::sqrt(noise_ / w));
+    // A change of state counts once it has lasted a third of a unit: noise flickers less.
+    const auto settle = static_cast<std::int64_t>(unit / 3);
+    for (std::int64_t n = std::max(chatterPos_, tickBase_ + static_cast<std::int64_t>(w)); n < to; ++n) {
+      const bool raw = std::abs(Sum(n - static_cast<std::int64_t>(w), n)) / w > threshold;
+      if (raw == chatterOn_) {
+        chatterPending_ = -1;
+      } else if (chatterPending_ < 0) {
+        chatterPending_ = n;
+      }
+      const bool on = chatterPending_ >= 0 && n - chatterPending_ >= settle ? raw : chatterOn_;
+      const std::int64_t at = on != chatterOn_ ? chatterPending_ : n;
+      const double run = static_cast<double>(at - chatterRun_);
+      if (on != chatterOn_) {
+        n = at;
+        chatterPending_ = -1;
+        if (chatterOn_) {
+          chatterPattern_ += run < 2 * unit ? '.' : (run < 5.5 * unit ? '-' : '#');
+        } else {
+          EndGap(run, unit);
+        }
+        chatterOn_ = on;
+        chatterRun_ = n;
+      } else if (!on && run > 12 * unit && (!chatterPattern_.empty() || !chatterLine_.empty())) {
+        EndGap(run, unit);
+      }
+    }
+    chatterPos_ = std::max(chatterPos_, to);
+  }
+
+  void EndGap(double run, double unit) {
+    if (run < 2 * unit) return;
+    if (!chatterPattern_.empty()) {
+      if (chatterLine_.empty()) chatterStart_ = static_cast<double>(chatterRun_) / tickRate_;
+      if (char c = CharacterOfPattern(chatterPattern_); c != 0) chatterLine_ += c;
+      chatterPattern_.clear();
+    }
+    if (run >= 12 * unit) {
+      FlushChatterLine();
+    } else if (run >= 5 * unit && !chatterLine_.empty() && chatterLine_.back() != ' ') {
+      chatterLine_ += ' ';
+    }
+  }
+
+  void FlushChatterLine() {
+    if (!chatterPattern_.empty()) {
+      if (char c = CharacterOfPattern(chatterPattern_); c != 0) chatterLine_ += c;
+      chatterPattern_.clear();
+    }
+    while (!chatterLine_.empty() && chatterLine_.back() == ' ') chatterLine_.pop_back();
+    if (chatterLine_.empty()) return;
+    DecodedLine line;
+    line.text = std::move(chatterLine_);
+    line.seconds = chatterStart_;
+    // Chatter that happens to open like a frame must not pass for a sure one.
+    std::string squeezed;
+    for (char c : line.text)
+      if (c != ' ') squeezed += c;
+    if (squeezed.starts_with("QZ")) line.doubt = std::string(line.text.size(), '?');
+    chatterLine_.clear();
+    sink_(line);
+  }
+
+  // ---------------------------------------------------------------- driver
+
+  void Process(bool final) {
+    for (;;) {
+      if (locked_) {
+        if (!TryFinishFrame(final)) return;
+        continue;
+      }
+      if (Available() >= nextSpeedEstimate_) {
+        EstimateSpeed();
+        nextSpeedEstimate_ = Available() + static_cast<std::int64_t>(2 * tickRate_);
+      }
+      if (unitTicks_ <= 0 || !levelKnown_) {
+        // The last minute is searched again once the speed is known: it may take that long
+        // to measure on weak keying, and the first frame must not be lost meanwhile.
+        const std::int64_t settled = Available() - static_cast<std::int64_t>(kRescanSeconds * tickRate_);
+        if (settled > scanPos_) scanPos_ = settled;
+        DecodeChatter(scanPos_);
+        break;
+      }
+      // Until the first frame, the speed measured on weak or fading keying may jump between
+      // wrong values; each clearly new one searches the last minute again (the chatter waits
+      // that long), so that a header passed over at a wrong speed is still found.
+      const auto rescan = static_cast<std::int64_t>(kRescanSeconds * tickRate_);
+      const bool firstFrame = lastFrameUnit_ <= 0 && !options_.wpm;
+      if (firstFrame) {
+        std::erase_if(searchedUnits_, [&](const auto& s) { return s.second < Available() - rescan; });
+        const bool fresh = std::none_of(searchedUnits_.begin(), searchedUnits_.end(),
+                                        [&](const auto& s) { return std::abs(s.first / unitTicks_ - 1) < 0.03; });
+        if (fresh) {
+          searchedUnits_.emplace_back(unitTicks_, Available());
+          scanPos_ = std::min(scanPos_, std::max(chatterPos_, Available() - rescan));
+        }
+      }
+      const double slowest = std::max({unitTicks_, lastFrameUnit_, medianUnit_});
+      const double longest = slowest * 1.07 * header_.units + 3 * slowest + kNarrowTicks;
+      std::int64_t to = Available() - static_cast<std::int64_t>(longest);
+      // At the end, a header wholly heard may still open a frame cut short.
+      if (final) to = Available() - static_cast<std::int64_t>(header_.units * slowest + kNarrowTicks);
+      if (to <= scanPos_) break;
+      std::int64_t next = to;
+      const std::optional<HeaderMatch> match = SearchHeader(std::max(scanPos_, tickBase_), to, next);
+      if (match) {
+        DecodeChatter(match->start);
+        locked_ = true;
+        frameStart_ = match->start;
+        frameUnit_ = match->unit;
+        nextAttempt_ = frameStart_ + static_cast<std::int64_t>((header_.units + 500) * frameUnit_);
+        scanPos_ = next;
+        continue;
+      }
+      DecodeChatter(firstFrame ? std::min(next, Available() - rescan) : next);
+      scanPos_ = next;
+      break;
+    }
+    if (final) {
+      DecodeChatter(Available());
+      FlushChatterLine();
+    }
+    Trim();
+  }
+
+  double rate_;
+  DecoderOptions options_;
+  LineSink sink_;
+  int tickSamples_ = 1;
+  double tickRate_ = 1000;
+  double dc_ = 0, dcAlpha_ = 0;
+
+  // Tone search.
+  int fftSize_ = 0;
+  float* fftIn_ = nullptr;
+  fftwf_complex* fftOut_ = nullptr;
+  fftwf_plan plan_ = nullptr;
+  std::vector<float> window_;
+  std::vector<double> average_;
+  int fftFill_ = 0;
+  std::vector<float> delay_;
+  std::size_t delayHead_ = 0, delayCount_ = 0;
+
+  // Mixer.
+  double tone_ = 0;
+  Complex osc_{1, 0}, step_{1, 0}, tickAcc_{}, tickMoment_{}, lastRising_{};
+  int tickFill_ = 0;
+
+  // Baseband ticks from tickBase_ on, their running sum and the running envelope energy.
+  std::vector<std::complex<float>> ticks_;
+  std::vector<Complex> prefixSum_;
+  std::vector<double> prefixEnergy_;
+  std::int64_t tickBase_ = 0;
+
+  // Keying.
+  HeaderTemplate header_;
+  double unitTicks_ = 0;  // ticks per dot
+  double lastFrameUnit_ = 0;
+  double candidateUnit_ = 1;  // the last estimate, before the first is taken
+  std::vector<double> recentUnits_;  // the last accepted estimates
+  std::vector<std::pair<double, std::int64_t>> searchedUnits_;  // before the first frame: unit, when
+  double medianUnit_ = 0;
+  double noise_ = 0;      // envelope energy of the noise
+  double level_ = 0;      // amplitude of the keyed tone per tick
+  bool levelKnown_ = false;
+  std::int64_t nextSpeedEstimate_ = 0, nextProcess_ = 0;
+  std::int64_t scanPos_ = 0;
+
+  // The frame being decided.
+  bool locked_ = false;
+  std::int64_t frameStart_ = 0, frameEnd_ = 0, nextAttempt_ = 0;
+  double frameUnit_ = 0, frameLevel_ = 0;
+  std::vector<Complex> rotated_;
+  std::vector<double> dot_, dash_, potential_;
+
+  // Chatter.
+  std::int64_t chatterPos_ = 0, chatterRun_ = 0, chatterPending_ = -1;
+  bool chatterOn_ = false;
+  std::string chatterPattern_, chatterLine_;
+  double chatterStart_ = 0;
+};
+
+BeaconAudioDecoder::BeaconAudioDecoder(double sampleRate, DecoderOptions options, LineSink sink)
+    : impl_(std::make_unique<Impl>(sampleRate, options, std::move(sink))) {}
+BeaconAudioDecoder::~BeaconAudioDecoder() = default;
+void BeaconAudioDecoder::Push(const float* samples, std::size_t count) { impl_->Push(samples, count); }
+void BeaconAudioDecoder::Finish() { impl_->Finish(); }
+double BeaconAudioDecoder::ToneHz() const { return impl_->tone(); }
+
+std::string LineText(const DecodedLine& line) {
+  std::string out = line.text;
+  out += '\n';
+  if (!line.doubt.empty()) {
+    out += line.doubt;
+    out += '\n';
+  }
+  return out;
+}
+
+std::string LinesText(const std::vector<DecodedLine>& lines) {
+  std::string out;
+  for (const DecodedLine& line : lines) out += LineText(line);
+  return out;
+}
+
+}  // namespace kirav::audio

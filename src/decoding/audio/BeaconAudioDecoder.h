@@ -1,0 +1,64 @@
+#pragma once
+// The beacon straight from audio: samples in, beacon text out.
+//
+// The decoder finds the beacon's tone (300 to 3000 Hz) and speed (10 to 40 WPM) by itself,
+// locks its timing on the header that opens every frame, and decides each frame's characters
+// all together: a soft value per element slot, only the characters allowed at each place of
+// the frame, and the frame's known length for its mode. Keying between frames (call signs,
+// operators' chatter) comes out on lines of its own. Memory stays flat in the length of the
+// recording: only the last few minutes of the signal are kept.
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kirav::audio {
+
+struct DecoderOptions {
+  std::optional<double> toneHz;  // the beacon's tone when the operator knows it
+  std::optional<double> wpm;     // the keying speed in words per minute when known
+};
+
+// One line of decoded text. A frame line has the header, the mode and the fields, with a
+// blank wherever the satellite keyed a word space. `doubt` is empty when every character is
+// sure; otherwise it is as long as `text`, blanks and '?', with a '?' under each unsure
+// character.
+struct DecodedLine {
+  std::string text;
+  std::string doubt;
+  bool frame = false;
+  double seconds = 0;  // where the line starts in the recording
+};
+
+class BeaconAudioDecoder {
+ public:
+  using LineSink = std::function<void(const DecodedLine&)>;
+
+  // `sampleRate` in Hz (8000 to 192000). Each line goes to `sink` as soon as it is decided.
+  BeaconAudioDecoder(double sampleRate, DecoderOptions options, LineSink sink);
+  ~BeaconAudioDecoder();
+  BeaconAudioDecoder(const BeaconAudioDecoder&) = delete;
+  BeaconAudioDecoder& operator=(const BeaconAudioDecoder&) = delete;
+
+  // One channel of samples, full scale +-1.
+  void Push(const float* samples, std::size_t count);
+  // The end of the recording: decides what is left.
+  void Finish();
+
+  // The tone the decoder listens to, 0 before it found one.
+  double ToneHz() const;
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The lines as text: each line, and below it its doubt line when it has one; LF line ends.
+std::string LinesText(const std::vector<DecodedLine>& lines);
+std::string LineText(const DecodedLine& line);
+
+}  // namespace kirav::audio

@@ -1,0 +1,204 @@
+// The audio decoder against synthesized signals whose keying is known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "CwSynth.h"
+#include "decoding/audio/BeaconAudioDecoder.h"
+
+namespace kirav::audio {
+namespace {
+
+using test::CwSignal;
+
+std::vector<DecodedLine> Decode(const std::vector<float>& samples, double rate, DecoderOptions options = {},
+                                std::size_t chunk = 4096) {
+  std::vector<DecodedLine> lines;
+  BeaconAudioDecoder decoder(rate, options, [&](const DecodedLine& line) { lines.push_back(line); });
+  for (std::size_t i = 0; i < samples.size(); i += chunk)
+    decoder.Push(samples.data() + i, std::min(chunk, samples.size() - i));
+  decoder.Finish();
+  return lines;
+}
+
+std::vector<DecodedLine> Frames(const std::vector<DecodedLine>& lines) {
+  std::vector<DecodedLine> frames;
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(frames), [](const DecodedLine& l) { return l.frame; });
+  return frames;
+}
+
+// Three frames, one of each mode, with chatter before and between them.
+struct Pass {
+  std::vector<std::string> frames;
+  std::string text;
+};
+
+Pass MakePass(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  Pass pass;
+  pass.text = "VVV DE QB8XR\n";
+  for (char mode : {'2', '4', '8'}) {
+    pass.frames.push_back(test::RandomFrame(mode, random));
+    pass.text += pass.frames.back() + "\nVVV\n";
+  }
+  return pass;
+}
+
+// A frame line's mask has the line's length, blanks and '?' only; a wrong character of the
+// frame is marked.
+void ExpectWrongCharactersMarked(const DecodedLine& line, const std::string& keyed) {
+  if (!line.doubt.empty()) {
+    ASSERT_EQ(line.doubt.size(), line.text.size());
+    EXPECT_EQ(line.doubt.find_first_not_of(" ?"), std::string::npos);
+  }
+  const std::string got = test::Squeezed(line.text), want = test::Squeezed(keyed);
+  if (got.size() != want.size()) {
+    // A frame of another length is another mode: its mode digit must be marked.
+    ASSERT_FALSE(line.doubt.empty()) << line.text;
+    return;
+  }
+  std::size_t at = 0;
+  for (std::size_t column = 0; column < line.text.size(); ++column) {
+    if (line.text[column] == ' ') continue;
+    if (got[at] != want[at]) {
+      EXPECT_TRUE(!line.doubt.empty() && line.doubt[column] == '?')
+          << "unmarked " << got[at] << " for " << want[at] << " in\n" << line.text << "\n" << line.doubt;
+    }
+    ++at;
+  }
+}
+
+struct Case {
+  const char* name;
+  double toneHz, wpm, snrDb, fadeDb, toneDriftHz, speedDrift;
+};
+
+class SynthesizedPass : public ::testing::TestWithParam<Case> {};
+
+TEST_P(SynthesizedPass, RecoversEveryFrameExactlyOnLinesOfTheirOwn) {
+  const Case& c = GetParam();
+  const Pass pass = MakePass(static_cast<std::uint32_t>(c.toneHz + c.wpm));
+  CwSignal signal;
+  signal.text = pass.text;
+  signal.toneHz = c.toneHz;
+  signal.wpm = c.wpm;
+  signal.snrDb = c.snrDb;
+  signal.fadeDepthDb = c.fadeDb;
+  signal.toneDriftHz = c.toneDriftHz;
+  signal.speedDrift = c.speedDrift;
+  const std::vector<DecodedLine> lines = Decode(test::SynthesizeCw(signal), signal.sampleRate);
+  const std::vector<DecodedLine> frames = Frames(lines);
+  ASSERT_EQ(frames.size(), pass.frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(frames[i].text, pass.frames[i]);
+    EXPECT_EQ(frames[i].doubt, "");
+  }
+  // The chatter between the frames stands on lines of its own.
+  if (c.snrDb >= 12) {
+    EXPECT_GE(std::count_if(lines.begin(), lines.end(), [](const DecodedLine& l) { return l.text == "VVV"; }), 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ToneSpeedLevelFading, SynthesizedPass,
+    ::testing::Values(Case{"Low_tone_slow", 350, 12, 20, 0, 0, 0}, Case{"Mid_tone", 800, 20, 12, 0, 0, 0},
+                      Case{"High_tone_fast", 2800, 38, 15, 0, 0, 0},
+                      Case{"Weak_6dB", 1200, 22, 6, 0, 0, 0}, Case{"Slow_fading", 650, 18, 12, 10, 0, 0},
+                      Case{"Tone_and_speed_drift", 900, 25, 12, 0, 25, 0.005}),
+    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+TEST(AudioDecoder, MarksWhatItGetsWrongAtLowSignalLevels) {
+  for (std::uint32_t seed : {1u, 2u}) {
+    const Pass pass = MakePass(seed);
+    CwSignal signal;
+    signal.text = pass.text;
+    signal.wpm = 20;
+    signal.snrDb = -2;
+    signal.seed = seed;
+    for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
+      const auto keyed = std::find_if(pass.frames.begin(), pass.frames.end(), [&](const std::string& k) {
+        return test::Squeezed(k).substr(0, 21) == test::Squeezed(frame.text).substr(0, 21);
+      });
+      if (keyed != pass.frames.end()) ExpectWrongCharactersMarked(frame, *keyed);
+    }
+  }
+}
+
+TEST(AudioDecoder, GivesTheSameFramesForAnyBlockSizeRateAndKnownToneOrSpeed) {
+  const Pass pass = MakePass(7);
+  for (double rate : {8000.0, 44100.0, 192000.0}) {
+    CwSignal signal;
+    signal.text = pass.text;
+    signal.sampleRate = rate;
+    signal.snrDb = 15;
+    const std::vector<float> samples = test::SynthesizeCw(signal);
+    for (auto [chunk, options] : {std::pair<std::size_t, DecoderOptions>{1 << 20, {}},
+                                  {37, {}},
+                                  {4096, DecoderOptions{800.0, 20.0}}}) {
+      const std::vector<DecodedLine> frames = Frames(Decode(samples, rate, options, chunk));
+      ASSERT_EQ(frames.size(), 3u) << rate << " Hz, blocks of " << chunk;
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(frames[i].text, pass.frames[i]);
+    }
+  }
+}
+
+TEST(AudioDecoder, FindsNoFrameInSilenceNoiseOrAnUnkeyedTone) {
+  const std::vector<float> silence(8000 * 60, 0.0f);
+  EXPECT_TRUE(Decode(silence, 8000).empty());
+
+  CwSignal noise;
+  noise.leadSeconds = 90;
+  noise.snrDb = 0;
+  EXPECT_TRUE(Frames(Decode(test::SynthesizeCw(noise), 8000)).empty());
+
+  std::vector<float> tone(8000 * 60);
+  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * static_cast<float>(std::sin(0.5 * static_cast<double>(i)));
+  EXPECT_TRUE(Frames(Decode(tone, 8000)).empty());
+
+  // Not numbers at all: treated as silence.
+  std::vector<float> junk(8000 * 5, std::numeric_limits<float>::quiet_NaN());
+  EXPECT_TRUE(Decode(junk, 8000).empty());
+}
+
+TEST(AudioDecoder, CopesWithClippingAndDcOffset) {
+  const Pass pass = MakePass(3);
+  CwSignal signal;
+  signal.text = pass.text;
+  signal.snrDb = 12;
+  std::vector<float> samples = test::SynthesizeCw(signal);
+  for (float& s : samples) s = std::clamp(s * 8.0f + 0.4f, -1.0f, 1.0f);
+  const std::vector<DecodedLine> frames = Frames(Decode(samples, 8000));
+  ASSERT_EQ(frames.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(frames[i].text, pass.frames[i]);
+}
+
+TEST(AudioDecoder, DecodesTheStrongerOfTwoBeacons) {
+  const Pass strong = MakePass(11), weak = MakePass(12);
+  CwSignal a;
+  a.text = strong.text;
+  a.toneHz = 700;
+  a.snrDb = 15;
+  CwSignal b;
+  b.text = weak.text;
+  b.toneHz = 1300;
+  b.wpm = 24;
+  b.amplitude = a.amplitude / 4;
+  b.noise = false;
+  b.leadSeconds = 7;
+  std::vector<float> samples = test::SynthesizeCw(a);
+  test::MixInto(samples, test::SynthesizeCw(b));
+  const std::vector<DecodedLine> frames = Frames(Decode(samples, 8000));
+  ASSERT_EQ(frames.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(frames[i].text, strong.frames[i]);
+}
+
+TEST(AudioDecoder, WritesADoubtLineUnderAFrameWithUnsureCharacters) {
+  EXPECT_EQ(LineText({"QZ7KTRKIRAV 08 0001", "", true, 0}), "QZ7KTRKIRAV 08 0001\n");
+  EXPECT_EQ(LinesText({{"VVV", "", false, 0}, {"QZ7KTRKIRAV 08 0001", "                ? ", true, 0}}),
+            "VVV\nQZ7KTRKIRAV 08 0001\n                ? \n");
+}
+
+}  // namespace
+}  // namespace kirav::audio

@@ -1,0 +1,97 @@
+// kirav-decode --audio: the command line's contract and its bad inputs.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "AudioFiles.h"
+#include "decoding/Csv.h"
+#include "TempDir.h"
+
+namespace kirav {
+namespace {
+
+struct ToolRun {
+  int exitCode;
+  std::string out;
+  std::string err;
+};
+
+ToolRun RunTool(const std::string& arguments, const std::filesystem::path& input = "/dev/null") {
+  test::TempDir dir;
+  const std::string command = std::string(KIRAV_DECODE_EXE) + " " + arguments + " <'" + input.string() +
+                              "' >" + (dir.path() / "out").string() + " 2>" + (dir.path() / "err").string();
+  const int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(dir.path() / "out"),
+          test::ReadFile(dir.path() / "err")};
+}
+
+const std::string kCsvHeader = kirav::RecordsCsv(kirav::RecordTable());
+
+class AudioTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pass_ = test::MakeShortPass(8000);
+    wav_ = dir_.path() / "pass.wav";
+    ASSERT_TRUE(test::WriteRecording(wav_, pass_.samples, 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+  }
+  std::string Quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+  test::TempDir dir_;
+  test::ShortPass pass_;
+  std::filesystem::path wav_;
+};
+
+TEST_F(AudioTool, PrintsTheFramesAsCsvOrAsText) {
+  ToolRun run = RunTool("--audio " + Quoted(wav_));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(run.out.starts_with(kCsvHeader));
+  const std::string rows = run.out.substr(kCsvHeader.size());
+  ASSERT_EQ(std::count(rows.begin(), rows.end(), '\n'), 2);
+  EXPECT_TRUE(rows.starts_with("1,8,"));
+  EXPECT_NE(rows.find("\n2,4,"), std::string::npos);
+
+  run = RunTool("--text --audio " + Quoted(wav_));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "VVV\n" + pass_.frames[0] + "\nVVV\n" + pass_.frames[1] + "\nVVV\n");
+
+  // Told the tone and the speed, or reading the WAV stream or raw samples from a pipe.
+  EXPECT_EQ(RunTool("--audio " + Quoted(wav_) + " --text --tone 800 --wpm 24").out, run.out);
+  EXPECT_EQ(RunTool("--audio - --text", wav_).out, run.out);
+  std::string raw;
+  for (float s : pass_.samples) {
+    const auto v = static_cast<std::int16_t>(s * 32767.0f);
+    raw += static_cast<char>(v & 0xFF);
+    raw += static_cast<char>((v >> 8) & 0xFF);
+  }
+  test::WriteFile(dir_.path() / "pass.raw", raw);
+  EXPECT_EQ(RunTool("--audio - --rate 8000 --text", dir_.path() / "pass.raw").out, run.out);
+}
+
+TEST_F(AudioTool, ReadErrorsNameTheFileAndTheReasonOnOneLine) {
+  test::WriteFile(dir_.path() / "notes.wav", "these are notes, not audio\n");
+  test::WriteFile(dir_.path() / "empty.flac", "");
+  for (const std::string name : {"missing.wav", "notes.wav", "empty.flac"}) {
+    const auto path = dir_.path() / name;
+    const ToolRun run = RunTool("--audio " + Quoted(path));
+    EXPECT_EQ(run.exitCode, 1) << name;
+    EXPECT_EQ(run.out, "") << name;
+    EXPECT_TRUE(run.err.starts_with("kirav-decode: " + path.string() + ": ")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+  const ToolRun stream = RunTool("--audio -", dir_.path() / "notes.wav");
+  EXPECT_EQ(stream.exitCode, 1);
+  EXPECT_TRUE(stream.err.starts_with("kirav-decode: -: ")) << stream.err;
+}
+
+TEST_F(AudioTool, RejectsBadOptionsAsUsageErrors) {
+  for (const std::string args : {"--audio", "--audio - --rate 1000", "--audio - --rate fast",
+                                 "--audio x.wav --rate 8000", "--audio x.wav --tone 50",
+                                 "--audio x.wav --wpm 0", "--audio x.wav --bogus", "--audio x.wav y.wav"}) {
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.exitCode, 2) << args;
+    EXPECT_TRUE(run.err.starts_with("kirav-decode: ")) << args;
+  }
+}
+
+}  // namespace
+}  // namespace kirav

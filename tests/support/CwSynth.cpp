@@ -1,0 +1,106 @@
+#include "CwSynth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "decoding/audio/MorseCode.h"
+
+namespace kirav::test {
+
+std::vector<float> SynthesizeCw(const CwSignal& s) {
+  // The keying as runs of units: key down or up.
+  std::vector<std::pair<bool, int>> runs;
+  bool inCharacterRun = false;
+  for (char c : s.text) {
+    if (c == ' ' || c == '\n') {
+      if (!runs.empty()) runs.back().second += c == ' ' ? 6 : 19;
+      inCharacterRun = false;
+      continue;
+    }
+    const std::string_view pattern = audio::MorsePattern(c);
+    if (pattern.empty()) continue;
+    if (inCharacterRun) runs.back().second += 2;
+    for (char e : pattern) {
+      runs.emplace_back(true, e == '-' ? 3 : 1);
+      runs.emplace_back(false, 1);
+    }
+    inCharacterRun = true;
+  }
+  double totalUnits = 0;
+  for (auto r : runs) totalUnits += r.second;
+  const double rate = s.sampleRate;
+  const double unit0 = 1.2 / s.wpm;
+  const double keyedSeconds = totalUnits * unit0 * (1 + s.speedDrift / 2);
+  const auto total = static_cast<std::size_t>((s.leadSeconds + keyedSeconds + s.tailSeconds) * rate);
+  std::vector<float> key(total, 0.0f);
+  // Key positions with the unit changing linearly over the keying.
+  double t = s.leadSeconds;
+  double units = 0;
+  for (auto [down, length] : runs) {
+    const double unit = unit0 * (1 + s.speedDrift * units / std::max(1.0, totalUnits));
+    const double end = t + length * unit;
+    if (down) {
+      const auto a = static_cast<std::size_t>(t * rate), b = std::min(total, static_cast<std::size_t>(end * rate));
+      std::fill(key.begin() + static_cast<long>(a), key.begin() + static_cast<long>(b), 1.0f);
+    }
+    t = end;
+    units += length;
+  }
+  // Edges of 5 ms: a moving average of the key.
+  const auto ramp = std::max<std::size_t>(1, static_cast<std::size_t>(0.005 * rate));
+  std::vector<float> out(total);
+  double acc = 0;
+  std::mt19937 random(s.seed);
+  std::normal_distribution<double> gauss(0, 1);
+  const double snr = std::pow(10, s.snrDb / 10);
+  const double sigma = std::sqrt(s.amplitude * s.amplitude / 2 / snr * (rate / 2) / 500);
+  double phase = 0;
+  for (std::size_t i = 0; i < total; ++i) {
+    acc += key[i];
+    if (i >= ramp) acc -= key[i - ramp];
+    const double seconds = static_cast<double>(i) / rate;
+    const double tone = s.toneHz + s.toneDriftHz * seconds / (static_cast<double>(total) / rate);
+    phase += 2 * std::numbers::pi * tone / rate;
+    if (phase > 2 * std::numbers::pi) phase -= 2 * std::numbers::pi;
+    double gain = 1;
+    if (s.fadeDepthDb > 0) {
+      const double depth = std::pow(10, -s.fadeDepthDb / 20);
+      const double f = 0.5 + 0.5 * std::cos(2 * std::numbers::pi * seconds / s.fadePeriodSeconds);
+      gain = depth + (1 - depth) * f;
+    }
+    double v = s.amplitude * gain * (acc / static_cast<double>(ramp)) * std::sin(phase);
+    if (s.noise) v += sigma * gauss(random);
+    out[i] = static_cast<float>(v);
+  }
+  return out;
+}
+
+void MixInto(std::vector<float>& samples, const std::vector<float>& other) {
+  if (other.size() > samples.size()) samples.resize(other.size(), 0.0f);
+  for (std::size_t i = 0; i < other.size(); ++i) samples[i] += other[i];
+}
+
+std::string RandomFrame(char mode, std::mt19937& random) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::uniform_int_distribution<int> digit(0, 15);
+  std::string frame = "QZ7KTRKIRAV 0";
+  frame += mode;
+  std::vector<int> groups = {8, 2, 10, 4};
+  if (mode == '2') groups = {8, 2, 10, 4, 4, 4, 4, 4, 4};
+  if (mode == '4') groups = {8, 2, 10, 4, 4, 4, 4};
+  for (int g : groups) {
+    frame += ' ';
+    for (int i = 0; i < g; ++i) frame += kHex[digit(random)];
+  }
+  return frame;
+}
+
+std::string Squeezed(const std::string& frame) {
+  std::string out;
+  for (char c : frame)
+    if (c != ' ') out += c;
+  return out;
+}
+
+}  // namespace kirav::test

@@ -1,0 +1,131 @@
+#include "AudioDecode.h"
+
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "decoding/BeaconDecoder.h"
+#include "decoding/Csv.h"
+#include "decoding/RecordTable.h"
+#include "decoding/audio/AudioInput.h"
+#include "decoding/audio/BeaconAudioDecoder.h"
+
+namespace kirav::tools {
+namespace {
+
+constexpr const char* kAudioUsage =
+    "Usage: kirav-decode --audio FILE [--text] [--tone HZ] [--wpm N]\n"
+    "       kirav-decode --audio - [--rate R] [--text] [--tone HZ] [--wpm N]\n"
+    "Decodes the beacon from a recording (WAV, FLAC, Ogg Vorbis; 8 to 192 kHz) and prints one\n"
+    "CSV row per frame as soon as it is decoded. With -, reads a WAV stream from standard\n"
+    "input, or raw signed 16-bit little-endian samples at R Hz when --rate is given.\n"
+    "\n"
+    "  --text     print the recovered text instead of CSV: frames and chatter on lines of\n"
+    "             their own; under a frame with unsure characters, a line with a ? under each\n"
+    "  --tone HZ  the beacon's tone (300 to 3000), when known\n"
+    "  --wpm N    the keying speed in words per minute (10 to 40), when known\n";
+
+std::optional<double> Number(std::string_view text, double lowest, double highest) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (!(value >= lowest && value <= highest)) return std::nullopt;
+  return value;
+}
+
+int UsageError(const std::string& message) {
+  std::cerr << "kirav-decode: " << message << '\n' << kAudioUsage;
+  return 2;
+}
+
+// One frame's CSV row under its record number; its doubt line marks the values it feeds.
+std::string FrameRow(const audio::DecodedLine& frame, int record) {
+  RecordTable records;
+  DecodeBeaconText(WithCrLfLineBreaks(audio::LineText(frame)), records);
+  const std::string csv = RecordsCsv(records);
+  const std::size_t row = csv.find('\n') + 1;
+  const std::size_t comma = csv.find(',', row);
+  if (row == 0 || comma == std::string::npos) return {};
+  return std::to_string(record) + csv.substr(comma);
+}
+
+}  // namespace
+
+int RunAudioDecode(int argc, char** argv) {
+  bool audio = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--audio") audio = true;
+  }
+  if (!audio) return -1;
+
+  std::optional<std::string> source;
+  std::optional<double> rate;
+  audio::DecoderOptions options;
+  bool text = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc) return std::nullopt;
+      return std::string(argv[++i]);
+    };
+    if (arg == "--help") {
+      std::cout << kAudioUsage;
+      return 0;
+    } else if (arg == "--text") {
+      text = true;
+    } else if (arg == "--audio") {
+      source = value();
+      if (!source) return UsageError("--audio needs a file, or - for standard input");
+    } else if (arg == "--rate" || arg == "--tone" || arg == "--wpm") {
+      const std::optional<std::string> v = value();
+      const double lowest = arg == "--rate" ? audio::kLowestSampleRate : arg == "--tone" ? 300 : 10;
+      const double highest = arg == "--rate" ? audio::kHighestSampleRate : arg == "--tone" ? 3000 : 40;
+      const std::optional<double> number = v ? Number(*v, lowest, highest) : std::nullopt;
+      if (!number) return UsageError(arg + " needs a number from " + std::to_string(int(lowest)) +
+                                     " to " + std::to_string(int(highest)));
+      (arg == "--rate" ? rate : arg == "--tone" ? options.toneHz : options.wpm) = number;
+    } else {
+      return UsageError("unknown option or argument " + arg + " with --audio");
+    }
+  }
+  if (rate && *source != "-") return UsageError("--rate is for raw samples on standard input (--audio -)");
+
+  std::string error;
+  std::unique_ptr<audio::AudioInput> input;
+  if (*source != "-") {
+    input = audio::OpenAudioFile(*source, error);
+  } else if (rate) {
+    input = audio::OpenRawSamples(stdin, *rate, error);
+  } else {
+    input = audio::OpenAudioDescriptor(STDIN_FILENO, error);
+  }
+  if (!input) {
+    std::cerr << "kirav-decode: " << *source << ": " << error << '\n';
+    return 1;
+  }
+
+  int record = 0;
+  if (!text) std::cout << RecordsCsv(RecordTable()) << std::flush;
+  const bool ok = audio::DecodeAudio(*input, options, [&](const audio::DecodedLine& line) {
+    if (text) {
+      std::cout << audio::LineText(line);
+    } else if (line.frame) {
+      std::cout << FrameRow(line, ++record);
+    }
+    std::cout.flush();
+  }, error);
+  if (!ok) {
+    std::cerr << "kirav-decode: " << *source << ": " << error << '\n';
+    return 1;
+  }
+  return std::cout ? 0 : 1;
+}
+
+}  // namespace kirav::tools

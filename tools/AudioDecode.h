@@ -1,0 +1,10 @@
+#pragma once
+// kirav-decode's recording path: --audio FILE, or --audio - for a stream on standard input.
+
+namespace kirav::tools {
+
+// When the arguments ask for audio (--audio), decodes the recording and returns the exit
+// code; otherwise returns -1 and the text path goes on.
+int RunAudioDecode(int argc, char** argv);
+
+}  // namespace kirav::tools
