@@ -13,22 +13,10 @@ using test::CrLf;
 using test::kMode2Frame;
 using test::kMode4Frame;
 using test::kMode8Frame;
-using Values = std::array<double, kChannelCount>;
-
-const Values kMode2Values = {74565,       1,
-                             0,           4,
-                             0,           32,
-                             0,           128,
-                             3,           1,
-                             0,           2,
-                             5,           8000 * 0.001,
-                             -100,        4000 * 0.001,
-                             -10 * 0.001, 25000 * 0.001,
-                             3300 * 0.001};
-const Values kMode4Values = {
-    74565,        1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001, -1000 * 0.001, 1000 * 0.001,
-    3300 * 0.001, 0, 0};
-const Values kMode8Values = {74565, 165, 1024, 3300.0 / 1000};
+using test::kMode2Values;
+using test::kMode4Values;
+using test::kMode8Values;
+using test::Values;
 
 class DecoderTest : public ::testing::Test {
  protected:

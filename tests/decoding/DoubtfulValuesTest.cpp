@@ -15,20 +15,9 @@ const std::string F2 = "QZ7KTRKIRAV 02 00012345 A5 0301000205 1F40 FF9C 0FA0 FFF
 const std::string F4 = "QZ7KTRKIRAV 04 00012345 A5 0301000205 1F40 FC18 03E8 0CE4";
 const std::string F8 = "QZ7KTRKIRAV 08 00012345 A5 0000000400 0CE4";
 
-using Values = std::array<double, kChannelCount>;
-const Values kMode2Values = {74565,       1,
-                             0,           4,
-                             0,           32,
-                             0,           128,
-                             3,           1,
-                             0,           2,
-                             5,           8000 * 0.001,
-                             -100,        4000 * 0.001,
-                             -10 * 0.001, 25000 * 0.001,
-                             3300 * 0.001};
-const Values kMode4Values = {
-    74565,        1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001, -1000 * 0.001, 1000 * 0.001,
-    3300 * 0.001, 0, 0};
+using test::kMode2Values;
+using test::kMode4Values;
+using test::Values;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);

@@ -1,6 +1,9 @@
 #pragma once
 // Example beacon frames used across the suites.
+#include <array>
 #include <string>
+
+#include "decoding/Channels.h"
 
 namespace kirav::test {
 
@@ -16,6 +19,14 @@ inline const std::string kMode4Frame =
 inline const std::string kMode8Frame =
     "QZ7KTRKIRAV0800012345A50000000400"
     "0CE4";
+
+// What the three frames above decode to, channel by channel.
+using Values = std::array<double, kChannelCount>;
+inline const Values kMode2Values = {74565, 1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001,
+                                    -100, 4000 * 0.001, -10 * 0.001, 25000 * 0.001, 3300 * 0.001};
+inline const Values kMode4Values = {74565, 1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001,
+                                    -1000 * 0.001, 1000 * 0.001, 3300 * 0.001, 0, 0};
+inline const Values kMode8Values = {74565, 165, 1024, 3300.0 / 1000};
 
 // Joins lines with CR LF.
 inline std::string CrLf(std::initializer_list<std::string> lines) {
