@@ -5,7 +5,7 @@
 
 #include "kirav/version.h"
 #include "window/AppIcon.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("kirav"));
   QApplication::setApplicationVersion(QString::fromLatin1(kirav::kVersion));
   QApplication::setWindowIcon(kirav::AppIcon());
-  kirav::Form1 window;
+  kirav::MainWindow window;
   window.show();
   return QApplication::exec();
 }

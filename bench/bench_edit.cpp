@@ -1,5 +1,5 @@
 // Latency of one keystroke in the beacon text box of the real main window: from the key
-// event appended to Text8 (holding N frames) to the repainted window. In between run the
+// event appended to the beacon text box (holding N frames) to the repainted window. In between run the
 // decode pass over the whole text, the decode log, the record shown, both plots of channel
 // 18 on the Qt Charts chart and the paint of everything that changed.
 //
@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "BeaconText.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 
 namespace {
 
@@ -141,41 +141,41 @@ int main(int argc, char** argv) {
     std::fputs("bench_edit: no temporary folder\n", stderr);
     return 1;
   }
-  kirav::Form1Options options;
+  kirav::MainWindowOptions options;
   options.programFolder = folder.path();
   options.shortDate = [] { return QStringLiteral("12/11/2024"); };
-  kirav::Form1 window(options);
+  kirav::MainWindow window(options);
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) {
     std::fputs("bench_edit: the window was not shown\n", stderr);
     return 1;
   }
-  if (!settings.bars) window.Check1()->click();  // unticked "B": lines
+  if (!settings.bars) window.barsBox()->click();  // unticked "B": lines
   QTest::qWait(50);
   const long baseKb = PeakResidentKb();
 
-  QPlainTextEdit* text8 = window.Text8();
+  QPlainTextEdit* beaconText = window.beaconText();
   const QString text = BeaconText(settings.frames);
   QElapsedTimer clock;
   clock.start();
-  text8->setPlainText(text);
+  beaconText->setPlainText(text);
   const double loadMs = Milliseconds(clock.nsecsElapsed());
   if (window.records().FrameCount() != settings.frames) {
     std::fprintf(stderr, "bench_edit: %d frames decoded, %d expected\n",
                  int{window.records().FrameCount()}, settings.frames);
     return 1;
   }
-  text8->setFocus();
-  text8->moveCursor(QTextCursor::End);
+  beaconText->setFocus();
+  beaconText->moveCursor(QTextCursor::End);
   QTest::qWait(200);  // let the first paint and any late layout settle
 
-  auto* chartView = window.findChild<QAbstractScrollArea*>(QStringLiteral("MSChart2"));
+  auto* chartView = window.findChild<QAbstractScrollArea*>(QStringLiteral("chart"));
   if (chartView == nullptr) {
     std::fputs("bench_edit: no chart view\n", stderr);
     return 1;
   }
   QWidget* chartViewport = chartView->viewport();
-  PaintCounter paints(text8->viewport(), chartViewport);
+  PaintCounter paints(beaconText->viewport(), chartViewport);
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
 
   std::vector<double> totals;
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     paints.Reset();
     clock.restart();
-    QTest::keyClick(text8, Qt::Key_E);
+    QTest::keyClick(beaconText, Qt::Key_E);
     const qint64 handled = clock.nsecsElapsed();
     // The repaint runs from the event loop, as it does after a real key: the text box and the
     // chart post their updates, the chart's scene its own. The edit is done when both have

@@ -121,7 +121,7 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   echo "## One keystroke in the window"
   echo
   echo "\`bench_edit\`: the real window (Qt Charts chart) with N mode-2 frames among noise lines in"
-  echo "Text8; one key appended to the text, timed until the key's handlers have run (decode"
+  echo "the beacon text box; one key appended to the text, timed until the key's handlers have run (decode"
   echo "pass, decode log, record shown, both plots) and the text box and the chart have"
   echo "repainted. $edits edits after 10 unmeasured, in fresh processes; rounds of every case:"
   echo "$rounds, the round with the middle median shown. \"handler\" is the part before the"

@@ -9,7 +9,7 @@ class QLineEdit;
 
 namespace kirav {
 
-// Picture2: the capture surface. Never shown; it keeps the latest copy of the window.
+// The capture surface. Never shown; it keeps the latest copy of the window.
 class CaptureSurface : public QWidget {
  public:
   explicit CaptureSurface(QWidget* parent);
@@ -28,9 +28,9 @@ class CaptureSurface : public QWidget {
 
 struct CaptureContext {
   QWidget* source = nullptr;          // the window's inner area
-  QWidget* button = nullptr;          // Command1
-  QLineEdit* status = nullptr;        // Text7
-  CaptureSurface* surface = nullptr;  // Picture2
+  QWidget* button = nullptr;          // the "S" button
+  QLineEdit* status = nullptr;        // the status line
+  CaptureSurface* surface = nullptr;
   QString imagePath;                  // from conf.ini
   QString programFolder;              // where the converter is looked for first
   QDate date;                         // today

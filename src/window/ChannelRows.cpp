@@ -26,7 +26,7 @@ constexpr std::array<Place, kChannelCount> kPlaces = {{
 }};
 
 struct Column {
-  int option;
+  int button;
   int value;
   int unit;
   int unitWidth;
@@ -59,38 +59,38 @@ ChannelRows::ChannelRows(QWidget* frame)
     const Column& column = kColumns[static_cast<std::size_t>(place.column)];
     const int top = LineTop(place.line);
 
-    auto* option = new QRadioButton(QStringLiteral("Option1"), frame);
-    option->setObjectName(QStringLiteral("Option1_%1").arg(i));
-    option->setGeometry(Px(column.option), Px(top), Px(1815), Px(255));
-    option->setFont(font);
-    group_->addButton(option, i);
-    options_[Index(i)] = option;
+    auto* button = new QRadioButton(frame);
+    button->setObjectName(QStringLiteral("channelButton_%1").arg(i));
+    button->setGeometry(Px(column.button), Px(top), Px(1815), Px(255));
+    button->setFont(font);
+    group_->addButton(button, i);
+    buttons_[Index(i)] = button;
 
     auto* value = new QLineEdit(frame);
-    value->setObjectName(QStringLiteral("Text1_%1").arg(i));
+    value->setObjectName(QStringLiteral("valueBox_%1").arg(i));
     value->setGeometry(Px(column.value), Px(top), Px(615), Px(285));
     value->setFont(font);
     value->setReadOnly(true);
     value->setTextMargins(-1, 0, -1, 0);  // seven characters fit, as in "-100.00"
-    values_[Index(i)] = value;
+    valueBoxes_[Index(i)] = value;
 
     auto* unit = new QLabel(frame);
-    unit->setObjectName(QStringLiteral("Label2_%1").arg(i));
+    unit->setObjectName(QStringLiteral("unitLabel_%1").arg(i));
     unit->setGeometry(Px(column.unit), Px(top), Px(column.unitWidth), Px(255));
     unit->setFont(font);
-    units_[Index(i)] = unit;
+    unitLabels_[Index(i)] = unit;
   }
 
   // Lies under the value boxes of channels 14 and 15; kept for the form's sake, shows nothing.
   spareUnit_ = new QLabel(frame);
-  spareUnit_->setObjectName(QStringLiteral("Label2_100"));
+  spareUnit_->setObjectName(QStringLiteral("spareUnitLabel"));
   spareUnit_->setGeometry(Px(8760), Px(720), Px(375), Px(255));
   spareUnit_->setFont(font);
   spareUnit_->lower();
 
   // The mode label takes the frame's font.
   modeLabel_ = new QLabel(frame);
-  modeLabel_->setObjectName(QStringLiteral("Label1"));
+  modeLabel_->setObjectName(QStringLiteral("modeLabel"));
   modeLabel_->setGeometry(Px(6840), Px(1800), Px(2175), Px(255));
 }
 
@@ -98,13 +98,13 @@ void ChannelRows::ApplyDefaultLayout() {
   if (layout_ == Layout::kDefault) return;
   layout_ = Layout::kDefault;
   for (ChannelIndex i : {17, 18}) {
-    Option1(i)->show();
-    Text1(i)->show();
+    channelButton(i)->show();
+    valueBox(i)->show();
   }
   for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-    Option1(i)->setText(Text(kDefaultCaptions[Index(i)]));
+    channelButton(i)->setText(Text(kDefaultCaptions[Index(i)]));
     // Channels 1 to 12 have no unit; their labels are left alone.
-    if (i == 0 || i >= 13) Label2(i)->setText(Text(kDefaultUnits[Index(i)]));
+    if (i == 0 || i >= 13) unitLabel(i)->setText(Text(kDefaultUnits[Index(i)]));
   }
 }
 
@@ -112,13 +112,13 @@ void ChannelRows::ApplyGyroLayout() {
   if (layout_ == Layout::kGyro) return;
   layout_ = Layout::kGyro;
   for (ChannelIndex i = 14; i <= 16; ++i) {
-    Option1(i)->setText(Text(kGyroCaptions[Index(i - 14)]));
-    Label2(i)->setText(QStringLiteral("deg/s"));
+    channelButton(i)->setText(Text(kGyroCaptions[Index(i - 14)]));
+    unitLabel(i)->setText(QStringLiteral("deg/s"));
   }
   for (ChannelIndex i : {17, 18}) {
-    Option1(i)->hide();
-    Text1(i)->hide();
-    Label2(i)->clear();
+    channelButton(i)->hide();
+    valueBox(i)->hide();
+    unitLabel(i)->clear();
   }
 }
 
@@ -133,8 +133,8 @@ void ChannelRows::ShowRecord(const RecordTable& records, int recordNumber) {
         note = received.empty() ? QStringLiteral("Doubtful: nothing received for this value")
                                 : QStringLiteral("Doubtful: received \"%1\"").arg(Text(received));
       }
-      ShowFromStart(*Text1(i), FormatChannelValue(i, *value), note);
-      SetTextColor(Text1(i), doubtful);
+      ShowFromStart(*valueBox(i), FormatChannelValue(i, *value), note);
+      SetTextColor(valueBox(i), doubtful);
     }
   }
 }
@@ -148,10 +148,10 @@ void ChannelRows::SetTextColor(QLineEdit* box, bool doubtful) {
 }
 
 void ChannelRows::Highlight(ChannelIndex channel) {
-  for (ChannelIndex i = 0; i < kChannelCount; ++i) SetBackground(Text1(i), kValueBoxColor);
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) SetBackground(valueBox(i), kValueBoxColor);
   if (!IsChannel(channel)) return;
-  SetBackground(Text1(channel), kHighlightColor);
-  Option1(channel)->setChecked(true);  // the group unselects the others
+  SetBackground(valueBox(channel), kHighlightColor);
+  channelButton(channel)->setChecked(true);  // the group unselects the others
 }
 
 }  // namespace kirav

@@ -22,15 +22,15 @@ inline const QColor kValueBoxColor(255, 255, 255);
 
 class ChannelRows {
  public:
-  // Makes the rows inside `frame`, the mode label and the spare unit label; every button
-  // reads "Option1" and every box and label is empty until a layout is applied.
+  // Makes the rows inside `frame`, the mode label and the spare unit label; every button,
+  // box and label is empty until a layout is applied.
   explicit ChannelRows(QWidget* frame);
 
-  QRadioButton* Option1(ChannelIndex i) const { return options_[Index(i)]; }
-  QLineEdit* Text1(ChannelIndex i) const { return values_[Index(i)]; }
-  QLabel* Label2(ChannelIndex i) const { return units_[Index(i)]; }
-  QLabel* Label2Spare() const { return spareUnit_; }  // element 100 of the unit labels
-  QLabel* Label1() const { return modeLabel_; }
+  QRadioButton* channelButton(ChannelIndex i) const { return buttons_[Index(i)]; }
+  QLineEdit* valueBox(ChannelIndex i) const { return valueBoxes_[Index(i)]; }
+  QLabel* unitLabel(ChannelIndex i) const { return unitLabels_[Index(i)]; }
+  QLabel* spareUnitLabel() const { return spareUnit_; }  // empty, under channels 14 and 15
+  QLabel* modeLabel() const { return modeLabel_; }
   QButtonGroup* Group() const { return group_; }
 
   // Default captions and units; rows 17 and 18 shown.
@@ -48,9 +48,9 @@ class ChannelRows {
   static std::size_t Index(ChannelIndex i) { return static_cast<std::size_t>(i); }
   void SetTextColor(QLineEdit* box, bool doubtful);
 
-  std::array<QRadioButton*, kChannelCount> options_{};
-  std::array<QLineEdit*, kChannelCount> values_{};
-  std::array<QLabel*, kChannelCount> units_{};
+  std::array<QRadioButton*, kChannelCount> buttons_{};
+  std::array<QLineEdit*, kChannelCount> valueBoxes_{};
+  std::array<QLabel*, kChannelCount> unitLabels_{};
   QLabel* spareUnit_ = nullptr;
   QLabel* modeLabel_ = nullptr;
   QButtonGroup* group_ = nullptr;

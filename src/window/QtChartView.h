@@ -35,7 +35,7 @@ class QtChartView final : public ChartView {
   QtChartView(const QtChartView&) = delete;
   QtChartView& operator=(const QtChartView&) = delete;
 
-  // The widget to place in the window (MSChart2's place).
+  // The widget to place in the window (the place of the window's "chart").
   QWidget* Widget() const { return widget_; }
 
   void SetChartType(int type) override;

@@ -18,7 +18,7 @@
 namespace kirav {
 namespace {
 
-// MSChart2's size in the window, in pixels.
+// The chart's size in the window, in pixels.
 constexpr int kWidth = 641;
 constexpr int kHeight = 265;
 

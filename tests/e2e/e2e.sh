@@ -126,7 +126,7 @@ colour_at() {
     [[ $c == b ]] || printf ,
   done
 }
-# The centre of channel value box Text1 at a column's box left and a line top.
+# The centre of channel value box (valueBox_N) at a column's box left and a line top.
 value_box_colour() { colour_at "$1" $((120 + $2 + 307)) $((1440 + $3 + 142)); }
 # How many pixels of the chart (in the frame at (120, 3720)) have the colour "r,g,b".
 chart_pixels() {
@@ -144,7 +144,7 @@ log_matches() {
   return 1
 }
 
-# Paste the sample through the clipboard with Ctrl+V into Text8. Ctrl+A first makes the paste
+# Paste the sample through the clipboard with Ctrl+V into beaconText. Ctrl+A first makes the paste
 # replace the whole text, so a window still busy starting up may simply be given it again.
 xclip -quiet -selection clipboard -i "$sample" >/dev/null 2>&1 &
 pids+=("$!")

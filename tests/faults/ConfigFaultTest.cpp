@@ -20,7 +20,7 @@ class ConfigFaultTest : public WindowFixture, public ::testing::WithParamInterfa
 TEST_P(ConfigFaultTest, StartUpGoesOn) {
   WriteFile(dir.path() / "conf.ini", GetParam().content);
   EXPECT_EQ(Window().ImagePath(), GetParam().imagePath);
-  EXPECT_EQ(!Window().Command1()->isHidden(), GetParam().buttonShown);
+  EXPECT_EQ(!Window().captureButton()->isHidden(), GetParam().buttonShown);
   ExpectWorksOn();
 }
 

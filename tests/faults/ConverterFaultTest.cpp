@@ -80,7 +80,7 @@ class ConverterFaultTest : public WindowFixture,
       }
     });
     answer.start(10);
-    QTest::mouseClick(Window().Command1(), Qt::LeftButton);
+    QTest::mouseClick(Window().captureButton(), Qt::LeftButton);
   }
 
   std::filesystem::path shots;
@@ -91,7 +91,7 @@ class ConverterFaultTest : public WindowFixture,
 };
 
 TEST_P(ConverterFaultTest, CaptureNeverWaitsForTheConverter) {
-  Form1& form = Window();
+  MainWindow& form = Window();
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
   const std::string bmp =
@@ -108,7 +108,7 @@ TEST_P(ConverterFaultTest, CaptureNeverWaitsForTheConverter) {
   }
   EXPECT_EQ(boxes, missing ? std::vector<QString>{"Error: nconvert.exe not found"}
                            : std::vector<QString>{});
-  EXPECT_EQ(form.Text7()->text().toStdString(),
+  EXPECT_EQ(form.captureStatus()->text().toStdString(),
             missing ? bmp + " saved" : bmp.substr(0, bmp.size() - 4) + ".png converted and saved");
   EXPECT_EQ(ReadFile(bmp).substr(0, 2), "BM");
   if (!missing) {
@@ -116,7 +116,7 @@ TEST_P(ConverterFaultTest, CaptureNeverWaitsForTheConverter) {
     EXPECT_EQ(ReadFile(converter.string() + ".args"),
               "-out\npng\n-colors\n256\n-quiet\n-D\n" + bmp + "\n");
   }
-  EXPECT_FALSE(form.Command1()->isHidden());
+  EXPECT_FALSE(form.captureButton()->isHidden());
   ExpectWorksOn();
 }
 

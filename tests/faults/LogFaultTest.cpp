@@ -31,10 +31,10 @@ TEST_F(LogFaultTest, UnwritableProgramFolderLogsInTheUserDataFolder) {
   Paste(QString::fromStdString(CrLf({kMode2Frame, kMode8Frame})));
   QCoreApplication::processEvents();
   EXPECT_EQ(Window().records().FrameCount(), 2);
-  EXPECT_EQ(Window().Text2()->text(), "#1 / 2");
+  EXPECT_EQ(Window().recordCounter()->text(), "#1 / 2");
   const auto log = userDir.path() / "data" / "kirav_12112024.txt";
   EXPECT_EQ(ReadFile(log), CrLf({kMode2Frame, kMode8Frame, ""}));
-  EXPECT_EQ(Window().Text8()->toolTip(),
+  EXPECT_EQ(Window().beaconText()->toolTip(),
             "Every change is written to the decode log " + QString::fromStdString(log.string()));
   EXPECT_EQ(FolderListing(), "kirav-folder;");
   EXPECT_EQ(ReadFile(programFolder), "not a folder");
@@ -68,14 +68,14 @@ TEST_F(LogFaultTest, UserDataFolderThatCannotBeMadeIsToldOnce) {
   Paste(QString::fromStdString(CrLf({kMode2Frame, kMode8Frame})));
   EXPECT_TRUE(told.isEmpty()) << "told inside the edit";
   QCoreApplication::processEvents();
-  Window().Text8()->setPlainText(QString::fromStdString(kMode8Frame));
+  Window().beaconText()->setPlainText(QString::fromStdString(kMode8Frame));
   QCoreApplication::processEvents();
 
   const QString expected = "No decode log is written: the folder " +
                            QString::fromStdString((userDir.path() / "blocker" / "kirav").string()) +
                            " cannot be made.";
   EXPECT_EQ(told, QStringList{"Decode log: " + expected});
-  EXPECT_EQ(Window().Text8()->toolTip(), expected);
+  EXPECT_EQ(Window().beaconText()->toolTip(), expected);
   EXPECT_EQ(Window().records().FrameCount(), 1);
   EXPECT_EQ(FolderListing(), "kirav-folder;");
   ExpectWorksOn();
@@ -128,7 +128,7 @@ TEST_P(LogWriteFailsTest, PreviousLogStaysWholeAndTheWindowWorksOn) {
   way.block(programFolder);
   Paste(QString::fromStdString(CrLf({kMode2Frame, kMode4Frame, kMode2Frame})));
   const int frames = Window().records().FrameCount();
-  const QString counter = Window().Text2()->text();
+  const QString counter = Window().recordCounter()->text();
   way.unblock(programFolder);
 
   EXPECT_EQ(frames, 4);

@@ -26,11 +26,11 @@ TEST_F(PasteFaultTest, TenMegabytesOfRandomBytesAreLoggedWhole) {
   const QString pasted = QString::fromLatin1(RandomBytes(10 << 20, 6));
   Paste(pasted);
 
-  const QString held = Window().Text8()->toPlainText();
+  const QString held = Window().beaconText()->toPlainText();
   ASSERT_TRUE(SameText(held.toStdString(), AsTextBoxHoldsIt(pasted).toStdString()));
   EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(held.toStdString()) + "\r\n"));
   EXPECT_EQ(Window().records().FrameCount(), 0);
-  EXPECT_EQ(Window().Text2()->text(), "#1 / 0");
+  EXPECT_EQ(Window().recordCounter()->text(), "#1 / 0");
   ExpectWorksOn();
 }
 
@@ -40,29 +40,29 @@ TEST_F(PasteFaultTest, FramesPastTheLastCountableOneAreNotCounted) {
   for (int i = 0; i < kLines; ++i) text += kMode2Frame + "\n";
   Paste(QString::fromStdString(text));
 
-  Form1& form = Window();
+  MainWindow& form = Window();
   const RecordTable& records = form.records();
   EXPECT_EQ(records.FrameCount(), 32767);
   EXPECT_EQ(records.ReadChannel(32767, 0), std::optional(74565.0));
   EXPECT_EQ(records.ReadChannel(32768, 0), std::nullopt);
-  EXPECT_EQ(form.HScroll1()->maximum(), 32767);
-  EXPECT_EQ(form.Text2()->text(), "#1 / 32767");
+  EXPECT_EQ(form.recordScroll()->maximum(), 32767);
+  EXPECT_EQ(form.recordCounter()->text(), "#1 / 32767");
   EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(text) + "\r\n"));
   // The frames that could not be kept are told once, in the status line.
-  EXPECT_EQ(form.Text7()->text(), "7233 frames past frame 32767 were not kept");
-  form.Text7()->setText("kirav_28012019.png converted and saved");
-  form.Text8()->insertPlainText(" ");  // one more pass with as many frames lost
-  EXPECT_EQ(form.Text7()->text(), "kirav_28012019.png converted and saved");
-  form.Text7()->clear();
-  form.Text8()->insertPlainText(QString::fromStdString(kMode8Frame + "\n"));
-  EXPECT_EQ(form.Text7()->text(), "7234 frames past frame 32767 were not kept");
+  EXPECT_EQ(form.captureStatus()->text(), "7233 frames past frame 32767 were not kept");
+  form.captureStatus()->setText("kirav_28012019.png converted and saved");
+  form.beaconText()->insertPlainText(" ");  // one more pass with as many frames lost
+  EXPECT_EQ(form.captureStatus()->text(), "kirav_28012019.png converted and saved");
+  form.captureStatus()->clear();
+  form.beaconText()->insertPlainText(QString::fromStdString(kMode8Frame + "\n"));
+  EXPECT_EQ(form.captureStatus()->text(), "7234 frames past frame 32767 were not kept");
 
-  form.HScroll1()->setValue(32767);
-  EXPECT_EQ(form.Text2()->text(), "#32767 / 32767");
-  EXPECT_EQ(form.Text1(0)->text(), "74565");
+  form.recordScroll()->setValue(32767);
+  EXPECT_EQ(form.recordCounter()->text(), "#32767 / 32767");
+  EXPECT_EQ(form.valueBox(0)->text(), "74565");
   ExpectWorksOn();
   // Nothing lost any more: the line no longer says so.
-  EXPECT_EQ(form.Text7()->text(), "");
+  EXPECT_EQ(form.captureStatus()->text(), "");
 }
 
 }  // namespace

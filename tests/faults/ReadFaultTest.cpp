@@ -41,12 +41,12 @@ class UnreadableFileTest : public WindowFixture, public ::testing::WithParamInte
 TEST_P(UnreadableFileTest, ConfIniGivesTheDefaultsAndTheReason) {
   WriteFile(dir.path() / "elsewhere.ini", "SCREENSHOT=NO\r\n");
   const auto pipe = Make(GetParam(), dir.path() / "conf.ini");
-  Form1& form = Window();
+  MainWindow& form = Window();
   EXPECT_FALSE(pipe && pipe->NeededRescue());
-  EXPECT_EQ(form.Text7()->text().toStdString(),
+  EXPECT_EQ(form.captureStatus()->text().toStdString(),
             (dir.path() / "conf.ini").string() + " not read: " + GetParam().reason);
   EXPECT_EQ(form.ImagePath(), "");
-  EXPECT_FALSE(form.Command1()->isHidden());
+  EXPECT_FALSE(form.captureButton()->isHidden());
   ExpectWorksOn();
 }
 
@@ -58,14 +58,14 @@ TEST_P(UnreadableFileTest, OpenSaysWhyAndKeepsTheText) {
   options.dialogs.showError = [&](QWidget*, const QString& title, const QString& message) {
     errors.push_back(title + ": " + message);
   };
-  Form1& form = Window();
-  form.Text8()->setPlainText(QString::fromStdString(kMode2Frame));
+  MainWindow& form = Window();
+  form.beaconText()->setPlainText(QString::fromStdString(kMode2Frame));
 
   form.OpenFile();
   EXPECT_FALSE(pipe && pipe->NeededRescue());
   EXPECT_EQ(errors, std::vector<QString>{QString::fromStdString(
                         "Open: Cannot open " + path.string() + ":\n" + GetParam().reason)});
-  EXPECT_EQ(form.Text8()->toPlainText().toStdString(), kMode2Frame);
+  EXPECT_EQ(form.beaconText()->toPlainText().toStdString(), kMode2Frame);
   EXPECT_EQ(form.records().FrameCount(), 1);
 }
 
@@ -77,15 +77,15 @@ using FileEncodingTest = WindowFixture;
 TEST_F(FileEncodingTest, OpenReadsEveryEncodingAlike) {
   std::string path;
   options.dialogs.openPath = [&](QWidget*) { return QString::fromStdString(path); };
-  Form1& form = Window();
+  MainWindow& form = Window();
   for (const char* name :
        {"utf8.txt", "utf8-bom.txt", "utf16le-bom.txt", "utf16be-bom.txt", "latin1.txt"}) {
     SCOPED_TRACE(name);
-    form.Text8()->clear();
+    form.beaconText()->clear();
     path = std::string(KIRAV_TEST_DATA) + "/encodings/" + name;
     form.OpenFile();
-    EXPECT_TRUE(form.Text8()->toPlainText().startsWith(QString::fromStdString(kMode2Frame)));
-    EXPECT_TRUE(form.Text8()->toPlainText().contains(QString::fromUtf8("K\u00e4rlek")));
+    EXPECT_TRUE(form.beaconText()->toPlainText().startsWith(QString::fromStdString(kMode2Frame)));
+    EXPECT_TRUE(form.beaconText()->toPlainText().contains(QString::fromUtf8("K\u00e4rlek")));
     EXPECT_EQ(form.records().FrameCount(), 3);
     EXPECT_EQ(form.records().Mode(1), 2);
   }
@@ -94,8 +94,8 @@ TEST_F(FileEncodingTest, OpenReadsEveryEncodingAlike) {
 TEST_F(FileEncodingTest, ConfIniWithAByteOrderMarkIsRead) {
   WriteFile(dir.path() / "conf.ini", "\xEF\xBB\xBFSCREENSHOT=NO\r\nIMAGE_PATH=/tmp/shots/\r\n");
   EXPECT_EQ(Window().ImagePath(), "/tmp/shots/");
-  EXPECT_TRUE(Window().Command1()->isHidden());
-  EXPECT_EQ(Window().Text7()->text(), "");
+  EXPECT_TRUE(Window().captureButton()->isHidden());
+  EXPECT_EQ(Window().captureStatus()->text(), "");
 }
 
 }  // namespace

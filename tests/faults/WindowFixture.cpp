@@ -54,17 +54,17 @@ WindowFixture::WindowFixture() : programFolder(dir.path()) {
   options.userConfigFolder = QString::fromStdString((userDir.path() / "config").string());
 }
 
-Form1& WindowFixture::Window() {
+MainWindow& WindowFixture::Window() {
   if (!window) {
     options.programFolder = QString::fromStdString(programFolder.string());
-    window = std::make_unique<Form1>(options);
+    window = std::make_unique<MainWindow>(options);
   }
   return *window;
 }
 
 void WindowFixture::Paste(const QString& text) {
   QApplication::clipboard()->setText(text);
-  Window().Text8()->paste();
+  Window().beaconText()->paste();
   Window().SettleDecodeLog();
 }
 
@@ -84,13 +84,13 @@ std::string WindowFixture::FolderListing() const {
 }
 
 void WindowFixture::ExpectWorksOn() {
-  Form1& form = Window();
-  form.Text8()->setPlainText(QString::fromStdString(kMode2Frame));
+  MainWindow& form = Window();
+  form.beaconText()->setPlainText(QString::fromStdString(kMode2Frame));
   EXPECT_EQ(form.records().FrameCount(), 1);
-  EXPECT_EQ(form.Text2()->text(), "#1 / 1");
-  EXPECT_EQ(form.Text1(0)->text(), "74565");
+  EXPECT_EQ(form.recordCounter()->text(), "#1 / 1");
+  EXPECT_EQ(form.valueBox(0)->text(), "74565");
   EXPECT_EQ(form.selectedChannel(), 18);
-  EXPECT_TRUE(form.HScroll1()->isEnabled());
+  EXPECT_TRUE(form.recordScroll()->isEnabled());
 }
 
 }  // namespace kirav::test

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "TempDir.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 
 namespace kirav::test {
 
@@ -28,8 +28,8 @@ class WindowFixture : public ::testing::Test {
   WindowFixture();
 
   // Built on first use, so a test may change `options` or the program folder before.
-  Form1& Window();
-  // Puts the text on the clipboard and pastes it into Text8, as Ctrl+V does.
+  MainWindow& Window();
+  // Puts the text on the clipboard and pastes it into the beacon text box, as Ctrl+V does.
   void Paste(const QString& text);
 
   std::filesystem::path LogPath() const;
@@ -44,8 +44,8 @@ class WindowFixture : public ::testing::Test {
   // The user's data and configuration folders, for a program folder that cannot be written.
   TempDir userDir{"kirav-user"};
   std::filesystem::path programFolder;
-  Form1Options options;
-  std::unique_ptr<Form1> window;
+  MainWindowOptions options;
+  std::unique_ptr<MainWindow> window;
 };
 
 }  // namespace kirav::test

@@ -16,7 +16,7 @@
 #include "RecordingChart.h"
 #include "TempDir.h"
 #include "decoding/BeaconDecoder.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 
 namespace kirav {
 namespace {
@@ -30,8 +30,8 @@ class EditAndFollowTest : public ::testing::Test {
     options.plots.channel = [this](ChartView&, const PlotSource&, ChannelIndex) { ++plots; };
   }
 
-  Form1& Window() {
-    if (!window) window = std::make_unique<Form1>(options);
+  MainWindow& Window() {
+    if (!window) window = std::make_unique<MainWindow>(options);
     return *window;
   }
 
@@ -39,7 +39,7 @@ class EditAndFollowTest : public ::testing::Test {
 
   // The window against a fresh pass of the text it holds: records, frame count, mode label.
   void ExpectSameAsFreshPass(const std::string& step) {
-    const std::string text = Window().Text8()->toPlainText().toStdString();
+    const std::string text = Window().beaconText()->toPlainText().toStdString();
     RecordTable fresh;
     const DecodeResult result = DecodeBeaconText(WithCrLfLineBreaks(text), fresh);
     const RecordTable& shown = Window().records();
@@ -52,14 +52,14 @@ class EditAndFollowTest : public ::testing::Test {
       ASSERT_EQ(shown.Record(r)->doubtful, fresh.Record(r)->doubtful) << step << ", record " << r;
     }
     if (result.layout) {
-      EXPECT_EQ(Window().Label1()->text().toStdString(), ModeLabel(*result.layout)) << step;
+      EXPECT_EQ(Window().modeLabel()->text().toStdString(), ModeLabel(*result.layout)) << step;
     }
   }
 
   test::TempDir dir;
-  Form1Options options;
+  MainWindowOptions options;
   int plots = 0;
-  std::unique_ptr<Form1> window;
+  std::unique_ptr<MainWindow> window;
 };
 
 std::string Frame(int i) {
@@ -73,7 +73,7 @@ std::string Frame(int i) {
 TEST_F(EditAndFollowTest, RandomEditsUndoAndRedoShowWhatAFreshPassShows) {
   std::string start;
   for (int i = 0; i < 300; ++i) start += Frame(i) + (i % 7 == 0 ? "\n             ?\n" : "\n");
-  Window().Text8()->setPlainText(QString::fromStdString(start));
+  Window().beaconText()->setPlainText(QString::fromStdString(start));
   ExpectSameAsFreshPass("start");
   EXPECT_EQ(plots, 1);  // one plot for one edit
 
@@ -87,7 +87,7 @@ TEST_F(EditAndFollowTest, RandomEditsUndoAndRedoShowWhatAFreshPassShows) {
                             QString::fromStdString(Frame(5) + "\n"),
                             QString(QChar::Nbsp),
                             "\xC3\xA9"};
-  QTextDocument* document = Window().Text8()->document();
+  QTextDocument* document = Window().beaconText()->document();
   for (int e = 0; e < 300; ++e) {
     QTextCursor cursor(document);
     const int size = document->characterCount() - 1;
@@ -117,13 +117,13 @@ TEST_F(EditAndFollowTest, RandomEditsUndoAndRedoShowWhatAFreshPassShows) {
   }
   // The log holds the settled text.
   Window().SettleDecodeLog();
-  EXPECT_EQ(LogText(), WithCrLfLineBreaks(Window().Text8()->toPlainText().toStdString()) + "\r\n");
+  EXPECT_EQ(LogText(), WithCrLfLineBreaks(Window().beaconText()->toPlainText().toStdString()) + "\r\n");
 }
 
 TEST_F(EditAndFollowTest, TheLogHoldsTheLastEditAlsoWhenTheWindowClosesRightAfterIt) {
-  Window().Text8()->setPlainText(QString::fromStdString(test::kMode2Frame));
-  Window().Text8()->moveCursor(QTextCursor::End);
-  Window().Text8()->insertPlainText("\nlast words");
+  Window().beaconText()->setPlainText(QString::fromStdString(test::kMode2Frame));
+  Window().beaconText()->moveCursor(QTextCursor::End);
+  Window().beaconText()->insertPlainText("\nlast words");
   window.reset();
   EXPECT_EQ(LogText(), test::kMode2Frame + "\r\nlast words\r\n");
 }
@@ -135,19 +135,19 @@ void AppendToFile(const std::filesystem::path& file, const std::string& text) {
 TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
   const auto log = dir.path() / "decoder.log";
   test::WriteFile(log, "noise\n" + Frame(1) + "\n");
-  Form1& w = Window();
-  w.Text8()->setPlainText("what was there before");
+  MainWindow& w = Window();
+  w.beaconText()->setPlainText("what was there before");
   w.FollowPath(QString::fromStdString(log.string()));
   EXPECT_TRUE(w.IsFollowing());
-  EXPECT_EQ(w.Text8()->toPlainText().toStdString(), "noise\n" + Frame(1) + "\n");
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), "noise\n" + Frame(1) + "\n");
   EXPECT_EQ(w.records().FrameCount(), 1);
 
   // Appended text arrives; the newest record shows.
   AppendToFile(log, Frame(2) + "\n" + Frame(3));
   w.PollFollowedFile();
   EXPECT_EQ(w.records().FrameCount(), 3);
-  EXPECT_EQ(w.HScroll1()->value(), 3);
-  EXPECT_EQ(w.Text2()->text(), "#3 / 3");
+  EXPECT_EQ(w.recordScroll()->value(), 3);
+  EXPECT_EQ(w.recordCounter()->text(), "#3 / 3");
   ExpectSameAsFreshPass("appended");
   // A frame completed by the next piece, then binary junk.
   AppendToFile(log, "\n" + Frame(4) + std::string("\n\0\xFF\xFE junk\n", 10));
@@ -160,20 +160,20 @@ TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
   w.PollFollowedFile();
   AppendToFile(log, "\xA9\n");
   w.PollFollowedFile();
-  EXPECT_TRUE(w.Text8()->toPlainText().endsWith(QStringLiteral("junk\n\u00E9\n")))
-      << w.Text8()->toPlainText().right(12).toStdString();
+  EXPECT_TRUE(w.beaconText()->toPlainText().endsWith(QStringLiteral("junk\n\u00E9\n")))
+      << w.beaconText()->toPlainText().right(12).toStdString();
 
   // Truncated: it starts over.
   test::WriteFile(log, Frame(9) + "\n");
   w.PollFollowedFile();
-  EXPECT_EQ(w.Text8()->toPlainText().toStdString(), Frame(9) + "\n");
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), Frame(9) + "\n");
   EXPECT_EQ(w.records().FrameCount(), 1);
 
   // Gone: the text stays, and the status line says so; made again: it starts over.
   std::filesystem::remove(log);
   w.PollFollowedFile();
-  EXPECT_EQ(w.Text8()->toPlainText().toStdString(), Frame(9) + "\n");
-  EXPECT_TRUE(w.Text7()->text().contains("is gone")) << w.Text7()->text().toStdString();
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), Frame(9) + "\n");
+  EXPECT_TRUE(w.captureStatus()->text().contains("is gone")) << w.captureStatus()->text().toStdString();
   test::WriteFile(log, Frame(10) + "\n" + Frame(11) + "\n");
   w.PollFollowedFile();
   EXPECT_EQ(w.records().FrameCount(), 2);
@@ -184,8 +184,8 @@ TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
   AppendToFile(log, Frame(12) + "\n");
   w.PollFollowedFile();
   EXPECT_EQ(w.records().FrameCount(), 2);
-  EXPECT_FALSE(w.Text8()->isReadOnly());
-  w.Text8()->appendPlainText(QString::fromStdString(Frame(13)));
+  EXPECT_FALSE(w.beaconText()->isReadOnly());
+  w.beaconText()->appendPlainText(QString::fromStdString(Frame(13)));
   EXPECT_EQ(w.records().FrameCount(), 3);
   ExpectSameAsFreshPass("edited after following");
 }
@@ -193,17 +193,17 @@ TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
 TEST_F(EditAndFollowTest, ArrivingTextIsBrokenAtHeadersWhenChosen) {
   const auto log = dir.path() / "decoder.log";
   test::WriteFile(log, "VVV " + Frame(1) + " K\n");
-  Form1& w = Window();
+  MainWindow& w = Window();
   w.SetBreakArrivingLines(true);
   w.FollowPath(QString::fromStdString(log.string()));
-  EXPECT_EQ(w.Text8()->toPlainText().toStdString(), "VVV\n" + Frame(1) + "\nK\n");
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), "VVV\n" + Frame(1) + "\nK\n");
   // A line goes in once it is whole.
   AppendToFile(log, "DE " + Frame(2));
   w.PollFollowedFile();
   EXPECT_EQ(w.records().FrameCount(), 1);
   AppendToFile(log, " AR\n");
   w.PollFollowedFile();
-  EXPECT_EQ(w.Text8()->toPlainText().toStdString(),
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(),
             "VVV\n" + Frame(1) + "\nK\nDE\n" + Frame(2) + "\nAR\n");
   EXPECT_EQ(w.records().FrameCount(), 2);
   ExpectSameAsFreshPass("broken");
@@ -212,7 +212,7 @@ TEST_F(EditAndFollowTest, ArrivingTextIsBrokenAtHeadersWhenChosen) {
 TEST_F(EditAndFollowTest, AFileThatCannotBeFollowedIsToldAndNotFollowed) {
   Window().FollowPath(QString::fromStdString((dir.path() / "missing").string()));
   EXPECT_FALSE(Window().IsFollowing());
-  EXPECT_FALSE(Window().Text7()->text().isEmpty());
+  EXPECT_FALSE(Window().captureStatus()->text().isEmpty());
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -18,9 +18,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QTemporaryDir folder;
-  kirav::Form1Options options;
+  kirav::MainWindowOptions options;
   options.programFolder = folder.path();
-  kirav::Form1 window(options);
+  kirav::MainWindow window(options);
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) return 1;
 
@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "window_screenshot: cannot read %s\n", argv[2]);
     return 1;
   }
-  window.Text8()->setPlainText(QString::fromUtf8(beacon.readAll()));
-  if (argc > 3) window.HScroll1()->setValue(QString::fromLocal8Bit(argv[3]).toInt());
+  window.beaconText()->setPlainText(QString::fromUtf8(beacon.readAll()));
+  if (argc > 3) window.recordScroll()->setValue(QString::fromLocal8Bit(argv[3]).toInt());
   QTest::qWait(200);
   if (!window.grab().save(QString::fromLocal8Bit(argv[1]))) {
     std::fprintf(stderr, "window_screenshot: cannot write %s\n", argv[1]);

@@ -1,4 +1,4 @@
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -64,7 +64,7 @@ QString NoLogMessage(const QString& folder) {
       .arg(QDir::toNativeSeparators(folder));
 }
 
-Form1Options WithDefaults(Form1Options options) {
+MainWindowOptions WithDefaults(MainWindowOptions options) {
   if (options.programFolder.isEmpty()) options.programFolder = QApplication::applicationDirPath();
   if (options.userDataFolder.isEmpty()) {
     options.userDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -78,8 +78,8 @@ Form1Options WithDefaults(Form1Options options) {
     };
   }
   if (!options.makeChart) {
-    options.makeChart = [](QWidget* frame1) -> std::unique_ptr<ChartView> {
-      return std::make_unique<QtChartView>(frame1);
+    options.makeChart = [](QWidget* chartFrame) -> std::unique_ptr<ChartView> {
+      return std::make_unique<QtChartView>(chartFrame);
     };
   }
   const FileDialogs system = FileDialogs::System();
@@ -94,7 +94,7 @@ Form1Options WithDefaults(Form1Options options) {
 
 }  // namespace
 
-Form1::Form1(Form1Options options)
+MainWindow::MainWindow(MainWindowOptions options)
     : options_(WithDefaults(std::move(options))),
       places_(ChooseFilePlaces(
           {options_.programFolder, options_.userDataFolder, options_.userConfigFolder})) {
@@ -104,7 +104,7 @@ Form1::Form1(Form1Options options)
   }
   keyState_ = std::make_unique<KeyState>(*options_.keys);
 
-  setObjectName(QStringLiteral("Form1"));
+  setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("KIRAV CW Telemetry Decoder (QB8XR)"));
   setWindowIcon(AppIcon());
   // Fixed single border: a close box, but no minimise or maximise button.
@@ -115,9 +115,9 @@ Form1::Form1(Form1Options options)
 
   logTimer_.setSingleShot(true);
   logTimer_.setInterval(kLogIntervalMs);
-  connect(&logTimer_, &QTimer::timeout, this, &Form1::WriteLogSoon);
+  connect(&logTimer_, &QTimer::timeout, this, &MainWindow::WriteLogSoon);
   followTimer_.setInterval(kFollowIntervalMs);
-  connect(&followTimer_, &QTimer::timeout, this, &Form1::PollFollowedFile);
+  connect(&followTimer_, &QTimer::timeout, this, &MainWindow::PollFollowedFile);
 
   BuildControls();
   BuildMenus();
@@ -126,10 +126,10 @@ Form1::Form1(Form1Options options)
   Load();
 }
 
-Form1::~Form1() {
+MainWindow::~MainWindow() {
   // The rows go before the controls do; no late change of the text may start a pass.
-  disconnect(text8_->document(), nullptr, this, nullptr);
-  disconnect(text8_, nullptr, this, nullptr);
+  disconnect(beaconText_->document(), nullptr, this, nullptr);
+  disconnect(beaconText_, nullptr, this, nullptr);
   followTimer_.stop();
   if (logTimer_.isActive()) {
     logTimer_.stop();
@@ -137,93 +137,93 @@ Form1::~Form1() {
   }
 }
 
-void Form1::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   SettleDecodeLog();
   QMainWindow::closeEvent(event);
 }
 
-void Form1::BuildControls() {
-  inner_ = new QWidget(this);
-  inner_->setObjectName(QStringLiteral("InnerArea"));
-  inner_->setFixedSize(Px(kInnerWidth), Px(kInnerHeight));
-  setCentralWidget(inner_);
+void MainWindow::BuildControls() {
+  contentArea_ = new QWidget(this);
+  contentArea_->setObjectName(QStringLiteral("contentArea"));
+  contentArea_->setFixedSize(Px(kInnerWidth), Px(kInnerHeight));
+  setCentralWidget(contentArea_);
   const QFont small = SansFont(8.25);
   const QColor buttonFace = palette().color(QPalette::Button);
 
-  text8_ = new QPlainTextEdit(inner_);
-  Place(text8_, "Text8", 120, 0, 9855, 1335);
-  text8_->setFont(MonoFont(9));
-  text8_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  SetColors(text8_, QPalette::Base, QColor(240, 240, 240), palette().color(QPalette::Text));
-  text8_->setAcceptDrops(false);
-  text8_->viewport()->setAcceptDrops(false);
+  beaconText_ = new QPlainTextEdit(contentArea_);
+  Place(beaconText_, "beaconText", 120, 0, 9855, 1335);
+  beaconText_->setFont(MonoFont(9));
+  beaconText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  SetColors(beaconText_, QPalette::Base, QColor(240, 240, 240), palette().color(QPalette::Text));
+  beaconText_->setAcceptDrops(false);
+  beaconText_->viewport()->setAcceptDrops(false);
   // Each change of the document is taken into the decoder; the window shows the result once
   // the text has changed (a replaced text is two changes and one refresh).
-  connect(text8_->document(), &QTextDocument::contentsChange, this, &Form1::TakeEdit);
-  connect(text8_, &QPlainTextEdit::textChanged, this, &Form1::ShowDecodedText);
+  connect(beaconText_->document(), &QTextDocument::contentsChange, this, &MainWindow::TakeEdit);
+  connect(beaconText_, &QPlainTextEdit::textChanged, this, &MainWindow::ShowDecodedText);
 
-  frame2_ = new QGroupBox(QStringLiteral("Telemetry"), inner_);
-  Place(frame2_, "Frame2", 120, 1440, 9855, 2175);
-  frame2_->setFont(SansFont(8.25, true));
-  rows_ = std::make_unique<ChannelRows>(frame2_);
-  for (ChannelIndex i = 0; i < kChannelCount; ++i) rows_->Option1(i)->installEventFilter(this);
-  connect(rows_->Group(), &QButtonGroup::idClicked, this, &Form1::SelectChannel);
+  telemetryFrame_ = new QGroupBox(QStringLiteral("Telemetry"), contentArea_);
+  Place(telemetryFrame_, "telemetryFrame", 120, 1440, 9855, 2175);
+  telemetryFrame_->setFont(SansFont(8.25, true));
+  rows_ = std::make_unique<ChannelRows>(telemetryFrame_);
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) rows_->channelButton(i)->installEventFilter(this);
+  connect(rows_->Group(), &QButtonGroup::idClicked, this, &MainWindow::SelectChannel);
 
-  frame1_ = new QGroupBox(inner_);
-  Place(frame1_, "Frame1", 120, 3720, 9855, 4335);
-  chart_ = options_.makeChart(frame1_);
+  chartFrame_ = new QGroupBox(contentArea_);
+  Place(chartFrame_, "chartFrame", 120, 3720, 9855, 4335);
+  chart_ = options_.makeChart(chartFrame_);
   QWidget* chartWidget = nullptr;
   if (auto* qtChart = dynamic_cast<QtChartView*>(chart_.get())) chartWidget = qtChart->Widget();
   // A chart without a widget of its own (a test's fake) gets an empty stand-in in its place.
-  if (chartWidget == nullptr) chartWidget = new QWidget(frame1_);
-  chartWidget->setParent(frame1_);
-  Place(chartWidget, "MSChart2", 120, 240, 9615, 3975);
+  if (chartWidget == nullptr) chartWidget = new QWidget(chartFrame_);
+  chartWidget->setParent(chartFrame_);
+  Place(chartWidget, "chart", 120, 240, 9615, 3975);
   chartWidget->setToolTip(QStringLiteral("graphical value"));
 
-  check1_ = new QCheckBox(QStringLiteral("B"), frame1_);
-  Place(check1_, "Check1", 9360, 3960, 375, 255);
-  check1_->setFont(small);
-  check1_->setAutoFillBackground(true);
-  SetColors(check1_, QPalette::Window, QColor(240, 240, 240),
+  barsBox_ = new QCheckBox(QStringLiteral("B"), chartFrame_);
+  Place(barsBox_, "barsBox", 9360, 3960, 375, 255);
+  barsBox_->setFont(small);
+  barsBox_->setAutoFillBackground(true);
+  SetColors(barsBox_, QPalette::Window, QColor(240, 240, 240),
             palette().color(QPalette::WindowText));
-  check1_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
-  check1_->setChecked(true);
-  check1_->raise();  // over the chart's lower right corner
-  connect(check1_, &QCheckBox::clicked, this, [this] {
-    options_.plots.chartType(*chart_, Source(), check1_->isChecked(), selectedChannel_);
+  barsBox_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
+  barsBox_->setChecked(true);
+  barsBox_->raise();  // over the chart's lower right corner
+  connect(barsBox_, &QCheckBox::clicked, this, [this] {
+    options_.plots.chartType(*chart_, Source(), barsBox_->isChecked(), selectedChannel_);
   });
 
-  command1_ = new QPushButton(QStringLiteral("S"), inner_);
-  Place(command1_, "Command1", 120, 8160, 495, 255);
-  command1_->setFont(small);
-  connect(command1_, &QPushButton::clicked, this, &Form1::Capture);
+  captureButton_ = new QPushButton(QStringLiteral("S"), contentArea_);
+  Place(captureButton_, "captureButton", 120, 8160, 495, 255);
+  captureButton_->setFont(small);
+  connect(captureButton_, &QPushButton::clicked, this, &MainWindow::Capture);
 
-  text7_ = new QLineEdit(inner_);
-  Place(text7_, "Text7", 720, 8160, 6495, 255);
-  text7_->setFont(small);
-  text7_->setFrame(false);
-  SetColors(text7_, QPalette::Base, buttonFace, QColor(128, 128, 128));
+  captureStatus_ = new QLineEdit(contentArea_);
+  Place(captureStatus_, "captureStatus", 720, 8160, 6495, 255);
+  captureStatus_->setFont(small);
+  captureStatus_->setFrame(false);
+  SetColors(captureStatus_, QPalette::Base, buttonFace, QColor(128, 128, 128));
 
-  text2_ = new QLineEdit(inner_);
-  Place(text2_, "Text2", 7680, 8160, 1095, 285);
-  text2_->setFont(small);
-  text2_->setFrame(false);
-  text2_->setReadOnly(true);
-  text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  SetColors(text2_, QPalette::Base, buttonFace,
+  recordCounter_ = new QLineEdit(contentArea_);
+  Place(recordCounter_, "recordCounter", 7680, 8160, 1095, 285);
+  recordCounter_->setFont(small);
+  recordCounter_->setFrame(false);
+  recordCounter_->setReadOnly(true);
+  recordCounter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SetColors(recordCounter_, QPalette::Base, buttonFace,
             QApplication::palette("QMenu").color(QPalette::WindowText));
 
-  hScroll1_ = new QScrollBar(Qt::Horizontal, inner_);
-  Place(hScroll1_, "HScroll1", 8880, 8160, 1095, 375);
+  recordScroll_ = new QScrollBar(Qt::Horizontal, contentArea_);
+  Place(recordScroll_, "recordScroll", 8880, 8160, 1095, 375);
   browser_ = new RecordBrowser(
-      hScroll1_, text2_, [this] { return int{records().FrameCount()}; },
+      recordScroll_, recordCounter_, [this] { return int{records().FrameCount()}; },
       [this](int record) { ShowRecord(record); });
 
-  picture2_ = new CaptureSurface(inner_);
-  Place(picture2_, "Picture2", 10680, 360, 855, 495);
+  captureSurface_ = new CaptureSurface(contentArea_);
+  Place(captureSurface_, "captureSurface", 10680, 360, 855, 495);
 }
 
-void Form1::BuildMenus() {
+void MainWindow::BuildMenus() {
   // Menus keep the system's menu font, not the window's bold one.
   QFont menuFont = QApplication::font("QMenuBar");
   menuFont.setResolveMask(QFont::AllPropertiesResolved);  // nothing taken from the window
@@ -232,57 +232,57 @@ void Form1::BuildMenus() {
   file->setObjectName(QStringLiteral("MnuFile"));
   QAction* open = file->addAction(QStringLiteral("Open"));
   open->setObjectName(QStringLiteral("MenuFileOpen"));
-  connect(open, &QAction::triggered, this, &Form1::OpenFile);
+  connect(open, &QAction::triggered, this, &MainWindow::OpenFile);
   QAction* openRecording = file->addAction(QStringLiteral("Open recording..."));
   openRecording->setObjectName(QStringLiteral("MenuFileOpenRecording"));
-  connect(openRecording, &QAction::triggered, this, &Form1::OpenRecordingFile);
+  connect(openRecording, &QAction::triggered, this, &MainWindow::OpenRecordingFile);
   QAction* save = file->addAction(QStringLiteral("Save CSV..."));
   save->setObjectName(QStringLiteral("MenuFileSaveCsv"));
-  connect(save, &QAction::triggered, this, &Form1::SaveCsv);
+  connect(save, &QAction::triggered, this, &MainWindow::SaveCsv);
   followAction_ = file->addAction(QStringLiteral("Follow..."));
   followAction_->setObjectName(QStringLiteral("MenuFileFollow"));
-  connect(followAction_, &QAction::triggered, this, &Form1::FollowFile);
+  connect(followAction_, &QAction::triggered, this, &MainWindow::FollowFile);
   stopFollowingAction_ = file->addAction(QStringLiteral("Stop following"));
   stopFollowingAction_->setObjectName(QStringLiteral("MenuFileStopFollowing"));
   stopFollowingAction_->setEnabled(false);
-  connect(stopFollowingAction_, &QAction::triggered, this, &Form1::StopFollowing);
+  connect(stopFollowingAction_, &QAction::triggered, this, &MainWindow::StopFollowing);
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(QStringLiteral("MenuFileExit"));
-  connect(exit, &QAction::triggered, this, &Form1::ExitProgram);
+  connect(exit, &QAction::triggered, this, &MainWindow::ExitProgram);
 
   QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
   edit->setObjectName(QStringLiteral("MnuEdit"));
   QAction* breakLines = edit->addAction(QStringLiteral("Break lines at headers"));
   breakLines->setObjectName(QStringLiteral("MenuEditBreakLines"));
   breakLines->setShortcut(kBreakLinesShortcut);
-  connect(breakLines, &QAction::triggered, this, &Form1::BreakLines);
+  connect(breakLines, &QAction::triggered, this, &MainWindow::BreakLines);
 
   QAction* info = menuBar()->addAction(QStringLiteral("Info"));
   info->setObjectName(QStringLiteral("MnuInfo"));
-  connect(info, &QAction::triggered, this, &Form1::ShowInfo);
+  connect(info, &QAction::triggered, this, &MainWindow::ShowInfo);
 }
 
 // Start-up, before the window is first shown.
-void Form1::Load() {
+void MainWindow::Load() {
   rows_->ApplyDefaultLayout();
   LoadConfiguration();
-  picture2_->SetUp();
+  captureSurface_->SetUp();
   const DecodeLogPlace logPlace{FileSystemPath(places_.logFolder),
                                 options_.shortDate().toStdString()};
   ShowLogPlace(places_.logFolder.isEmpty() ? nullptr : &logPlace);
 }
 
-void Form1::LoadConfiguration() {
+void MainWindow::LoadConfiguration() {
   const QString path = places_.configFile;
   const ConfigurationFile file = LoadConfigurationFile(FileSystemPath(path));
   const Configuration& configuration = file.settings;
   // A conf.ini that is there but cannot be taken leaves the defaults, and says why.
   if (!file.problem.empty()) {
-    text7_->setText(QStringLiteral("%1 not read: %2")
+    captureStatus_->setText(QStringLiteral("%1 not read: %2")
                         .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.problem)));
   }
   imagePath_ = QString::fromStdString(configuration.imagePath);
-  if (configuration.showCaptureButton) command1_->setVisible(*configuration.showCaptureButton);
+  if (configuration.showCaptureButton) captureButton_->setVisible(*configuration.showCaptureButton);
 }
 
 namespace {
@@ -298,10 +298,10 @@ std::string PlainBlockText(const QTextBlock& block) {
 
 }  // namespace
 
-void Form1::TakeEdit(int position, int /*removed*/, int added) {
+void MainWindow::TakeEdit(int position, int /*removed*/, int added) {
   // The changed lines are the blocks from the edit's start to its end; the blocks after them
   // are the old lines after the edit, as many as there were.
-  const QTextDocument* document = text8_->document();
+  const QTextDocument* document = beaconText_->document();
   const int blocks = document->blockCount();
   const QTextBlock first = document->findBlock(std::max(position, 0));
   const QTextBlock last =
@@ -321,18 +321,18 @@ void Form1::TakeEdit(int position, int /*removed*/, int added) {
       taken = true;
     }
   }
-  if (!taken) decoder_.Reset(text8_->toPlainText().toStdString());
+  if (!taken) decoder_.Reset(beaconText_->toPlainText().toStdString());
 }
 
-void Form1::ShowDecodedText() {
+void MainWindow::ShowDecodedText() {
   const DecodeResult result = decoder_.Result();
   ShowPassResult(result);
   ShowFramesNotKept(result.framesNotKept);
   if (!logTimer_.isActive()) logTimer_.start();
 }
 
-void Form1::WriteLogSoon() {
-  std::string text = text8_->toPlainText().toStdString();
+void MainWindow::WriteLogSoon() {
+  std::string text = beaconText_->toPlainText().toStdString();
   // The decoder follows the document's edits; should it ever differ from the box, the box's
   // text is decoded afresh.
   if (text != decoder_.Text()) {
@@ -366,7 +366,7 @@ void Form1::WriteLogSoon() {
   });
 }
 
-void Form1::SettleDecodeLog() {
+void MainWindow::SettleDecodeLog() {
   if (logTimer_.isActive()) {
     logTimer_.stop();
     WriteLogSoon();
@@ -374,12 +374,12 @@ void Form1::SettleDecodeLog() {
   logWriter_.Wait();
 }
 
-void Form1::FollowFile() {
+void MainWindow::FollowFile() {
   const QString path = options_.dialogs.openPath(this);
   if (!path.isEmpty()) FollowPath(path);
 }
 
-void Form1::FollowPath(const QString& path) {
+void MainWindow::FollowPath(const QString& path) {
   StopFollowing();
   follower_ = std::make_unique<FileFollower>(FileSystemPath(path).string());
   followAction_->setEnabled(false);
@@ -405,7 +405,7 @@ std::size_t WholeUtf8Length(std::string_view bytes) {
 
 }  // namespace
 
-std::string Form1::ArrivingText(const std::string& bytes) {
+std::string MainWindow::ArrivingText(const std::string& bytes) {
   arrivingTail_ += bytes;
   if (!breakArrivingLines_) {
     const std::size_t whole = WholeUtf8Length(arrivingTail_);
@@ -420,11 +420,11 @@ std::string Form1::ArrivingText(const std::string& bytes) {
   return lines;
 }
 
-void Form1::StopFollowing() {
+void MainWindow::StopFollowing() {
   followTimer_.stop();
   // A line that was still arriving goes in as it stands.
   if (!arrivingTail_.empty()) {
-    QTextCursor end(text8_->document());
+    QTextCursor end(beaconText_->document());
     end.movePosition(QTextCursor::End);
     end.insertText(QString::fromUtf8(arrivingTail_));
     arrivingTail_.clear();
@@ -434,7 +434,7 @@ void Form1::StopFollowing() {
   stopFollowingAction_->setEnabled(false);
 }
 
-void Form1::PollFollowedFile() {
+void MainWindow::PollFollowedFile() {
   if (!follower_) return;
   const QString path = QDir::toNativeSeparators(QString::fromStdString(follower_->Path()));
   const FollowStep step = follower_->Poll();
@@ -442,67 +442,67 @@ void Form1::PollFollowedFile() {
     case FollowStep::Kind::kNothing:
       return;
     case FollowStep::Kind::kCannotRead:
-      text7_->setText(
+      captureStatus_->setText(
           QStringLiteral("%1 not followed: %2").arg(path, QString::fromStdString(step.error)));
       StopFollowing();
       return;
     case FollowStep::Kind::kVanished:
-      text7_->setText(QStringLiteral("%1 is gone; the text stays as it was").arg(path));
+      captureStatus_->setText(QStringLiteral("%1 is gone; the text stays as it was").arg(path));
       return;
     case FollowStep::Kind::kStartedOver:
       arrivingTail_.clear();
-      text8_->setPlainText(DecodeFileBytes(QByteArray::fromStdString(ArrivingText(step.text))));
-      text7_->setText(QStringLiteral("Following %1").arg(path));
+      beaconText_->setPlainText(DecodeFileBytes(QByteArray::fromStdString(ArrivingText(step.text))));
+      captureStatus_->setText(QStringLiteral("Following %1").arg(path));
       break;
     case FollowStep::Kind::kAppended: {
-      QTextCursor end(text8_->document());
+      QTextCursor end(beaconText_->document());
       end.movePosition(QTextCursor::End);
       end.insertText(QString::fromUtf8(ArrivingText(step.text)));
       break;
     }
   }
   // The newest record shows.
-  hScroll1_->setValue(hScroll1_->maximum());
+  recordScroll_->setValue(recordScroll_->maximum());
 }
 
 // Said once in the status line when the number changes, not at every pass; taken away when
 // no frame is lost any more and the status line still says it.
-void Form1::ShowFramesNotKept(std::size_t framesNotKept) {
+void MainWindow::ShowFramesNotKept(std::size_t framesNotKept) {
   if (framesNotKept == framesNotKept_) return;
   framesNotKept_ = framesNotKept;
   if (framesNotKept > 0) {
     framesNotKeptText_ = QString::fromStdString(FramesNotKeptMessage(framesNotKept));
-    text7_->setText(framesNotKeptText_);
+    captureStatus_->setText(framesNotKeptText_);
     return;
   }
-  if (text7_->text() == framesNotKeptText_) text7_->clear();
+  if (captureStatus_->text() == framesNotKeptText_) captureStatus_->clear();
   framesNotKeptText_.clear();
 }
 
 // One quiet line in the status box while frames stand inside lines; it goes when they no
 // longer do, and never replaces another message.
-void Form1::ShowBreakLinesHint(bool show) {
+void MainWindow::ShowBreakLinesHint(bool show) {
   const QString hint = BreakLinesHint();
-  if (show && text7_->text().isEmpty()) {
-    text7_->setText(hint);
-  } else if (!show && text7_->text() == hint) {
-    text7_->clear();
+  if (show && captureStatus_->text().isEmpty()) {
+    captureStatus_->setText(hint);
+  } else if (!show && captureStatus_->text() == hint) {
+    captureStatus_->clear();
   }
 }
 
-QString Form1::BreakLinesHint() {
+QString MainWindow::BreakLinesHint() {
   return QStringLiteral("Frames inside lines: Edit > Break lines at headers (%1)")
       .arg(QKeySequence(kBreakLinesShortcut).toString(QKeySequence::NativeText));
 }
 
 // Rewrites the text box with every frame on a line of its own, as one undo step. Having
 // chosen it once, the operator gets text that arrives from a followed file broken alike.
-void Form1::BreakLines() {
+void MainWindow::BreakLines() {
   breakArrivingLines_ = true;
-  const std::string text = text8_->toPlainText().toStdString();
+  const std::string text = beaconText_->toPlainText().toStdString();
   const LineBreakPlan plan = PlanLineBreaks(text);
   if (plan.Empty()) return;
-  QTextCursor cursor(text8_->document());
+  QTextCursor cursor(beaconText_->document());
   cursor.beginEditBlock();
   cursor.select(QTextCursor::Document);
   cursor.insertText(QString::fromStdString(ApplyTextEdits(text, plan.edits)));
@@ -510,31 +510,31 @@ void Form1::BreakLines() {
 }
 
 // The text box's tool tip names the day's decode log, so the operator can find it.
-void Form1::ShowLogPlace(const DecodeLogPlace* logPlace) {
+void MainWindow::ShowLogPlace(const DecodeLogPlace* logPlace) {
   std::filesystem::path path =
       logPlace != nullptr ? DecodeLogPath(*logPlace) : std::filesystem::path();
-  if (!text8_->toolTip().isEmpty() && path == shownLogPath_) return;
+  if (!beaconText_->toolTip().isEmpty() && path == shownLogPath_) return;
   shownLogPath_ = std::move(path);
   if (logPlace == nullptr) {
-    text8_->setToolTip(NoLogMessage(places_.wantedLogFolder));
+    beaconText_->setToolTip(NoLogMessage(places_.wantedLogFolder));
   } else {
     const QString file = QString::fromStdString(shownLogPath_.filename().string());
-    text8_->setToolTip(QStringLiteral("Every change is written to the decode log %1")
+    beaconText_->setToolTip(QStringLiteral("Every change is written to the decode log %1")
                            .arg(QDir::toNativeSeparators(places_.logFolder + u'/' + file)));
   }
 }
 
-void Form1::ShowLayout(const LayoutChoice& choice) {
+void MainWindow::ShowLayout(const LayoutChoice& choice) {
   if (choice.layout == ChannelLayout::kGyro) {
     rows_->ApplyGyroLayout();
   } else {
     rows_->ApplyDefaultLayout();
   }
   const QString label = QString::fromStdString(ModeLabel(choice));
-  if (rows_->Label1()->text() != label) rows_->Label1()->setText(label);
+  if (rows_->modeLabel()->text() != label) rows_->modeLabel()->setText(label);
 }
 
-void Form1::ShowPassResult(const DecodeResult& result) {
+void MainWindow::ShowPassResult(const DecodeResult& result) {
   if (result.layout) ShowLayout(*result.layout);
   // Channel 18 is selected and plotted once. Both keys are asked, as a click on a channel
   // button asks them: a query takes back the key's press.
@@ -549,7 +549,7 @@ void Form1::ShowPassResult(const DecodeResult& result) {
   options_.plots.channel(*chart_, Source(), 18);
 }
 
-void Form1::SelectChannel(ChannelIndex index) {
+void MainWindow::SelectChannel(ChannelIndex index) {
   selectedChannel_ = index;
   rows_->Highlight(index);
   // Both keys are asked every time: a query takes back the key's press.
@@ -562,39 +562,39 @@ void Form1::SelectChannel(ChannelIndex index) {
   }
 }
 
-void Form1::ShowRecord(int recordNumber) { rows_->ShowRecord(records(), recordNumber); }
+void MainWindow::ShowRecord(int recordNumber) { rows_->ShowRecord(records(), recordNumber); }
 
-PlotSource Form1::Source() const {
-  return PlotSource{records(), [this](ChannelIndex i) { return Option1(i)->text(); }};
+PlotSource MainWindow::Source() const {
+  return PlotSource{records(), [this](ChannelIndex i) { return channelButton(i)->text(); }};
 }
 
-void Form1::OpenRecordingFile() { OpenRecording(this, text8_, options_.dialogs); }
+void MainWindow::OpenRecordingFile() { OpenRecording(this, beaconText_, options_.dialogs); }
 
-void Form1::OpenFile() {
-  if (auto text = OpenBeaconText(this, options_.dialogs)) text8_->setPlainText(*text);
+void MainWindow::OpenFile() {
+  if (auto text = OpenBeaconText(this, options_.dialogs)) beaconText_->setPlainText(*text);
 }
 
-void Form1::SaveCsv() { SaveCsvAs(this, options_.dialogs, records()); }
+void MainWindow::SaveCsv() { SaveCsvAs(this, options_.dialogs, records()); }
 
-void Form1::ShowInfo() { ShowInfoWindow(); }
+void MainWindow::ShowInfo() { ShowInfoWindow(); }
 
-void Form1::ExitProgram() {
+void MainWindow::ExitProgram() {
   CloseInfoWindow();
   QApplication::closeAllWindows();
   QCoreApplication::quit();
 }
 
-void Form1::Capture() {
-  CaptureWindow(CaptureContext{inner_, command1_, text7_, picture2_, imagePath_,
+void MainWindow::Capture() {
+  CaptureWindow(CaptureContext{contentArea_, captureButton_, captureStatus_, captureSurface_, imagePath_,
                                options_.programFolder, QDate::currentDate()});
 }
 
-void Form1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  picture2_->PlaceOver(inner_->rect());
+  captureSurface_->PlaceOver(contentArea_->rect());
 }
 
-void Form1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (centred_) return;
   centred_ = true;
@@ -607,12 +607,12 @@ void Form1::showEvent(QShowEvent* event) {
 
 // A right click on a channel's option button selects it as a left click does. It acts on the
 // press, while the right button is still down, so the click counts as the modifier.
-bool Form1::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonPress &&
       static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
     for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-      if (watched == Option1(i) && Option1(i)->isEnabled()) {
-        Option1(i)->setChecked(true);
+      if (watched == channelButton(i) && channelButton(i)->isEnabled()) {
+        channelButton(i)->setChecked(true);
         SelectChannel(i);
         return true;
       }

@@ -22,7 +22,7 @@
 #include "about/InfoWindow.h"
 #include "decoding/Csv.h"
 #include "window/DoubtColor.h"
-#include "window/Form1.h"
+#include "window/MainWindow.h"
 
 namespace kirav {
 namespace {
@@ -50,9 +50,9 @@ QPoint IndicatorCentre(QRadioButton* button) {
   return button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
 }
 
-class Form1Test : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
  protected:
-  Form1Test() {
+  MainWindowTest() {
     options.programFolder = Q(dir.path().string());
     options.shortDate = [] { return QStringLiteral("12/11/2024"); };
     options.makeChart = [this](QWidget*) {
@@ -79,14 +79,14 @@ class Form1Test : public ::testing::Test {
     };
   }
 
-  Form1& Window() {
-    if (!window) window = std::make_unique<Form1>(options);
+  MainWindow& Window() {
+    if (!window) window = std::make_unique<MainWindow>(options);
     return *window;
   }
 
   void Paste(const QString& text) {
     QApplication::clipboard()->setText(text);
-    Window().Text8()->paste();
+    Window().beaconText()->paste();
   }
 
   // The value boxes of channels 0 to 18, joined with "|".
@@ -94,7 +94,7 @@ class Form1Test : public ::testing::Test {
     std::string out;
     for (ChannelIndex i = 0; i < kChannelCount; ++i) {
       if (i > 0) out += '|';
-      out += Window().Text1(i)->text().toStdString();
+      out += Window().valueBox(i)->text().toStdString();
     }
     return out;
   }
@@ -102,7 +102,7 @@ class Form1Test : public ::testing::Test {
   std::vector<ChannelIndex> Highlighted() {
     std::vector<ChannelIndex> out;
     for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-      const QColor color = Window().Text1(i)->palette().color(QPalette::Base);
+      const QColor color = Window().valueBox(i)->palette().color(QPalette::Base);
       if (color == kHighlightColor)
         out.push_back(i);
       else
@@ -117,8 +117,8 @@ class Form1Test : public ::testing::Test {
   std::vector<std::string> plots;
   QString chosenPath;
   std::vector<QString> errors;
-  Form1Options options;
-  std::unique_ptr<Form1> window;
+  MainWindowOptions options;
+  std::unique_ptr<MainWindow> window;
 };
 
 const char kRecord1[] =
@@ -130,8 +130,8 @@ const char kRecord3[] =
 const char kEmptyRecord[] =
     "0|False|False|False|False|False|False|False|0|0|0|0|0|0.00|0.00|0.00|0.00|0.00|0.00";
 
-TEST_F(Form1Test, OpensWithDefaultRowsAndNothingDecoded) {
-  Form1& w = Window();
+TEST_F(MainWindowTest, OpensWithDefaultRowsAndNothingDecoded) {
+  MainWindow& w = Window();
   EXPECT_EQ(w.windowTitle(), "KIRAV CW Telemetry Decoder (QB8XR)");
   EXPECT_EQ(w.centralWidget()->size(), QSize(669, 574));
   EXPECT_EQ(w.minimumSize(), w.maximumSize());
@@ -140,59 +140,59 @@ TEST_F(Form1Test, OpensWithDefaultRowsAndNothingDecoded) {
   EXPECT_FALSE(w.windowIcon().isNull());
 
   for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-    EXPECT_EQ(w.Option1(i)->text().toStdString(), kDefaultCaptions[std::size_t(i)]);
-    EXPECT_EQ(w.Label2(i)->text().toStdString(), kDefaultUnits[std::size_t(i)]);
-    EXPECT_FALSE(w.Option1(i)->isChecked());
-    EXPECT_TRUE(w.Text1(i)->text().isEmpty());
-    EXPECT_TRUE(w.Text1(i)->isReadOnly());
+    EXPECT_EQ(w.channelButton(i)->text().toStdString(), kDefaultCaptions[std::size_t(i)]);
+    EXPECT_EQ(w.unitLabel(i)->text().toStdString(), kDefaultUnits[std::size_t(i)]);
+    EXPECT_FALSE(w.channelButton(i)->isChecked());
+    EXPECT_TRUE(w.valueBox(i)->text().isEmpty());
+    EXPECT_TRUE(w.valueBox(i)->isReadOnly());
   }
   EXPECT_EQ(w.selectedChannel(), 0);
-  EXPECT_FALSE(w.HScroll1()->isEnabled());
-  EXPECT_EQ(w.HScroll1()->value(), 1);
-  EXPECT_TRUE(w.Text2()->text().isEmpty());
-  EXPECT_TRUE(w.Label1()->text().isEmpty());
-  EXPECT_TRUE(w.Check1()->isChecked());
+  EXPECT_FALSE(w.recordScroll()->isEnabled());
+  EXPECT_EQ(w.recordScroll()->value(), 1);
+  EXPECT_TRUE(w.recordCounter()->text().isEmpty());
+  EXPECT_TRUE(w.modeLabel()->text().isEmpty());
+  EXPECT_TRUE(w.barsBox()->isChecked());
   EXPECT_TRUE(plots.empty());
 
   // A few places: twips of the form at 15 a pixel.
-  EXPECT_EQ(w.Text8()->geometry(), QRect(8, 0, 657, 89));
-  EXPECT_EQ(w.Option1(13)->geometry(), QRect(440, 24, 121, 17));
-  EXPECT_EQ(w.Text1(18)->geometry(), QRect(352, 120, 41, 19));
-  EXPECT_EQ(w.Label2(16)->geometry(), QRect(616, 72, 33, 17));
-  EXPECT_EQ(w.HScroll1()->geometry(), QRect(592, 544, 73, 25));
-  EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->geometry(), QRect(8, 16, 641, 265));
-  EXPECT_EQ(w.findChild<QWidget*>("MSChart2")->toolTip(), "graphical value");
-  EXPECT_EQ(w.Check1()->geometry(), QRect(624, 264, 25, 17));
+  EXPECT_EQ(w.beaconText()->geometry(), QRect(8, 0, 657, 89));
+  EXPECT_EQ(w.channelButton(13)->geometry(), QRect(440, 24, 121, 17));
+  EXPECT_EQ(w.valueBox(18)->geometry(), QRect(352, 120, 41, 19));
+  EXPECT_EQ(w.unitLabel(16)->geometry(), QRect(616, 72, 33, 17));
+  EXPECT_EQ(w.recordScroll()->geometry(), QRect(592, 544, 73, 25));
+  EXPECT_EQ(w.findChild<QWidget*>("chart")->geometry(), QRect(8, 16, 641, 265));
+  EXPECT_EQ(w.findChild<QWidget*>("chart")->toolTip(), "graphical value");
+  EXPECT_EQ(w.barsBox()->geometry(), QRect(624, 264, 25, 17));
 
   // The capture surface stays hidden and follows the inner area.
-  auto* picture2 = w.findChild<QWidget*>("Picture2");
-  EXPECT_TRUE(picture2->isHidden());
+  auto* captureSurface = w.findChild<QWidget*>("captureSurface");
+  EXPECT_TRUE(captureSurface->isHidden());
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  EXPECT_TRUE(picture2->isHidden());
-  EXPECT_EQ(picture2->geometry(), QRect(0, 0, 669, 574));
+  EXPECT_TRUE(captureSurface->isHidden());
+  EXPECT_EQ(captureSurface->geometry(), QRect(0, 0, 669, 574));
 }
 
-TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
+TEST_F(MainWindowTest, PastedFramesShowTheirValuesCaptionsAndCounter) {
   // Text copied from a decoder running elsewhere comes with CR LF line breaks.
   Paste(Q(test::CrLf({"0815 CQ CQ", Q(kMode2Frame).toLower().toStdString(), "", kMode4Frame,
                       "QZ7KTRKIR", kMode8Frame})));
-  Form1& w = Window();
+  MainWindow& w = Window();
 
   EXPECT_EQ(w.records().FrameCount(), 3);
-  EXPECT_TRUE(w.HScroll1()->isEnabled());
-  EXPECT_EQ(w.HScroll1()->maximum(), 3);
-  EXPECT_EQ(w.Text2()->text(), "#1 / 3");
+  EXPECT_TRUE(w.recordScroll()->isEnabled());
+  EXPECT_EQ(w.recordScroll()->maximum(), 3);
+  EXPECT_EQ(w.recordCounter()->text(), "#1 / 3");
   EXPECT_EQ(Values(), kRecord1);
   // The last mode-2 or mode-4 frame sets the layout and the mode label.
-  EXPECT_EQ(w.Label1()->text(), "Mode (4)");
-  EXPECT_EQ(w.Option1(14)->text(), "Gyro X");
-  EXPECT_EQ(w.Label2(16)->text(), "deg/s");
+  EXPECT_EQ(w.modeLabel()->text(), "Mode (4)");
+  EXPECT_EQ(w.channelButton(14)->text(), "Gyro X");
+  EXPECT_EQ(w.unitLabel(16)->text(), "deg/s");
 
   // Channel 18 is selected, highlighted and plotted, although its row is hidden now.
   EXPECT_EQ(w.selectedChannel(), 18);
-  EXPECT_TRUE(w.Option1(18)->isChecked());
-  EXPECT_TRUE(w.Option1(18)->isHidden());
+  EXPECT_TRUE(w.channelButton(18)->isChecked());
+  EXPECT_TRUE(w.channelButton(18)->isHidden());
   EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{18});
   ASSERT_FALSE(plots.empty());
   EXPECT_EQ(plots.back(), "one 18 Reg 5V Temp 2");
@@ -205,89 +205,89 @@ TEST_F(Form1Test, PastedFramesShowTheirValuesCaptionsAndCounter) {
                 "\r\n");
 }
 
-TEST_F(Form1Test, ModeFourFrameTurnsToGyroLayoutAndModeTwoBack) {
-  Form1& w = Window();
-  w.Text8()->setPlainText(Lines({kMode2Frame, kMode4Frame}));
-  EXPECT_EQ(w.Option1(15)->text(), "Gyro Y");
-  for (ChannelIndex i = 14; i <= 16; ++i) EXPECT_EQ(w.Label2(i)->text(), "deg/s");
+TEST_F(MainWindowTest, ModeFourFrameTurnsToGyroLayoutAndModeTwoBack) {
+  MainWindow& w = Window();
+  w.beaconText()->setPlainText(Lines({kMode2Frame, kMode4Frame}));
+  EXPECT_EQ(w.channelButton(15)->text(), "Gyro Y");
+  for (ChannelIndex i = 14; i <= 16; ++i) EXPECT_EQ(w.unitLabel(i)->text(), "deg/s");
   for (ChannelIndex i : {17, 18}) {
-    EXPECT_TRUE(w.Option1(i)->isHidden());
-    EXPECT_TRUE(w.Text1(i)->isHidden());
-    EXPECT_FALSE(w.Label2(i)->isHidden());
-    EXPECT_TRUE(w.Label2(i)->text().isEmpty());
+    EXPECT_TRUE(w.channelButton(i)->isHidden());
+    EXPECT_TRUE(w.valueBox(i)->isHidden());
+    EXPECT_FALSE(w.unitLabel(i)->isHidden());
+    EXPECT_TRUE(w.unitLabel(i)->text().isEmpty());
   }
-  EXPECT_EQ(w.Text1(17)->text(), "25.00");  // still written while hidden
+  EXPECT_EQ(w.valueBox(17)->text(), "25.00");  // still written while hidden
 
   // A text without frames leaves the layout; a mode-2 frame brings the default back.
-  w.Text8()->setPlainText("CQ CQ");
-  EXPECT_EQ(w.Option1(14)->text(), "Gyro X");
-  w.Text8()->setPlainText(Lines({kMode4Frame, kMode2Frame}));
-  EXPECT_EQ(w.Label1()->text(), "Mode (2)");
+  w.beaconText()->setPlainText("CQ CQ");
+  EXPECT_EQ(w.channelButton(14)->text(), "Gyro X");
+  w.beaconText()->setPlainText(Lines({kMode4Frame, kMode2Frame}));
+  EXPECT_EQ(w.modeLabel()->text(), "Mode (2)");
   for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-    EXPECT_EQ(w.Option1(i)->text().toStdString(), kDefaultCaptions[std::size_t(i)]);
-    EXPECT_EQ(w.Label2(i)->text().toStdString(), kDefaultUnits[std::size_t(i)]);
-    EXPECT_FALSE(w.Option1(i)->isHidden());
-    EXPECT_FALSE(w.Text1(i)->isHidden());
+    EXPECT_EQ(w.channelButton(i)->text().toStdString(), kDefaultCaptions[std::size_t(i)]);
+    EXPECT_EQ(w.unitLabel(i)->text().toStdString(), kDefaultUnits[std::size_t(i)]);
+    EXPECT_FALSE(w.channelButton(i)->isHidden());
+    EXPECT_FALSE(w.valueBox(i)->isHidden());
   }
 }
 
-TEST_F(Form1Test, BrowsingShowsTheRecordAtThePosition) {
-  Form1& w = Window();
-  w.Text8()->setPlainText(Lines({kMode2Frame, kMode4Frame, kMode8Frame}));
-  QScrollBar* bar = w.HScroll1();
+TEST_F(MainWindowTest, BrowsingShowsTheRecordAtThePosition) {
+  MainWindow& w = Window();
+  w.beaconText()->setPlainText(Lines({kMode2Frame, kMode4Frame, kMode8Frame}));
+  QScrollBar* bar = w.recordScroll();
 
   bar->triggerAction(QAbstractSlider::SliderPageStepAdd);  // a click in the track: one record
-  EXPECT_EQ(w.Text2()->text(), "#2 / 3");
+  EXPECT_EQ(w.recordCounter()->text(), "#2 / 3");
   EXPECT_EQ(Values(), kRecord2);
   bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-  EXPECT_EQ(w.Text2()->text(), "#3 / 3");
+  EXPECT_EQ(w.recordCounter()->text(), "#3 / 3");
   EXPECT_EQ(Values(), kRecord3);
 
   // Nothing follows a drag of the thumb until it is let go.
   bar->setSliderDown(true);
   bar->setSliderPosition(1);
-  EXPECT_EQ(w.Text2()->text(), "#3 / 3");
+  EXPECT_EQ(w.recordCounter()->text(), "#3 / 3");
   EXPECT_EQ(Values(), kRecord3);
   bar->setSliderDown(false);
-  EXPECT_EQ(w.Text2()->text(), "#1 / 3");
+  EXPECT_EQ(w.recordCounter()->text(), "#1 / 3");
   EXPECT_EQ(Values(), kRecord1);
 
   // Past the hundredth frame the bar goes on, and so do the records.
   std::string many;
   for (int i = 0; i < 130; ++i) many += (i == 100 ? kMode4Frame : kMode2Frame) + "\n";
-  w.Text8()->setPlainText(Q(many));
+  w.beaconText()->setPlainText(Q(many));
   bar->setValue(101);
-  EXPECT_EQ(w.Text2()->text(), "#101 / 130");
+  EXPECT_EQ(w.recordCounter()->text(), "#101 / 130");
   EXPECT_EQ(Values(), kRecord2);
 
   // A later pass with fewer frames moves the position back within them.
   bar->setValue(3);
-  w.Text8()->setPlainText(Q(kMode4Frame));
+  w.beaconText()->setPlainText(Q(kMode4Frame));
   EXPECT_EQ(bar->value(), 1);
-  EXPECT_EQ(w.Text2()->text(), "#1 / 1");
+  EXPECT_EQ(w.recordCounter()->text(), "#1 / 1");
   EXPECT_EQ(Values(), kRecord2);
 }
 
-TEST_F(Form1Test, PassWithoutFramesShowsRecordOneOfNone) {
-  Form1& w = Window();
-  w.Text8()->setPlainText("0815 CQ CQ de QB8XR\nQZ7KTRKIR");
-  EXPECT_TRUE(w.HScroll1()->isEnabled());
-  EXPECT_EQ(w.HScroll1()->value(), 1);
-  EXPECT_EQ(w.Text2()->text(), "#1 / 0");
+TEST_F(MainWindowTest, PassWithoutFramesShowsRecordOneOfNone) {
+  MainWindow& w = Window();
+  w.beaconText()->setPlainText("0815 CQ CQ de QB8XR\nQZ7KTRKIR");
+  EXPECT_TRUE(w.recordScroll()->isEnabled());
+  EXPECT_EQ(w.recordScroll()->value(), 1);
+  EXPECT_EQ(w.recordCounter()->text(), "#1 / 0");
   EXPECT_EQ(Values(), kEmptyRecord);
-  EXPECT_TRUE(w.Option1(18)->isChecked());
+  EXPECT_TRUE(w.channelButton(18)->isChecked());
   EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{18});
   // Channel 18 is plotted once a pass.
   EXPECT_EQ(plots, (std::vector<std::string>{"one 18 Reg 5V Temp 2"}));
 
   // After frames, emptying the text goes back to "#1 / 0" with record 1 of nothing.
-  w.Text8()->setPlainText(Q(kMode2Frame));
-  w.Text8()->clear();
-  EXPECT_EQ(w.Text2()->text(), "#1 / 0");
+  w.beaconText()->setPlainText(Q(kMode2Frame));
+  w.beaconText()->clear();
+  EXPECT_EQ(w.recordCounter()->text(), "#1 / 0");
   EXPECT_EQ(Values(), kEmptyRecord);
 }
 
-TEST_F(Form1Test, ClickSelectsAndTheModifierPlotsThreeChannels) {
+TEST_F(MainWindowTest, ClickSelectsAndTheModifierPlotsThreeChannels) {
   struct Case {
     ChannelIndex channel;
     std::vector<Key> pressedBefore;  // and still down at the click
@@ -306,18 +306,18 @@ TEST_F(Form1Test, ClickSelectsAndTheModifierPlotsThreeChannels) {
       {3, {Key::kRightButton}, Qt::RightButton, nullptr},
       {3, {}, Qt::RightButton, "one 3 Switch CAM"},
   };
-  Form1& w = Window();
+  MainWindow& w = Window();
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   for (const Case& c : cases) {
     for (Key key : c.pressedBefore) keys.Press(key);
     plots.clear();
-    QTest::mouseClick(w.Option1(c.channel), c.button, {}, IndicatorCentre(w.Option1(c.channel)));
+    QTest::mouseClick(w.channelButton(c.channel), c.button, {}, IndicatorCentre(w.channelButton(c.channel)));
     for (Key key : c.pressedBefore) keys.Release(key);
 
     SCOPED_TRACE(c.channel);
     EXPECT_EQ(w.selectedChannel(), c.channel);
-    EXPECT_TRUE(w.Option1(c.channel)->isChecked());
+    EXPECT_TRUE(w.channelButton(c.channel)->isChecked());
     EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{c.channel});
     EXPECT_EQ(plots, c.plot ? std::vector<std::string>{c.plot} : std::vector<std::string>{});
   }
@@ -331,15 +331,15 @@ TEST_F(Form1Test, ClickSelectsAndTheModifierPlotsThreeChannels) {
 }
 
 // The real keyboard and mouse, with events that come in through the window as the system's do.
-TEST_F(Form1Test, SystemKeysCountPressesThatReachTheWindow) {
+TEST_F(MainWindowTest, SystemKeysCountPressesThatReachTheWindow) {
   options.keys = nullptr;
-  Form1& w = Window();
+  MainWindow& w = Window();
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QWindow* handle = w.windowHandle();
   const auto click = [&](ChannelIndex channel, Qt::MouseButton button,
                          Qt::KeyboardModifiers modifiers) {
-    QRadioButton* option = w.Option1(channel);
+    QRadioButton* option = w.channelButton(channel);
     const QPoint at = option->mapTo(&w, IndicatorCentre(option));
     QTest::mousePress(handle, button, modifiers, at);
     QTest::mouseRelease(handle, button, modifiers, at);
@@ -352,51 +352,51 @@ TEST_F(Form1Test, SystemKeysCountPressesThatReachTheWindow) {
   click(16, Qt::RightButton, {});
   EXPECT_EQ(plots,
             (std::vector<std::string>{"three 141516", "one 14 Battery Curr", "three 141516"}));
-  EXPECT_TRUE(w.Option1(16)->isChecked());
+  EXPECT_TRUE(w.channelButton(16)->isChecked());
 }
 
-TEST_F(Form1Test, BarsBoxRedrawsTheSelectedChannel) {
-  Form1& w = Window();
+TEST_F(MainWindowTest, BarsBoxRedrawsTheSelectedChannel) {
+  MainWindow& w = Window();
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QTest::mouseClick(w.Check1(), Qt::LeftButton);
+  QTest::mouseClick(w.barsBox(), Qt::LeftButton);
   EXPECT_EQ(plots, std::vector<std::string>{"lines 0"});
-  w.Text8()->setPlainText(Q(kMode2Frame));
+  w.beaconText()->setPlainText(Q(kMode2Frame));
   plots.clear();
-  QTest::mouseClick(w.Check1(), Qt::LeftButton);
+  QTest::mouseClick(w.barsBox(), Qt::LeftButton);
   EXPECT_EQ(plots, std::vector<std::string>{"bars 18"});
 }
 
 // Without the recording plots the window's own chart receives them.
-TEST_F(Form1Test, PlotsDrawIntoTheWindowsChart) {
+TEST_F(MainWindowTest, PlotsDrawIntoTheWindowsChart) {
   options.plots = {};
-  Form1& w = Window();
+  MainWindow& w = Window();
   ASSERT_NE(chart, nullptr);
-  w.Check1()->click();
+  w.barsBox()->click();
   ASSERT_FALSE(chart->Calls().empty());
   EXPECT_EQ(chart->Calls().front(), "ChartType=3");
 }
 
-TEST_F(Form1Test, OpenReplacesTheTextInOnePass) {
-  Form1& w = Window();
+TEST_F(MainWindowTest, OpenReplacesTheTextInOnePass) {
+  MainWindow& w = Window();
   const std::string content = test::CrLf({"12:00:01 CQ", kMode2Frame, kMode8Frame, ""});
   test::WriteFile(dir.path() / "beacon.txt", content);
-  QSignalSpy changes(w.Text8(), &QPlainTextEdit::textChanged);
+  QSignalSpy changes(w.beaconText(), &QPlainTextEdit::textChanged);
   chosenPath = Q((dir.path() / "beacon.txt").string());
   w.findChild<QAction*>("MenuFileOpen")->trigger();
   EXPECT_EQ(changes.count(), 1);
-  EXPECT_EQ(w.Text8()->toPlainText(), Lines({"12:00:01 CQ", kMode2Frame, kMode8Frame, ""}));
-  EXPECT_EQ(w.Text2()->text(), "#1 / 2");
+  EXPECT_EQ(w.beaconText()->toPlainText(), Lines({"12:00:01 CQ", kMode2Frame, kMode8Frame, ""}));
+  EXPECT_EQ(w.recordCounter()->text(), "#1 / 2");
   EXPECT_TRUE(errors.empty());
 
   // Cancelling the dialog, or a file that cannot be read, leaves the text as it is.
-  const QString before = w.Text8()->toPlainText();
+  const QString before = w.beaconText()->toPlainText();
   for (const QString& path :
        {QString(), Q((dir.path() / "missing.txt").string()), Q(dir.path().string())}) {
     chosenPath = path;
     errors.clear();
     w.OpenFile();
-    EXPECT_EQ(w.Text8()->toPlainText(), before);
+    EXPECT_EQ(w.beaconText()->toPlainText(), before);
     if (path.isEmpty()) {
       EXPECT_TRUE(errors.empty());
     } else {
@@ -416,11 +416,11 @@ std::string RunDecoder(const std::filesystem::path& input) {
   return test::ReadFile(output);
 }
 
-TEST_F(Form1Test, SaveCsvWritesWhatTheCommandLineDecoderPrints) {
-  Form1& w = Window();
+TEST_F(MainWindowTest, SaveCsvWritesWhatTheCommandLineDecoderPrints) {
+  MainWindow& w = Window();
   const std::string content = test::CrLf({kMode2Frame, kMode4Frame, "QZ7KTRKIRAV", kMode8Frame});
   test::WriteFile(dir.path() / "beacon.txt", content);
-  w.Text8()->setPlainText(Q(content));
+  w.beaconText()->setPlainText(Q(content));
 
   chosenPath = Q((dir.path() / "records.csv").string());
   test::WriteFile(dir.path() / "records.csv", "old");
@@ -437,8 +437,8 @@ TEST_F(Form1Test, SaveCsvWritesWhatTheCommandLineDecoderPrints) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), filesBefore);
 }
 
-TEST_F(Form1Test, MenusAndExit) {
-  Form1& w = Window();
+TEST_F(MainWindowTest, MenusAndExit) {
+  MainWindow& w = Window();
   QStringList entries;
   for (QAction* action : w.menuBar()->actions()) entries << action->text();
   EXPECT_EQ(entries, (QStringList{"File", "Edit", "Info"}));
@@ -454,14 +454,14 @@ TEST_F(Form1Test, MenusAndExit) {
 
 // Start-up reads conf.ini from the program folder; the capture button and the About window are
 // reached from the window.
-TEST_F(Form1Test, StartUpReadsConfIniBesideTheProgram) {
+TEST_F(MainWindowTest, StartUpReadsConfIniBesideTheProgram) {
   test::WriteFile(dir.path() / "conf.ini", "screenshot = no\r\nIMAGE_PATH=/tmp/Shots/\r\n");
-  Form1& w = Window();
-  EXPECT_TRUE(w.Command1()->isHidden());
+  MainWindow& w = Window();
+  EXPECT_TRUE(w.captureButton()->isHidden());
   EXPECT_EQ(w.ImagePath(), "/tmp/Shots/");
 }
 
-TEST_F(Form1Test, CaptureButtonSavesThePictureAndStartsTheConverter) {
+TEST_F(MainWindowTest, CaptureButtonSavesThePictureAndStartsTheConverter) {
   const auto shots = dir.path() / "shot pictures";
   std::filesystem::create_directory(shots);
   test::WriteFile(dir.path() / "conf.ini", "IMAGE_PATH=" + shots.string() + "/\n");
@@ -469,22 +469,22 @@ TEST_F(Form1Test, CaptureButtonSavesThePictureAndStartsTheConverter) {
   test::WriteFile(dir.path() / "nconvert", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran\"\n");
   std::filesystem::permissions(dir.path() / "nconvert", std::filesystem::perms::owner_all);
 
-  Form1& w = Window();
+  MainWindow& w = Window();
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  QTest::mouseClick(w.Command1(), Qt::LeftButton);
+  QTest::mouseClick(w.captureButton(), Qt::LeftButton);
 
   const QString name = "kirav_" + QDate::currentDate().toString("ddMMyyyy");
   const QString folder = Q(shots.string()) + "/";
-  EXPECT_EQ(w.Text7()->text(), folder + name + ".png converted and saved");
-  EXPECT_TRUE(w.Command1()->isVisible());
+  EXPECT_EQ(w.captureStatus()->text(), folder + name + ".png converted and saved");
+  EXPECT_TRUE(w.captureButton()->isVisible());
   const QImage picture(folder + name + ".bmp");
   EXPECT_EQ(picture.size(), QSize(669, 574));
   EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir.path() / "ran"); }, 5000));
 }
 
-TEST_F(Form1Test, InfoOpensOneAboutWindowAndExitClosesIt) {
-  Form1& w = Window();
+TEST_F(MainWindowTest, InfoOpensOneAboutWindowAndExitClosesIt) {
+  MainWindow& w = Window();
   w.show();
   w.findChild<QAction*>("MnuInfo")->trigger();
   QWidget* about = InfoWindow();
@@ -498,69 +498,69 @@ TEST_F(Form1Test, InfoOpensOneAboutWindowAndExitClosesIt) {
   EXPECT_FALSE(w.isVisible());
 }
 
-TEST_F(Form1Test, BreakLinesAtHeadersIsOneUndoStepAndTheHintPointsAtIt) {
-  Form1& w = Window();
+TEST_F(MainWindowTest, BreakLinesAtHeadersIsOneUndoStepAndTheHintPointsAtIt) {
+  MainWindow& w = Window();
   const QString onePass = Q("VVV DE QB8XR " + kMode2Frame + " " + kMode4Frame + " K");
-  w.Text8()->setPlainText(onePass);
+  w.beaconText()->setPlainText(onePass);
   EXPECT_EQ(w.records().FrameCount(), 0);
   // The hint is judged once the edits have settled, as the decode log is written.
   w.SettleDecodeLog();
-  EXPECT_EQ(w.Text7()->text(), Form1::BreakLinesHint());
-  EXPECT_TRUE(w.Text7()->text().contains("Break lines at headers"));
+  EXPECT_EQ(w.captureStatus()->text(), MainWindow::BreakLinesHint());
+  EXPECT_TRUE(w.captureStatus()->text().contains("Break lines at headers"));
 
   QAction* action = w.findChild<QAction*>("MenuEditBreakLines");
   ASSERT_NE(action, nullptr);
   EXPECT_EQ(action->text(), "Break lines at headers");
   EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
   action->trigger();
-  EXPECT_EQ(w.Text8()->toPlainText(), Lines({"VVV DE QB8XR", kMode2Frame, kMode4Frame, "K"}));
+  EXPECT_EQ(w.beaconText()->toPlainText(), Lines({"VVV DE QB8XR", kMode2Frame, kMode4Frame, "K"}));
   EXPECT_EQ(w.records().FrameCount(), 2);
   EXPECT_EQ(Values(), kRecord1);
   w.SettleDecodeLog();
-  EXPECT_EQ(w.Text7()->text(), "");
+  EXPECT_EQ(w.captureStatus()->text(), "");
 
-  w.Text8()->undo();
-  EXPECT_EQ(w.Text8()->toPlainText(), onePass);
+  w.beaconText()->undo();
+  EXPECT_EQ(w.beaconText()->toPlainText(), onePass);
   w.SettleDecodeLog();
-  EXPECT_EQ(w.Text7()->text(), Form1::BreakLinesHint());
+  EXPECT_EQ(w.captureStatus()->text(), MainWindow::BreakLinesHint());
 
   // The hint never replaces another message in the status box.
-  w.Text7()->setText("picture saved");
-  w.Text8()->setPlainText(onePass + " ");
+  w.captureStatus()->setText("picture saved");
+  w.beaconText()->setPlainText(onePass + " ");
   w.SettleDecodeLog();
-  EXPECT_EQ(w.Text7()->text(), "picture saved");
+  EXPECT_EQ(w.captureStatus()->text(), "picture saved");
 }
 
-TEST_F(Form1Test, DoubtfulValuesShowInTheirColourWithWhatWasReceived) {
-  Form1& w = Window();
+TEST_F(MainWindowTest, DoubtfulValuesShowInTheirColourWithWhatWasReceived) {
+  MainWindow& w = Window();
   std::string frame = kMode2Frame;
   frame.replace(frame.find("FF9C"), 4, "FF9G");
-  w.Text8()->setPlainText(Q(frame));
-  EXPECT_EQ(w.Text1(14)->palette().color(QPalette::Text), kDoubtfulColor);
-  EXPECT_EQ(w.Text1(14)->toolTip(), "Doubtful: received \"FF9G\"");
-  EXPECT_NE(w.Text1(13)->palette().color(QPalette::Text), kDoubtfulColor);
-  EXPECT_EQ(w.Text1(13)->toolTip(), "");
+  w.beaconText()->setPlainText(Q(frame));
+  EXPECT_EQ(w.valueBox(14)->palette().color(QPalette::Text), kDoubtfulColor);
+  EXPECT_EQ(w.valueBox(14)->toolTip(), "Doubtful: received \"FF9G\"");
+  EXPECT_NE(w.valueBox(13)->palette().color(QPalette::Text), kDoubtfulColor);
+  EXPECT_EQ(w.valueBox(13)->toolTip(), "");
   // A sure record after it looks sure again.
-  w.Text8()->setPlainText(Q(kMode2Frame));
-  EXPECT_NE(w.Text1(14)->palette().color(QPalette::Text), kDoubtfulColor);
-  EXPECT_EQ(w.Text1(14)->toolTip(), "");
+  w.beaconText()->setPlainText(Q(kMode2Frame));
+  EXPECT_NE(w.valueBox(14)->palette().color(QPalette::Text), kDoubtfulColor);
+  EXPECT_EQ(w.valueBox(14)->toolTip(), "");
 }
 
 // A value too wide for its box shows its sign and leading digits, and the whole of it in the
 // tool tip; so does the counter at the count's limit.
-TEST_F(Form1Test, BoxesShowTheStartOfTextsTooWideAndTheWholeInTheToolTip) {
-  Form1& w = Window();
+TEST_F(MainWindowTest, BoxesShowTheStartOfTextsTooWideAndTheWholeInTheToolTip) {
+  MainWindow& w = Window();
   std::string frame = kMode2Frame;
   frame.replace(frame.find("00012345"), 8, "12345678");  // 305419896 s
   frame.replace(frame.find("FF9C"), 4, "FC18");          // -1000 mA
-  w.Text8()->setPlainText(Q(frame));
+  w.beaconText()->setPlainText(Q(frame));
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   struct Case {
     QLineEdit* box;
     QString text;
   };
-  const Case cases[] = {{w.Text1(0), "305419896"}, {w.Text1(14), "-1000.00"}};
+  const Case cases[] = {{w.valueBox(0), "305419896"}, {w.valueBox(14), "-1000.00"}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.box->text(), c.text);
     EXPECT_EQ(c.box->cursorPosition(), 0);
@@ -568,19 +568,19 @@ TEST_F(Form1Test, BoxesShowTheStartOfTextsTooWideAndTheWholeInTheToolTip) {
         << c.text.toStdString();
     EXPECT_EQ(c.box->toolTip(), c.text);
   }
-  EXPECT_EQ(w.Text1(13)->toolTip(), "");  // 8.00 fits
+  EXPECT_EQ(w.valueBox(13)->toolTip(), "");  // 8.00 fits
 
   std::string many;
   for (int i = 0; i < RecordTable::kMaxFrameCount; ++i) many += kMode8Frame + "\n";
-  w.Text8()->setPlainText(Q(many));
-  w.HScroll1()->setValue(RecordTable::kMaxFrameCount);
+  w.beaconText()->setPlainText(Q(many));
+  w.recordScroll()->setValue(RecordTable::kMaxFrameCount);
   QApplication::processEvents();
-  EXPECT_EQ(w.Text2()->text(), "#32767 / 32767");
-  EXPECT_EQ(w.Text2()->cursorPosition(), 0);
-  if (w.Text2()->toolTip().isEmpty()) {
-    EXPECT_LE(w.Text2()->fontMetrics().horizontalAdvance(w.Text2()->text()), w.Text2()->width());
+  EXPECT_EQ(w.recordCounter()->text(), "#32767 / 32767");
+  EXPECT_EQ(w.recordCounter()->cursorPosition(), 0);
+  if (w.recordCounter()->toolTip().isEmpty()) {
+    EXPECT_LE(w.recordCounter()->fontMetrics().horizontalAdvance(w.recordCounter()->text()), w.recordCounter()->width());
   } else {
-    EXPECT_EQ(w.Text2()->toolTip(), "#32767 / 32767");
+    EXPECT_EQ(w.recordCounter()->toolTip(), "#32767 / 32767");
   }
 }
 

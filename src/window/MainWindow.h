@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the beacon text box, the channel rows, the chart and the record browser.
 //
-// The window keeps the beacon text (Text8) decoded line by line: an edit decodes again only from
+// The window keeps the beacon text (beaconText) decoded line by line: an edit decodes again only from
 // the first line it changed (IncrementalDecoder), and the window shows what that gives
 // (layout, mode label, records: the same as a whole fresh pass), refreshing the record and
 // the chart once. The decode log is written in the background at most four times a second
@@ -11,7 +11,7 @@
 // channel.
 //
 // Construction options let tests and benchmarks replace what touches the outside world:
-//   Form1Options options;
+//   MainWindowOptions options;
 //   options.programFolder = tempDir;              // decode log and conf.ini go here
 //   options.userDataFolder = ...;                 // when programFolder cannot be written
 //   options.userConfigFolder = ...;
@@ -20,14 +20,15 @@
 //   options.keys = &fakeKeys;                     // Shift / right button state
 //   options.dialogs = {...};                      // "Open" / "Save CSV..." without dialogs
 //   options.plots.channel = ...;                  // see which plots the window asks for
-//   Form1 window(options);
+//   MainWindow window(options);
 // Left empty, each option takes the real thing: the executable's folder, today's date in the
 // user's short format, the Qt Charts chart, the real keyboard and mouse, the system dialogs,
 // and the real plots. A benchmark of one keystroke constructs the window with the defaults
-// (or only a temporary programFolder), loads N frames into Text8 (setPlainText) and times one
+// (or only a temporary programFolder), loads N frames into beaconText (setPlainText) and times one
 // more edit (insertPlainText): that is one decode pass, the decode log, the record shown and
 // channel 18 plotted twice. Controls are reachable through the accessors below or by their
-// object names ("Text8", "Option1_14", "Text1_3", "Label2_13", "HScroll1", "MSChart2", ...).
+// object names ("beaconText", "channelButton_14", "valueBox_3", "unitLabel_13", "recordScroll",
+// "chart", ...).
 // The user folders default to QStandardPaths' AppDataLocation and AppConfigLocation.
 #include <QMainWindow>
 #include <QTimer>
@@ -70,22 +71,22 @@ struct PlotFunctions {
   std::function<void(ChartView&, const PlotSource&, bool, std::int32_t)> chartType;
 };
 
-struct Form1Options {
+struct MainWindowOptions {
   QString programFolder;
   // Where the decode log and conf.ini are when programFolder cannot be written (FilePlaces.h).
   QString userDataFolder;
   QString userConfigFolder;
   std::function<QString()> shortDate;
-  std::function<std::unique_ptr<ChartView>(QWidget* frame1)> makeChart;
+  std::function<std::unique_ptr<ChartView>(QWidget* chartFrame)> makeChart;
   KeySource* keys = nullptr;  // not owned
   FileDialogs dialogs;
   PlotFunctions plots;
 };
 
-class Form1 : public QMainWindow {
+class MainWindow : public QMainWindow {
  public:
-  explicit Form1(Form1Options options = {});
-  ~Form1() override;
+  explicit MainWindow(MainWindowOptions options = {});
+  ~MainWindow() override;
 
   // The click of a channel's option button.
   void SelectChannel(ChannelIndex index);
@@ -121,16 +122,16 @@ class Form1 : public QMainWindow {
   // The channel last chosen with the channel buttons.
   ChannelIndex selectedChannel() const { return selectedChannel_; }
   const ChannelRows& rows() const { return *rows_; }
-  QRadioButton* Option1(ChannelIndex i) const { return rows_->Option1(i); }
-  QLineEdit* Text1(ChannelIndex i) const { return rows_->Text1(i); }
-  QLabel* Label2(ChannelIndex i) const { return rows_->Label2(i); }
-  QLabel* Label1() const { return rows_->Label1(); }
-  QPlainTextEdit* Text8() const { return text8_; }
-  QLineEdit* Text2() const { return text2_; }
-  QLineEdit* Text7() const { return text7_; }
-  QScrollBar* HScroll1() const { return hScroll1_; }
-  QPushButton* Command1() const { return command1_; }
-  QCheckBox* Check1() const { return check1_; }
+  QRadioButton* channelButton(ChannelIndex i) const { return rows_->channelButton(i); }
+  QLineEdit* valueBox(ChannelIndex i) const { return rows_->valueBox(i); }
+  QLabel* unitLabel(ChannelIndex i) const { return rows_->unitLabel(i); }
+  QLabel* modeLabel() const { return rows_->modeLabel(); }
+  QPlainTextEdit* beaconText() const { return beaconText_; }
+  QLineEdit* recordCounter() const { return recordCounter_; }
+  QLineEdit* captureStatus() const { return captureStatus_; }
+  QScrollBar* recordScroll() const { return recordScroll_; }
+  QPushButton* captureButton() const { return captureButton_; }
+  QCheckBox* barsBox() const { return barsBox_; }
   ChartView& Chart() const { return *chart_; }
   const QString& ImagePath() const { return imagePath_; }
   const QString& ProgramFolder() const { return options_.programFolder; }
@@ -167,7 +168,7 @@ class Form1 : public QMainWindow {
   void Capture();
   PlotSource Source() const;
 
-  Form1Options options_;
+  MainWindowOptions options_;
   IncrementalDecoder decoder_;
   ChannelIndex selectedChannel_ = 0;
   QTimer logTimer_;
@@ -184,19 +185,19 @@ class Form1 : public QMainWindow {
   std::unique_ptr<SystemKeySource> systemKeys_;
   std::unique_ptr<KeyState> keyState_;
 
-  QWidget* inner_ = nullptr;
-  QPlainTextEdit* text8_ = nullptr;
-  QGroupBox* frame2_ = nullptr;
-  QGroupBox* frame1_ = nullptr;
+  QWidget* contentArea_ = nullptr;
+  QPlainTextEdit* beaconText_ = nullptr;
+  QGroupBox* telemetryFrame_ = nullptr;
+  QGroupBox* chartFrame_ = nullptr;
   std::unique_ptr<ChannelRows> rows_;
   std::unique_ptr<ChartView> chart_;
-  QCheckBox* check1_ = nullptr;
-  QPushButton* command1_ = nullptr;
-  QLineEdit* text7_ = nullptr;
-  QLineEdit* text2_ = nullptr;
-  QScrollBar* hScroll1_ = nullptr;
+  QCheckBox* barsBox_ = nullptr;
+  QPushButton* captureButton_ = nullptr;
+  QLineEdit* captureStatus_ = nullptr;
+  QLineEdit* recordCounter_ = nullptr;
+  QScrollBar* recordScroll_ = nullptr;
   RecordBrowser* browser_ = nullptr;
-  CaptureSurface* picture2_ = nullptr;
+  CaptureSurface* captureSurface_ = nullptr;
   bool centred_ = false;
   std::size_t framesNotKept_ = 0;  // of the last pass
   QString framesNotKeptText_;      // what the status line was given for them
