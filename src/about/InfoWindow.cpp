@@ -96,36 +96,36 @@ class Info : public QWidget {
  private:
   void Build() {
     const QFont text = DialogFont(kTextPoints);
-    AddLabel(this, "Label1", Twips(120, 120, 4335, 375), "KIRAV CW Telemetry Decoder",
+    AddLabel(this, "title", Twips(120, 120, 4335, 375), "KIRAV CW Telemetry Decoder",
              DialogFont(13.5));
-    AddLabel(this, "Label3", Twips(120, 600, 3255, 255), "Copyright (c) 2019-2026", text);
-    AddLabel(this, "Label10", Twips(120, 840, 3255, 255), "The KIRAV developers", text);
-    AddLabel(this, "Label8", Twips(120, 1080, 735, 255), "QB8XR", DialogFont(kTextPoints, true));
+    AddLabel(this, "copyright", Twips(120, 600, 3255, 255), "Copyright (c) 2019-2026", text);
+    AddLabel(this, "authors", Twips(120, 840, 3255, 255), "The KIRAV developers", text);
+    AddLabel(this, "callSign", Twips(120, 1080, 735, 255), "QB8XR", DialogFont(kTextPoints, true));
 
     auto* frame = new QGroupBox(this);
-    frame->setObjectName("Frame1");
+    frame->setObjectName("versionFrame");
     frame->setGeometry(Twips(120, 1440, 3375, 615));
-    version_ = AddLabel(frame, "Label2", Twips(120, 240, 3135, 255), {}, text);
+    version_ = AddLabel(frame, "version", Twips(120, 240, 3135, 255), {}, text);
     version_->setAlignment(Qt::AlignCenter);
 
-    AddLabel(this, "Label6", Twips(120, 2280, 855, 255), "Homepage:", text);
+    AddLabel(this, "homepageCaption", Twips(120, 2280, 855, 255), "Homepage:", text);
     const QFont link = DialogFont(kTextPoints, false, true);
     SetTextColour(
-        AddLabel(this, "Label4", Twips(1080, 2280, 1815, 255), "https://kirav.example.org", link),
+        AddLabel(this, "homepage", Twips(1080, 2280, 1815, 255), "https://kirav.example.org", link),
         kLinkBlue);
-    AddLabel(this, "Label7", Twips(120, 2520, 615, 255), "e-mail:", text);
-    SetTextColour(AddLabel(this, "Label5", Twips(1080, 2520, 1815, 255), "kirav@example.org", link),
+    AddLabel(this, "mailCaption", Twips(120, 2520, 615, 255), "e-mail:", text);
+    SetTextColour(AddLabel(this, "mail", Twips(1080, 2520, 1815, 255), "kirav@example.org", link),
                   kLinkBlue);
 
     QFont arial(FamilyOr("Arial", "Liberation Sans"));
     arial.setPointSizeF(kTextPoints);
-    disclaimer_ = AddLabel(this, "Label11", Twips(120, 2880, 9255, 1335), {}, arial);
+    disclaimer_ = AddLabel(this, "disclaimer", Twips(120, 2880, 9255, 1335), {}, arial);
     disclaimer_->setWordWrap(true);
     disclaimer_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetTextColour(disclaimer_, kDisclaimerGrey);
 
     auto* image = new QLabel(this);
-    image->setObjectName("Image1");
+    image->setObjectName("satellitePicture");
     image->setGeometry(
         QRect(QPoint(4920 / kTwipsPerPixel, 120 / kTwipsPerPixel), kSatellitePictureSize));
     image->setPixmap(SatellitePicture());

@@ -34,10 +34,10 @@ class InfoWindowTest : public testing::Test {
 };
 
 void ExpectLoadedTexts(QWidget* window) {
-  EXPECT_EQ(LabelText(window, "Label1"), "KIRAV CW Telemetry Decoder");
-  EXPECT_EQ(LabelText(window, "Label2"), "Version 0.3    (28 Jan 2019)");
-  EXPECT_EQ(LabelText(window, "Label8"), "QB8XR");
-  const QString disclaimer = LabelText(window, "Label11");
+  EXPECT_EQ(LabelText(window, "title"), "KIRAV CW Telemetry Decoder");
+  EXPECT_EQ(LabelText(window, "version"), "Version 0.3    (28 Jan 2019)");
+  EXPECT_EQ(LabelText(window, "callSign"), "QB8XR");
+  const QString disclaimer = LabelText(window, "disclaimer");
   EXPECT_TRUE(disclaimer.startsWith("THE SOFTWARE IS PROVIDED \"AS IS\""));
   EXPECT_TRUE(disclaimer.endsWith("OR PERFORMANCE OF THIS SOFTWARE."));
   EXPECT_EQ(disclaimer, disclaimer.toUpper());
@@ -59,7 +59,7 @@ TEST_F(InfoWindowTest, ShowsTheToolsNameVersionAndDisclaimer) {
   EXPECT_FALSE(window->windowFlags() &
                (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
 
-  const auto* picture = window->findChild<QLabel*>("Image1");
+  const auto* picture = window->findChild<QLabel*>("satellitePicture");
   ASSERT_NE(picture, nullptr);
   EXPECT_EQ(picture->pixmap().size(), QSize(300, 174));
 
@@ -70,7 +70,7 @@ TEST_F(InfoWindowTest, ShowsTheToolsNameVersionAndDisclaimer) {
     }
   }
   // The whole disclaimer fits its label once wrapped.
-  const auto* disclaimer = window->findChild<QLabel*>("Label11");
+  const auto* disclaimer = window->findChild<QLabel*>("disclaimer");
   EXPECT_TRUE(disclaimer->wordWrap());
   EXPECT_LE(disclaimer->heightForWidth(disclaimer->width()), disclaimer->height());
 }

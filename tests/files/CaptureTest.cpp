@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+#include "FakeConverter.h"
 #include "FileFaults.h"
 #include "TempDir.h"
 #include "files/WindowCapture.h"
@@ -63,16 +64,6 @@ struct StandIn {
   }
 };
 
-// A converter that only writes down its arguments, one a line, next to itself.
-void InstallRecordingConverter(const std::filesystem::path& folder) {
-  const auto script = folder / "nconvert";
-  test::WriteFile(script,
-                  "#!/bin/sh\n"
-                  "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.tmp\"\n"
-                  "mv \"$(dirname \"$0\")/args.tmp\" \"$(dirname \"$0\")/args.txt\"\n");
-  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-}
-
 // Sets PATH for one test and puts it back afterwards.
 class ScopedPath {
  public:
@@ -112,7 +103,7 @@ class BoxWatcher {
 
 TEST(CaptureTest, SavesTheInnerAreaAndStartsTheConverterBesideTheProgram) {
   test::TempDir programFolder, pictures;
-  InstallRecordingConverter(programFolder.path());
+  const test::FakeConverter converter(programFolder.path());
   // A folder named "bmp shots": only the extension may change in the converted name.
   const auto folder = pictures.path() / "bmp shots";
   std::filesystem::create_directory(folder);
@@ -136,15 +127,14 @@ TEST(CaptureTest, SavesTheInnerAreaAndStartsTheConverterBesideTheProgram) {
   EXPECT_EQ(window.status->text(), imagePath + "kirav_28012019.png converted and saved");
   EXPECT_TRUE(window.button->isVisibleTo(&window.inner));
 
-  const auto recorded = programFolder.path() / "args.txt";
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(recorded); }));
-  EXPECT_EQ(test::ReadFile(recorded),
+  ASSERT_TRUE(converter.WaitUntilStarted());
+  EXPECT_EQ(converter.Arguments(),
             "-out\npng\n-colors\n256\n-quiet\n-D\n" + bmp.toStdString() + "\n");
 }
 
 TEST(CaptureTest, EmptyImagePathWritesIntoTheCurrentFolder) {
   test::TempDir programFolder, current;
-  InstallRecordingConverter(programFolder.path());
+  const test::FakeConverter converter(programFolder.path());
   const QString before = QDir::currentPath();
   QDir::setCurrent(Q(current.path()));
 
@@ -154,9 +144,8 @@ TEST(CaptureTest, EmptyImagePathWritesIntoTheCurrentFolder) {
 
   EXPECT_TRUE(std::filesystem::exists(current.path() / "kirav_28012019.bmp"));
   EXPECT_EQ(window.status->text(), "kirav_28012019.png converted and saved");
-  const auto recorded = programFolder.path() / "args.txt";
-  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(recorded); }));
-  EXPECT_EQ(test::ReadFile(recorded), "-out\npng\n-colors\n256\n-quiet\n-D\nkirav_28012019.bmp\n");
+  ASSERT_TRUE(converter.WaitUntilStarted());
+  EXPECT_EQ(converter.Arguments(), "-out\npng\n-colors\n256\n-quiet\n-D\nkirav_28012019.bmp\n");
 }
 
 TEST(CaptureTest, NoConverterAnywhereShowsTheBoxAndKeepsTheBmp) {
@@ -182,7 +171,7 @@ TEST(CaptureTest, NoConverterAnywhereShowsTheBoxAndKeepsTheBmp) {
 
 TEST(CaptureTest, UnwritableBmpEndsWithoutConverterOrBox) {
   test::TempDir programFolder, pictures;
-  InstallRecordingConverter(programFolder.path());
+  const test::FakeConverter converter(programFolder.path());
   const QString imagePath = Q(pictures.path()) + "/missing/";
 
   StandIn window;
@@ -194,7 +183,7 @@ TEST(CaptureTest, UnwritableBmpEndsWithoutConverterOrBox) {
   EXPECT_FALSE(window.button->isHidden());
   EXPECT_FALSE(watcher.seen().has_value());
   QTest::qWait(300);
-  EXPECT_FALSE(std::filesystem::exists(programFolder.path() / "args.txt"));
+  EXPECT_FALSE(converter.Started());
 }
 
 // A picture that could not be saved whole is reported as not saved, and no converter is
@@ -218,7 +207,7 @@ TEST(CaptureTest, APictureNotSavedWholeIsSaidSoAndNotConverted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempDir programFolder, pictures;
-    InstallRecordingConverter(programFolder.path());
+    const test::FakeConverter converter(programFolder.path());
     const auto bmp = pictures.path() / "kirav_28012019.bmp";
     if (c.prepare != nullptr) c.prepare(bmp);
     const QString imagePath = Q(pictures.path()) + "/";
@@ -239,13 +228,13 @@ TEST(CaptureTest, APictureNotSavedWholeIsSaidSoAndNotConverted) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(pictures.path()), {}),
               c.prepare != nullptr ? 1 : 0);
     QTest::qWait(300);
-    EXPECT_FALSE(std::filesystem::exists(programFolder.path() / "args.txt"));
+    EXPECT_FALSE(converter.Started());
   }
 }
 
 TEST(CaptureTest, NeverWritesThroughASymbolicLink) {
   test::TempDir programFolder, pictures, elsewhere;
-  InstallRecordingConverter(programFolder.path());
+  const test::FakeConverter converter(programFolder.path());
   const auto target = elsewhere.path() / "precious.txt";
   test::WriteFile(target, "precious");
   const auto bmp = pictures.path() / "kirav_28012019.bmp";
@@ -258,7 +247,7 @@ TEST(CaptureTest, NeverWritesThroughASymbolicLink) {
   EXPECT_FALSE(std::filesystem::is_symlink(bmp));
   EXPECT_FALSE(QImage(Q(bmp), "BMP").isNull());
   EXPECT_EQ(window.status->text(), Q(pictures.path()) + "/kirav_28012019.png converted and saved");
-  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(programFolder.path() / "args.txt"); }));
+  EXPECT_TRUE(converter.WaitUntilStarted());
 }
 
 TEST(CaptureTest, RealConverterLeavesAPngInAFolderWithABlank) {

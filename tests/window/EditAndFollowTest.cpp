@@ -15,27 +15,19 @@
 #include "Frames.h"
 #include "RecordingChart.h"
 #include "TempDir.h"
+#include "WindowFixture.h"
 #include "decoding/BeaconDecoder.h"
 #include "window/MainWindow.h"
 
 namespace kirav {
 namespace {
 
-class EditAndFollowTest : public ::testing::Test {
+class EditAndFollowTest : public test::WindowFixture {
  protected:
   EditAndFollowTest() {
-    options.programFolder = QString::fromStdString(dir.path().string());
-    options.shortDate = [] { return QStringLiteral("12/11/2024"); };
     options.makeChart = [](QWidget*) { return std::make_unique<RecordingChart>(); };
     options.plots.channel = [this](ChartView&, const PlotSource&, ChannelIndex) { ++plots; };
   }
-
-  MainWindow& Window() {
-    if (!window) window = std::make_unique<MainWindow>(options);
-    return *window;
-  }
-
-  std::string LogText() const { return test::ReadFile(dir.path() / "kirav_12112024.txt"); }
 
   // The window against a fresh pass of the text it holds: records, frame count, mode label.
   void ExpectSameAsFreshPass(const std::string& step) {
@@ -56,10 +48,7 @@ class EditAndFollowTest : public ::testing::Test {
     }
   }
 
-  test::TempDir dir;
-  MainWindowOptions options;
   int plots = 0;
-  std::unique_ptr<MainWindow> window;
 };
 
 std::string Frame(int i) {

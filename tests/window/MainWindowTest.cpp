@@ -15,10 +15,12 @@
 #include <QTest>
 #include <QWindow>
 
+#include "FakeConverter.h"
 #include "FakeKeys.h"
 #include "Frames.h"
 #include "RecordingChart.h"
 #include "TempDir.h"
+#include "WindowFixture.h"
 #include "about/InfoWindow.h"
 #include "decoding/Csv.h"
 #include "window/DoubtColor.h"
@@ -50,11 +52,9 @@ QPoint IndicatorCentre(QRadioButton* button) {
   return button->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, button).center();
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::WindowFixture {
  protected:
   MainWindowTest() {
-    options.programFolder = Q(dir.path().string());
-    options.shortDate = [] { return QStringLiteral("12/11/2024"); };
     options.makeChart = [this](QWidget*) {
       auto fake = std::make_unique<RecordingChart>();
       chart = fake.get();
@@ -79,16 +79,6 @@ class MainWindowTest : public ::testing::Test {
     };
   }
 
-  MainWindow& Window() {
-    if (!window) window = std::make_unique<MainWindow>(options);
-    return *window;
-  }
-
-  void Paste(const QString& text) {
-    QApplication::clipboard()->setText(text);
-    Window().beaconText()->paste();
-  }
-
   // The value boxes of channels 0 to 18, joined with "|".
   std::string Values() {
     std::string out;
@@ -111,14 +101,11 @@ class MainWindowTest : public ::testing::Test {
     return out;
   }
 
-  test::TempDir dir;
   test::FakeKeys keys;
   RecordingChart* chart = nullptr;
   std::vector<std::string> plots;
   QString chosenPath;
   std::vector<QString> errors;
-  MainWindowOptions options;
-  std::unique_ptr<MainWindow> window;
 };
 
 const char kRecord1[] =
@@ -465,9 +452,7 @@ TEST_F(MainWindowTest, CaptureButtonSavesThePictureAndStartsTheConverter) {
   const auto shots = dir.path() / "shot pictures";
   std::filesystem::create_directory(shots);
   test::WriteFile(dir.path() / "conf.ini", "IMAGE_PATH=" + shots.string() + "/\n");
-  // A converter that only leaves a mark beside itself.
-  test::WriteFile(dir.path() / "nconvert", "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/ran\"\n");
-  std::filesystem::permissions(dir.path() / "nconvert", std::filesystem::perms::owner_all);
+  const test::FakeConverter converter(dir.path());
 
   MainWindow& w = Window();
   w.show();
@@ -480,7 +465,7 @@ TEST_F(MainWindowTest, CaptureButtonSavesThePictureAndStartsTheConverter) {
   EXPECT_TRUE(w.captureButton()->isVisible());
   const QImage picture(folder + name + ".bmp");
   EXPECT_EQ(picture.size(), QSize(669, 574));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(dir.path() / "ran"); }, 5000));
+  EXPECT_TRUE(converter.WaitUntilStarted());
 }
 
 TEST_F(MainWindowTest, InfoOpensOneAboutWindowAndExitClosesIt) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Frames.h"
+#include "TempDir.h"
 
 namespace kirav::test {
 
@@ -71,6 +72,8 @@ void WindowFixture::Paste(const QString& text) {
 std::filesystem::path WindowFixture::LogPath() const {
   return programFolder / "kirav_12112024.txt";
 }
+
+std::string WindowFixture::LogText() const { return ReadFile(LogPath()); }
 
 std::string WindowFixture::FolderListing() const {
   std::vector<std::string> names;

@@ -1,6 +1,7 @@
 #pragma once
-// The real main window in a temporary program folder, with a fixed short date so that the
-// decode log has a known name, and the real chart, keyboard and plots.
+// The main window in a temporary program folder, with a fixed short date so that the decode
+// log has a known name and user folders of its own. It takes the real chart, keyboard and
+// plots unless a test sets fakes in `options` before the window is first used.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -29,10 +30,12 @@ class WindowFixture : public ::testing::Test {
 
   // Built on first use, so a test may change `options` or the program folder before.
   MainWindow& Window();
-  // Puts the text on the clipboard and pastes it into the beacon text box, as Ctrl+V does.
+  // Puts the text on the clipboard and pastes it into the beacon text box, as Ctrl+V does,
+  // then lets the decode log settle.
   void Paste(const QString& text);
 
   std::filesystem::path LogPath() const;
+  std::string LogText() const;
   // Every entry of the program folder, by name, sorted.
   std::string FolderListing() const;
 
