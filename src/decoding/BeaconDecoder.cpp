@@ -6,14 +6,15 @@
 #include <utility>
 
 #include "decoding/DoubtfulValues.h"
+#include "decoding/FrameLayout.h"
 #include "decoding/HexReader.h"
 
 namespace kirav {
 namespace {
 
 // The longest layout ends at character 57, and a gyro frame must be exactly 49 long.
-constexpr std::size_t kLongestFrame = 57;
-constexpr std::size_t kGyroFrameLength = 49;
+constexpr std::size_t kLongestFrame = static_cast<std::size_t>(LayoutOfMode(2)->length);
+constexpr std::size_t kGyroFrameLength = static_cast<std::size_t>(LayoutOfMode(4)->length);
 
 // What each byte becomes in a normalised line: lower-case ASCII letters are raised, blanks
 // and UTF-8 continuation bytes are dropped (0), and every other byte beyond ASCII, like NUL,
@@ -135,46 +136,71 @@ class FrameWriter {
     if (record_ != nullptr) record_->values[static_cast<std::size_t>(channel)] = value;
   }
 
-  void Lenient(std::size_t first, std::size_t width, ChannelIndex channel) {
-    Store(channel, Quick(line_.Field(first, width), width));
+  // Reads one field of the mode's table into its channels.
+  void Read(const FieldPlace& place) {
+    const auto first = static_cast<std::size_t>(place.first);
+    const auto width = static_cast<std::size_t>(place.width);
+    const std::string_view field = line_.Field(first, width);
+    const ChannelIndex channel = place.firstChannel;
+    switch (place.reading) {
+      case kTime:
+        LenientTime(field, width, channel);
+        break;
+      case kStrictTime:
+        if (auto time = ConvertHexUnsigned(field)) Store(channel, *time);
+        break;
+      case kStatusBits:
+        StatusBits(Quick(field, width));
+        break;
+      case kLenient:
+        Store(channel, Quick(field, width));
+        break;
+      case kStrict16Milli:
+        Strict16(field, width, channel, kMilli);
+        break;
+      case kStrict16:
+        Strict16(field, width, channel, 1.0);
+        break;
+      case kStrictDouble:
+        if (auto v = ConvertHex(field, HexTarget::Double)) Store(channel, *v);
+        break;
+      case kStrict32Per1000:
+        if (auto v = ConvertHex(field, HexTarget::Int32)) Store(channel, *v / 1000);
+        break;
+    }
   }
 
+  // Whether every field so far was read whole from plain hexadecimal digits.
+  bool Plain() const { return plain_; }
+
+ private:
+  static constexpr double kMilli = 0.001;
+
   // A field that fails the strict reading is skipped and its channel keeps its value.
-  void Strict16(std::size_t first, ChannelIndex channel, double scale) {
+  void Strict16(std::string_view field, std::size_t width, ChannelIndex channel, double scale) {
     // Four characters at most: plain digits or a failed reading.
-    const std::string_view field = line_.Field(first, 4);
     if (auto digits = PlainHexDigits(field)) {
       Store(channel, *ApplyHexNumberRule(*digits) * scale);
-      plain_ &= field.size() == 4;
+      plain_ &= field.size() == width;
     } else {
       plain_ = false;
     }
   }
 
   // The satellite time counts seconds since start and is read unsigned.
-  void LenientTime() {
-    const std::string_view field = line_.Field(14, 8);
+  void LenientTime(std::string_view field, std::size_t width, ChannelIndex channel) {
     const auto digits = PlainHexDigits(field);
-    plain_ &= digits.has_value() && field.size() == 8;
-    Store(0, digits ? *digits : ParseHexUnsigned(field));
+    plain_ &= digits.has_value() && field.size() == width;
+    Store(channel, digits ? *digits : ParseHexUnsigned(field));
   }
 
-  void StatusBits() {
-    const std::int32_t status = Quick(line_.Field(22, 2), 2);
+  void StatusBits(std::int32_t status) {
     // Weight 16 is shown nowhere; weight 8 feeds channel 4.
     static constexpr std::array<std::pair<int, ChannelIndex>, 7> kSwitches = {
         {{1, 1}, {2, 2}, {4, 3}, {8, 4}, {32, 5}, {64, 6}, {128, 7}}};
     for (auto [weight, channel] : kSwitches) Store(channel, status & weight);
   }
 
-  // Whether every field so far was read whole from plain hexadecimal digits.
-  bool Plain() const { return plain_; }
-
-  void Counters() {
-    for (ChannelIndex c = 8; c <= 12; ++c) Lenient(24 + 2 * static_cast<std::size_t>(c - 8), 2, c);
-  }
-
- private:
   // ParseHex, noting whether the field was plain digits of its full width.
   std::int32_t Quick(std::string_view field, std::size_t width) {
     if (auto digits = PlainHexDigits(field)) {
@@ -190,38 +216,11 @@ class FrameWriter {
   bool plain_ = true;
 };
 
-constexpr double kMilli = 0.001;
-
-void DecodeMode8(FrameWriter& w, const NormalisedLine& line) {
-  if (auto time = ConvertHexUnsigned(line.Field(14, 8))) w.Store(0, *time);
-  w.Lenient(22, 2, 1);
-  if (auto v = ConvertHex(line.Field(24, 10), HexTarget::Double)) w.Store(2, *v);
-  if (auto v = ConvertHex(line.Field(34, 4), HexTarget::Int32)) w.Store(3, *v / 1000);
-}
-
-void DecodeHousekeeping(FrameWriter& w) {
-  w.LenientTime();
-  w.StatusBits();
-  w.Counters();
-  w.Strict16(34, 13, kMilli);
-}
-
-void DecodeMode2(FrameWriter& w) {
-  DecodeHousekeeping(w);
-  w.Strict16(38, 14, 1.0);
-  for (ChannelIndex c = 15; c <= 18; ++c)
-    w.Strict16(42 + 4 * static_cast<std::size_t>(c - 15), c, kMilli);
-}
-
-void DecodeMode4(FrameWriter& w) {
-  DecodeHousekeeping(w);
-  for (ChannelIndex c = 14; c <= 16; ++c)
-    w.Strict16(38 + 4 * static_cast<std::size_t>(c - 14), c, kMilli);
-}
-
 // Read in place, whole, at its mode's length, every field plain digits: nothing to doubt.
 bool PlainlyWhole(const NormalisedLine& line, int mode, const FrameWriter& writer) {
-  const std::size_t length = mode == 2 ? 57 : mode == 4 ? kGyroFrameLength : 0;
+  // Mode 8 frames are always judged.
+  const std::size_t length =
+      mode == 2 || mode == 4 ? static_cast<std::size_t>(LayoutOfMode(mode)->length) : 0;
   return length != 0 && writer.Plain() && line.ReadInPlace() && line.Length() == length &&
          PlainHexDigits(line.Field(12, 2)).has_value();
 }
@@ -263,23 +262,14 @@ DecodedLine DecodeLine(std::string_view raw, std::string_view nextLine, Telemetr
   const int mode = QuickParseHex(line.Field(12, 2));
   if (record != nullptr) record->mode = mode;
   FrameWriter writer(record, line);
-  switch (mode) {
-    case 8:
-      if (record != nullptr) DecodeMode8(writer, line);
-      break;
-    case 2:
-      result.layout = LayoutChoice{ChannelLayout::kDefault, 2};
-      if (record != nullptr) DecodeMode2(writer);
-      break;
-    case 4:
-      if (!line.IsGyroLength()) break;
-      result.layout = LayoutChoice{ChannelLayout::kGyro, 4};
-      if (record != nullptr) DecodeMode4(writer);
-      break;
-    default:
-      break;
-  }
+  // A mode-4 frame counts only at its whole length.
+  const ModeLayout* layout = mode == 4 && !line.IsGyroLength() ? nullptr : LayoutOfMode(mode);
+  if (mode == 2) result.layout = LayoutChoice{ChannelLayout::kDefault, 2};
+  if (layout != nullptr && mode == 4) result.layout = LayoutChoice{ChannelLayout::kGyro, 4};
   if (record == nullptr) return result;
+  if (layout != nullptr) {
+    for (const FieldPlace& place : layout->fields) writer.Read(place);
+  }
   // Around the pass: which of the frame's values cannot be trusted.
   const std::string_view mask = MaskCandidate(nextLine);
   if (!PlainlyWhole(line, mode, writer) || !mask.empty()) JudgeFrame(raw, mask, *record);

@@ -58,7 +58,7 @@ struct ModeLayout {
   std::span<const int> groupStarts;
 };
 
-inline constexpr std::array<FieldPlace, 11> kMode4FieldList = {{
+inline constexpr std::array<FieldPlace, 11> kMode4Fields = {{
     {14, 8, 0, 0, kTime},
     {22, 2, 1, 7, kStatusBits},
     {24, 2, 8, 8, kLenient},
@@ -71,7 +71,7 @@ inline constexpr std::array<FieldPlace, 11> kMode4FieldList = {{
     {42, 4, 15, 15, kStrict16Milli},
     {46, 4, 16, 16, kStrict16Milli},
 }};
-inline constexpr std::array<FieldPlace, 4> kMode8FieldList = {{
+inline constexpr std::array<FieldPlace, 4> kMode8Fields = {{
     {14, 8, 0, 0, kStrictTime},
     {22, 2, 1, 1, kLenient},
     {24, 10, 2, 2, kStrictDouble},
@@ -83,12 +83,12 @@ inline constexpr std::array<int, 5> kMode8Groups = {12, 14, 22, 24, 34};
 
 inline constexpr std::array<ModeLayout, 3> kModeLayouts = {{
     {2, 57, kMode2Fields, kMode2Groups},
-    {4, 49, kMode4FieldList, kMode4Groups},
-    {8, 37, kMode8FieldList, kMode8Groups},
+    {4, 49, kMode4Fields, kMode4Groups},
+    {8, 37, kMode8Fields, kMode8Groups},
 }};
 
 // The layout of a mode, or nullptr for a mode without one.
-inline const ModeLayout* LayoutOfMode(int mode) {
+constexpr const ModeLayout* LayoutOfMode(int mode) {
   for (const ModeLayout& layout : kModeLayouts) {
     if (layout.mode == mode) return &layout;
   }
@@ -96,18 +96,10 @@ inline const ModeLayout* LayoutOfMode(int mode) {
 }
 
 // The whole frame's length for the two mode characters "02", "04" or "08"; 0 for others.
-inline int FrameLength(char high, char low) {
-  if (high != '0') return 0;
-  switch (low) {
-    case '2':
-      return 57;
-    case '4':
-      return 49;
-    case '8':
-      return 37;
-    default:
-      return 0;
-  }
+constexpr int FrameLength(char high, char low) {
+  if (high != '0' || low < '0' || low > '9') return 0;
+  const ModeLayout* layout = LayoutOfMode(low - '0');
+  return layout != nullptr ? layout->length : 0;
 }
 
 }  // namespace kirav
