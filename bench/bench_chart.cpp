@@ -31,15 +31,21 @@ std::unique_ptr<RecordTable> Counted(int frames) {
 QString Caption(ChannelIndex channel) { return QStringLiteral("Channel %1").arg(channel); }
 
 struct Fixture {
-  explicit Fixture(int frames, int type) : records(Counted(frames)), chart(nullptr) {
+  explicit Fixture(int frames, int type)
+      : records(Counted(frames)),
+        kind(type == 0 ? PlotKind::kBars : PlotKind::kLines),
+        chart(nullptr) {
     chart.Widget()->resize(641, 265);
     chart.Widget()->show();
-    chart.SetChartType(type);
-    PlotChannel(chart, {*records, Caption}, 18);
+    PlotChannel(18);
     QApplication::processEvents();
     chart.Widget()->grab();
   }
+  void PlotChannel(ChannelIndex channel) {
+    chart.Draw(*DescribeChannel({*records, Caption}, channel, kind));
+  }
   std::unique_ptr<RecordTable> records;
+  PlotKind kind;
   QtChartView chart;
 };
 
@@ -49,11 +55,11 @@ void PeakMemory(benchmark::State& state) {
   state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// One plot of channel 18, then the paint.
+// One plot of channel 18 (the same description again: built and compared), then the paint.
 void BM_PlotAndPaint(benchmark::State& state) {
   Fixture fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    PlotChannel(fixture.chart, {*fixture.records, Caption}, 18);
+    fixture.PlotChannel(18);
     QPixmap picture = fixture.chart.Widget()->grab();
     benchmark::DoNotOptimize(picture);
   }
@@ -64,8 +70,8 @@ void BM_PlotAndPaint(benchmark::State& state) {
 void BM_EditPlotsAndPaint(benchmark::State& state) {
   Fixture fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    PlotChannel(fixture.chart, {*fixture.records, Caption}, 18);
-    PlotChannel(fixture.chart, {*fixture.records, Caption}, 18);
+    fixture.PlotChannel(18);
+    fixture.PlotChannel(18);
     QPixmap picture = fixture.chart.Widget()->grab();
     benchmark::DoNotOptimize(picture);
   }
@@ -76,17 +82,18 @@ void BM_EditPlotsAndPaint(benchmark::State& state) {
 void BM_ThreeChannelsAndPaint(benchmark::State& state) {
   Fixture fixture(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
-    PlotThreeChannels(fixture.chart, {*fixture.records, Caption}, 14, 15, 16);
+    fixture.chart.Draw(
+        *DescribeThreeChannels({*fixture.records, Caption}, 14, 15, 16, fixture.kind));
     QPixmap picture = fixture.chart.Widget()->grab();
     benchmark::DoNotOptimize(picture);
   }
   PeakMemory(state);
 }
 
-// Arguments: frames, chart type (1 bars, 3 lines).
+// Arguments: frames, chart type (0 bars, 1 lines).
 void Sizes(benchmark::internal::Benchmark* bench) {
   bench->ArgNames({"frames", "type"});
-  for (int type : {ChartView::kBars, ChartView::kLines}) {
+  for (int type : {0, 1}) {
     for (int frames : {100, 1000, 32767}) bench->Args({frames, type});
   }
   bench->Unit(benchmark::kMillisecond);

@@ -86,9 +86,8 @@ MainWindowOptions WithDefaults(MainWindowOptions options) {
   if (!options.dialogs.openPath) options.dialogs.openPath = system.openPath;
   if (!options.dialogs.savePath) options.dialogs.savePath = system.savePath;
   if (!options.dialogs.showError) options.dialogs.showError = system.showError;
-  if (!options.plots.channel) options.plots.channel = PlotChannel;
-  if (!options.plots.three) options.plots.three = PlotThreeChannels;
-  if (!options.plots.chartType) options.plots.chartType = ChartType;
+  if (!options.plots.channel) options.plots.channel = DescribeChannel;
+  if (!options.plots.three) options.plots.three = DescribeThreeChannels;
   return options;
 }
 
@@ -166,7 +165,8 @@ void MainWindow::BuildControls() {
   Place(telemetryFrame_, "telemetryFrame", 120, 1440, 9855, 2175);
   telemetryFrame_->setFont(SansFont(8.25, true));
   rows_ = std::make_unique<ChannelRows>(telemetryFrame_);
-  for (ChannelIndex i = 0; i < kChannelCount; ++i) rows_->channelButton(i)->installEventFilter(this);
+  for (ChannelIndex i = 0; i < kChannelCount; ++i)
+    rows_->channelButton(i)->installEventFilter(this);
   connect(rows_->Group(), &QButtonGroup::idClicked, this, &MainWindow::SelectChannel);
 
   chartFrame_ = new QGroupBox(contentArea_);
@@ -189,9 +189,9 @@ void MainWindow::BuildControls() {
   barsBox_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
   barsBox_->setChecked(true);
   barsBox_->raise();  // over the chart's lower right corner
-  connect(barsBox_, &QCheckBox::clicked, this, [this] {
-    options_.plots.chartType(*chart_, Source(), barsBox_->isChecked(), selectedChannel_);
-  });
+  // Bars or lines: the selected channel is plotted again.
+  connect(barsBox_, &QCheckBox::clicked, this,
+          [this] { Draw(options_.plots.channel(Source(), selectedChannel_, Kind())); });
 
   captureButton_ = new QPushButton(QStringLiteral("S"), contentArea_);
   Place(captureButton_, "captureButton", 120, 8160, 495, 255);
@@ -278,8 +278,9 @@ void MainWindow::LoadConfiguration() {
   const Configuration& configuration = file.settings;
   // A conf.ini that is there but cannot be taken leaves the defaults, and says why.
   if (!file.problem.empty()) {
-    captureStatus_->setText(QStringLiteral("%1 not read: %2")
-                        .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.problem)));
+    captureStatus_->setText(
+        QStringLiteral("%1 not read: %2")
+            .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.problem)));
   }
   imagePath_ = QString::fromStdString(configuration.imagePath);
   if (configuration.showCaptureButton) captureButton_->setVisible(*configuration.showCaptureButton);
@@ -343,8 +344,7 @@ void MainWindow::WriteLogSoon() {
   }
   // The quiet hint to break lines is judged on the settled text, not at every keystroke.
   ShowBreakLinesHint(HasHeadersInsideLines(text));
-  const DecodeLogPlace place{FileSystemPath(places_.logFolder),
-                             options_.shortDate().toStdString()};
+  const DecodeLogPlace place{FileSystemPath(places_.logFolder), options_.shortDate().toStdString()};
   const bool logged = !places_.logFolder.isEmpty();
   ShowLogPlace(logged ? &place : nullptr);
   if (!logged) {
@@ -361,9 +361,8 @@ void MainWindow::WriteLogSoon() {
     }
     return;
   }
-  logWriter_.Post([place, text = std::move(text)] {
-    WriteDecodeLog(place, WithCrLfLineBreaks(text));
-  });
+  logWriter_.Post(
+      [place, text = std::move(text)] { WriteDecodeLog(place, WithCrLfLineBreaks(text)); });
 }
 
 void MainWindow::SettleDecodeLog() {
@@ -451,7 +450,8 @@ void MainWindow::PollFollowedFile() {
       return;
     case FollowStep::Kind::kStartedOver:
       arrivingTail_.clear();
-      beaconText_->setPlainText(DecodeFileBytes(QByteArray::fromStdString(ArrivingText(step.text))));
+      beaconText_->setPlainText(
+          DecodeFileBytes(QByteArray::fromStdString(ArrivingText(step.text))));
       captureStatus_->setText(QStringLiteral("Following %1").arg(path));
       break;
     case FollowStep::Kind::kAppended: {
@@ -520,7 +520,7 @@ void MainWindow::ShowLogPlace(const DecodeLogPlace* logPlace) {
   } else {
     const QString file = QString::fromStdString(shownLogPath_.filename().string());
     beaconText_->setToolTip(QStringLiteral("Every change is written to the decode log %1")
-                           .arg(QDir::toNativeSeparators(places_.logFolder + u'/' + file)));
+                                .arg(QDir::toNativeSeparators(places_.logFolder + u'/' + file)));
   }
 }
 
@@ -546,7 +546,7 @@ void MainWindow::ShowPassResult(const DecodeResult& result) {
   keyState_->IsNewlyDown(Key::kShift);
   keyState_->IsNewlyDown(Key::kRightButton);
   ShowRecord(browser_->Position());
-  options_.plots.channel(*chart_, Source(), 18);
+  Draw(options_.plots.channel(Source(), 18, Kind()));
 }
 
 void MainWindow::SelectChannel(ChannelIndex index) {
@@ -556,9 +556,9 @@ void MainWindow::SelectChannel(ChannelIndex index) {
   const bool shift = keyState_->IsNewlyDown(Key::kShift);
   const bool rightButton = keyState_->IsNewlyDown(Key::kRightButton);
   if (shift || rightButton) {
-    if (index >= 14 && index <= 16) options_.plots.three(*chart_, Source(), 14, 15, 16);
+    if (index >= 14 && index <= 16) Draw(options_.plots.three(Source(), 14, 15, 16, Kind()));
   } else {
-    options_.plots.channel(*chart_, Source(), index);
+    Draw(options_.plots.channel(Source(), index, Kind()));
   }
 }
 
@@ -566,6 +566,14 @@ void MainWindow::ShowRecord(int recordNumber) { rows_->ShowRecord(records(), rec
 
 PlotSource MainWindow::Source() const {
   return PlotSource{records(), [this](ChannelIndex i) { return channelButton(i)->text(); }};
+}
+
+PlotKind MainWindow::Kind() const {
+  return barsBox_->isChecked() ? PlotKind::kBars : PlotKind::kLines;
+}
+
+void MainWindow::Draw(const std::optional<PlotDescription>& plot) {
+  if (plot) chart_->Draw(*plot);
 }
 
 void MainWindow::OpenRecordingFile() { OpenRecording(this, beaconText_, options_.dialogs); }
@@ -585,8 +593,8 @@ void MainWindow::ExitProgram() {
 }
 
 void MainWindow::Capture() {
-  CaptureWindow(CaptureContext{contentArea_, captureButton_, captureStatus_, captureSurface_, imagePath_,
-                               options_.programFolder, QDate::currentDate()});
+  CaptureWindow(CaptureContext{contentArea_, captureButton_, captureStatus_, captureSurface_,
+                               imagePath_, options_.programFolder, QDate::currentDate()});
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

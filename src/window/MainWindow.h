@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the beacon text box, the channel rows, the chart and the record browser.
 //
-// The window keeps the beacon text (beaconText) decoded line by line: an edit decodes again only from
-// the first line it changed (IncrementalDecoder), and the window shows what that gives
+// The window keeps the beacon text (beaconText) decoded line by line: an edit decodes again only
+// from the first line it changed (IncrementalDecoder), and the window shows what that gives
 // (layout, mode label, records: the same as a whole fresh pass), refreshing the record and
 // the chart once. The decode log is written in the background at most four times a second
 // while the text changes, and always holds the text once the edits have settled (also when
@@ -19,7 +19,7 @@
 //   options.makeChart = [&](QWidget*) { return std::make_unique<RecordingChart>(); };
 //   options.keys = &fakeKeys;                     // Shift / right button state
 //   options.dialogs = {...};                      // "Open" / "Save CSV..." without dialogs
-//   options.plots.channel = ...;                  // see which plots the window asks for
+//   options.plots.channel = ...;                  // see which plots the window draws
 //   MainWindow window(options);
 // Left empty, each option takes the real thing: the executable's folder, today's date in the
 // user's short format, the Qt Charts chart, the real keyboard and mouse, the system dialogs,
@@ -35,12 +35,13 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "decoding/BeaconDecoder.h"
+#include "decoding/DecodeLog.h"
 #include "decoding/FileFollower.h"
 #include "decoding/IncrementalDecoder.h"
 #include "decoding/LatestJobRunner.h"
-#include "decoding/DecodeLog.h"
 #include "decoding/RecordTable.h"
 #include "files/FilePlaces.h"
 #include "window/ChannelPlot.h"
@@ -62,13 +63,12 @@ namespace kirav {
 class CaptureSurface;
 class RecordBrowser;
 
-// The chart operations the window calls; the defaults are PlotChannel, PlotThreeChannels
-// and ChartType.
+// The plots the window draws; the defaults are DescribeChannel and DescribeThreeChannels.
 struct PlotFunctions {
-  std::function<void(ChartView&, const PlotSource&, ChannelIndex)> channel;
-  std::function<void(ChartView&, const PlotSource&, ChannelIndex, ChannelIndex, ChannelIndex)>
+  std::function<std::optional<PlotDescription>(const PlotSource&, ChannelIndex, PlotKind)> channel;
+  std::function<std::optional<PlotDescription>(const PlotSource&, ChannelIndex, ChannelIndex,
+                                               ChannelIndex, PlotKind)>
       three;
-  std::function<void(ChartView&, const PlotSource&, bool, std::int32_t)> chartType;
 };
 
 struct MainWindowOptions {
@@ -167,6 +167,8 @@ class MainWindow : public QMainWindow {
   void ShowLogPlace(const DecodeLogPlace* logPlace);
   void Capture();
   PlotSource Source() const;
+  PlotKind Kind() const;
+  void Draw(const std::optional<PlotDescription>& plot);
 
   MainWindowOptions options_;
   IncrementalDecoder decoder_;

@@ -2,12 +2,12 @@
 // The chart of the main window, drawn with Qt Charts.
 //
 // Qt Charts gives the axes, the legend and the layout; bars and lines are painted straight
-// into the plot area, each series keeping an (empty) area or line series for its place in
-// the legend. The series, the painter and both axes are made once and kept; a plot only
-// replaces what they draw.
+// into the plot area (PlotItem), each series keeping an (empty) area or line series for its
+// place in the legend. The series, the painter and both axes are made once and kept; a plot
+// only replaces what they draw, and drawing the same description again does nothing.
 // When the rows outnumber the plot's pixel columns the chart draws the envelope of the data
 // (smallest and largest value of every pixel column), so the picture matches the whole
-// table while Data() keeps every row.
+// table while Plot() keeps every row. The geometry is in ChartGeometry.h.
 #include <QAreaSeries>
 #include <QColor>
 #include <QLineSeries>
@@ -18,6 +18,7 @@
 #include <array>
 #include <vector>
 
+#include "window/ChartGeometry.h"
 #include "window/ChartView.h"
 
 class QChart;
@@ -38,25 +39,11 @@ class QtChartView final : public ChartView {
   // The widget to place in the window (the place of the window's "chart").
   QWidget* Widget() const { return widget_; }
 
-  void SetChartType(int type) override;
-  void SetSeriesCount(int count) override;
-  int SeriesCount() const override;
-  void SetRowCount(int rows) override;
-  int RowCount() const override;
-  void SetLegendText(int series, const QString& text) override;
-  void SetSeriesColor(int series, int red, int green, int blue) override;
-  void SetCategoryAutoScale(bool on) override;
-  void SetCategorySpacing(int rows) override;
-  // The fixed presentation setting is the tick count of the value axis: the axis is divided
-  // into value - 1 equal steps of a round size (1, 2, 2.5 or 5 times a power of ten), from
-  // a multiple of the step at or below the smallest value (or 0) to the largest (or 0).
-  void SetPresentation(int value) override;
-  void SetData(const ChartData& data) override;
+  void Draw(const PlotDescription& plot) override;
 
   // What the chart shows, for the window's tests and the tool tips.
   QChart* Chart() const;
-  int Type() const { return type_; }
-  const ChartData& Data() const { return data_; }
+  const PlotDescription& Plot() const { return plot_; }
   // Legend text of shown series n (from 1), empty when that series is not shown.
   QString LegendText(int series) const;
   // True when the last drawing was an envelope of pixel columns rather than row by row.
@@ -66,7 +53,7 @@ class QtChartView final : public ChartView {
   // Number of doubtful values marked for shown series n (from 1).
   int DoubtfulMarkCount(int series) const;
   // Rows between two ticks of the category axis.
-  int CategoryTickSpacing() const;
+  int CategoryTickSpacing() const { return tickSpacing_; }
   // The tool tip for a position in the chart widget's viewport: record number, legend text
   // and value of the bar or line point under it, or empty when there is none.
   QString ToolTipAt(QPoint viewportPos) const;
@@ -78,8 +65,7 @@ class QtChartView final : public ChartView {
   void Redraw();
   QRectF PlotArea() const;
   void OnPlotAreaChanged();
-  void GroupRows();
-  double ValueAtPixel(double pixel) const;
+  int ShownSeries() const;
 
   QPointer<QWidget> widget_;
   ChartWidget* view_ = nullptr;  // the same widget; used only while widget_ lives
@@ -93,31 +79,21 @@ class QtChartView final : public ChartView {
   std::array<QPointer<QAreaSeries>, 3> bars_;
   std::array<QPointer<QLineSeries>, 3> lines_;
   QMetaObject::Connection plotAreaConnection_;
-
-  // Settings as last given.
-  int type_ = kBars;
-  int seriesCount_ = 1;
-  int rowCount_ = 0;
-  std::array<QString, 3> legend_;
+  // A series keeps its colour until a plot gives it another.
   std::array<QColor, 3> colors_;
-  bool autoScale_ = true;
-  int spacing_ = 1;
-  int valueTicks_ = 5;
 
   // What is drawn.
-  int shownType_ = 0;
+  PlotDescription plot_;
+  bool drawn_ = false;
+  PlotKind shownKind_ = PlotKind::kBars;
   int shownSeries_ = 0;
-  ChartData data_;
   int tickSpacing_ = 1;
-  double low_ = 0.0;
-  double high_ = 1.0;
+  AxisRange values_;
   bool envelope_ = false;
-  // The plot area the points were made for, and in envelope drawing the first row of
-  // every pixel column (with one past the last row at the end) and the column's pixel.
+  // The plot area the points were made for, and in envelope drawing the rows' pixel columns.
   double drawnLeft_ = 0.0;
   double drawnWidth_ = 0.0;
-  std::vector<int> groupStart_;
-  std::vector<int> groupPixel_;
+  PixelGroups groups_;
 };
 
 }  // namespace kirav

@@ -1,6 +1,11 @@
-# The channel chart: the plots over the chart interface, and the Qt Charts implementation.
+# The channel chart: the plots as descriptions, its geometry, and the Qt Charts chart.
 add_library(kirav_chart STATIC
   ChannelPlot.cpp
+  ChartGeometry.cpp
+  ChartToolTip.cpp
+  ChartWidget.cpp
+  DisplayFormat.cpp
+  PlotItem.cpp
   QtChartView.cpp
 )
 target_include_directories(kirav_chart PUBLIC ${PROJECT_SOURCE_DIR}/src)

@@ -1,18 +1,15 @@
-// The plots over a recording chart: the order of their requests, the category-axis rule,
-// colours and legends, the "B" box, and the tables they hand over.
+// The plots' descriptions, compared as values: series, legends, colours, the category-axis
+// rule and the doubtful points.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "RecordingChart.h"
 #include "decoding/Channels.h"
 #include "window/ChannelPlot.h"
 
 namespace kirav {
 namespace {
-
-using Calls = std::vector<std::string>;
 
 // The captions of the default layout, or of the gyro layout (channels 14 to 16 renamed).
 QString DefaultCaption(ChannelIndex channel) {
@@ -37,36 +34,28 @@ RecordTable Counted(int frames) {
   return records;
 }
 
-TEST(PlotChannel, MakesItsRequestsInOrderAndHandsOverOneColumn) {
+// A series as the plots describe it.
+PlotSeries Series(const QString& legend, ChannelIndex channel, std::vector<double> values,
+                  std::optional<QColor> color = std::nullopt) {
+  return PlotSeries{legend, color, channel, std::move(values), {}};
+}
+
+TEST(DescribeChannel, OneSeriesOfEveryCountedFrame) {
   const RecordTable records = Counted(3);
-  RecordingChart chart;
-  PlotChannel(chart, {records, DefaultCaption}, 18);
-  EXPECT_EQ(chart.Calls(),
-            (Calls{"SeriesCount=1", "Presentation=5", "Legend(1)=Reg 5V Temp 2", "RowCount=3",
-                   "RowCount?", "AutoScale=on", "SeriesCount?", "Data 3x1"}));
-  ASSERT_TRUE(chart.LastData());
-  EXPECT_EQ(chart.LastData()->cells, (std::vector<double>{1801, 1802, 1803}));
+  for (PlotKind kind : {PlotKind::kBars, PlotKind::kLines}) {
+    PlotDescription expected;
+    expected.kind = kind;
+    expected.rows = 3;
+    expected.series = {Series("Reg 5V Temp 2", 18, {1801, 1802, 1803})};
+    EXPECT_EQ(DescribeChannel({records, DefaultCaption}, 18, kind), expected);
+  }
 }
 
-TEST(PlotChannel, HandsOverWhichValuesAreDoubtful) {
-  RecordTable records = Counted(3);
-  records.Record(2)->doubtful = 1u << 14 | 1u << 15;
-  RecordingChart chart;
-  PlotChannel(chart, {records, DefaultCaption}, 14);
-  EXPECT_EQ(chart.LastData()->doubtful, (std::vector<bool>{false, true, false}));
-  PlotThreeChannels(chart, {records, DefaultCaption}, 14, 15, 16);
-  EXPECT_EQ(chart.LastData()->doubtful,
-            (std::vector<bool>{false, false, false, true, true, false, false, false, false}));
-  // All sure: nothing to hand over.
-  PlotChannel(chart, {records, DefaultCaption}, 13);
-  EXPECT_TRUE(chart.LastData()->doubtful.empty());
-}
-
-TEST(PlotThreeChannels, MakesItsRequestsInOrderWithColoursAndLegends) {
+TEST(DescribeThreeChannels, ThreeSeriesInFixedColoursWithTheButtonsCaptions) {
   struct Case {
     const char* layout;
     QString (*caption)(ChannelIndex);
-    const char* legends[3];
+    QString legends[3];
   };
   const Case cases[] = {
       {"default", DefaultCaption, {"Battery Curr", "Batt Temp 1", "Batt Temp 2"}},
@@ -75,118 +64,67 @@ TEST(PlotThreeChannels, MakesItsRequestsInOrderWithColoursAndLegends) {
   const RecordTable records = Counted(2);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
-    RecordingChart chart;
-    PlotThreeChannels(chart, {records, c.caption}, 14, 15, 16);
-    EXPECT_EQ(
-        chart.Calls(),
-        (Calls{"RowCount=2", "SeriesCount=3", "Presentation=5", "RowCount?", "AutoScale=on",
-               "Color(1)=70,130,180", "Color(2)=34,139,34", "Color(3)=176,48,96",
-               std::string("Legend(1)=") + c.legends[0], std::string("Legend(2)=") + c.legends[1],
-               std::string("Legend(3)=") + c.legends[2], "SeriesCount?", "Data 2x3"}));
-    ASSERT_TRUE(chart.LastData());
-    EXPECT_EQ(chart.LastData()->cells, (std::vector<double>{1401, 1501, 1601, 1402, 1502, 1602}));
+    PlotDescription expected;
+    expected.kind = PlotKind::kLines;
+    expected.rows = 2;
+    expected.series = {Series(c.legends[0], 14, {1401, 1402}, QColor(70, 130, 180)),
+                       Series(c.legends[1], 15, {1501, 1502}, QColor(34, 139, 34)),
+                       Series(c.legends[2], 16, {1601, 1602}, QColor(176, 48, 96))};
+    EXPECT_EQ(DescribeThreeChannels({records, c.caption}, 14, 15, 16, PlotKind::kLines), expected);
   }
+}
+
+TEST(DescribeChannel, MarksTheDoubtfulValuesOnly) {
+  RecordTable records = Counted(3);
+  records.Record(2)->doubtful = 1u << 14 | 1u << 15;
+  const PlotSource source{records, DefaultCaption};
+  EXPECT_EQ(DescribeChannel(source, 14, PlotKind::kBars)->series[0].doubtful,
+            (std::vector<bool>{false, true, false}));
+  const auto three = DescribeThreeChannels(source, 14, 15, 16, PlotKind::kBars);
+  EXPECT_EQ(three->series[1].doubtful, (std::vector<bool>{false, true, false}));
+  // All sure: no marks at all.
+  EXPECT_TRUE(three->series[2].doubtful.empty());
+  EXPECT_TRUE(DescribeChannel(source, 13, PlotKind::kBars)->series[0].doubtful.empty());
 }
 
 TEST(CategoryAxis, SpacingIsRowsOverFortyRoundedHalfToEven) {
   struct Case {
     int rows;
-    int spacing;  // 0: automatic scaling, spacing untouched
+    int spacing;  // 0: the chart places the ticks
   };
   const Case cases[] = {{1, 0},   {40, 0},  {41, 1},  {59, 1},  {60, 2},  {100, 2},    {101, 3},
                         {139, 3}, {140, 4}, {180, 4}, {181, 5}, {220, 6}, {32767, 819}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
     const RecordTable records = Counted(c.rows);
-    const Calls expected = c.spacing == 0 ? Calls{"RowCount?", "AutoScale=on"}
-                                          : Calls{"RowCount?", "AutoScale=off",
-                                                  "Spacing=" + std::to_string(c.spacing)};
-    for (bool three : {false, true}) {
-      RecordingChart chart;
-      if (three) {
-        PlotThreeChannels(chart, {records, DefaultCaption}, 14, 15, 16);
-      } else {
-        PlotChannel(chart, {records, DefaultCaption}, 18);
-      }
-      const Calls& calls = chart.Calls();
-      const auto read = std::find(calls.begin(), calls.end(), "RowCount?");
-      ASSERT_NE(read, calls.end());
-      EXPECT_EQ(Calls(read, read + static_cast<std::ptrdiff_t>(expected.size())), expected);
+    const PlotSource source{records, DefaultCaption};
+    for (const auto& plot : {DescribeChannel(source, 18, PlotKind::kBars),
+                             DescribeThreeChannels(source, 14, 15, 16, PlotKind::kBars)}) {
+      ASSERT_TRUE(plot);
+      EXPECT_EQ(plot->categorySpacing, c.spacing);
+      EXPECT_EQ(plot->valueTicks, 5);
       // Every counted frame is plotted, up to the last.
-      ASSERT_TRUE(chart.LastData());
-      ASSERT_EQ(chart.LastData()->rows, c.rows);
-      EXPECT_EQ(chart.LastData()->At(c.rows - 1, 0), (three ? 1400.0 : 1800.0) + c.rows);
+      ASSERT_EQ(plot->rows, c.rows);
+      EXPECT_EQ(plot->series[0].values.back(), 100.0 * plot->series[0].channel + c.rows);
     }
   }
 }
 
-TEST(CategoryAxis, UsesTheRowCountTheChartReportsBack) {
-  const RecordTable records = Counted(120);
-  RecordingChart chart;
-  chart.rowLimit = 50;
-  PlotChannel(chart, {records, DefaultCaption}, 0);
-  EXPECT_NE(std::find(chart.Calls().begin(), chart.Calls().end(), "Spacing=1"),
-            chart.Calls().end());
-  ASSERT_TRUE(chart.LastData());
-  EXPECT_EQ(chart.LastData()->rows, 50);
-}
-
-TEST(PlotChannel, WithNoFrameCountedHandsOverAnEmptyTable) {
+TEST(DescribeChannel, WithNoFrameCountedDescribesAnEmptyPlot) {
   // At start, and after a pass that found no frame following one that did.
   const RecordTable none;
   RecordTable emptied = Counted(5);
   emptied.Reset();
   for (const RecordTable* records : {&none, static_cast<const RecordTable*>(&emptied)}) {
-    RecordingChart chart;
-    PlotChannel(chart, {*records, DefaultCaption}, 18);
-    EXPECT_EQ(chart.Calls().back(), "Data 0x1");
-    PlotThreeChannels(chart, {*records, DefaultCaption}, 14, 15, 16);
-    EXPECT_EQ(chart.Calls().back(), "Data 0x3");
-    EXPECT_TRUE(chart.LastData()->cells.empty());
+    const PlotSource source{*records, DefaultCaption};
+    PlotDescription expected;
+    expected.series = {Series("Satellite Time", 0, {})};
+    EXPECT_EQ(DescribeChannel(source, 0, PlotKind::kBars), expected);
+    const auto three = DescribeThreeChannels(source, 14, 15, 16, PlotKind::kBars);
+    ASSERT_EQ(three->series.size(), 3u);
+    EXPECT_EQ(three->rows, 0);
+    EXPECT_TRUE(three->series[2].values.empty());
   }
-}
-
-TEST(ChartType, SetsTheTypeThenPlotsTheSelectedChannel) {
-  struct Case {
-    const char* name;
-    int frames;
-    bool ticked;
-    std::int32_t selected;
-    std::string type;
-    std::string legend;
-    std::string data;
-  };
-  const Case cases[] = {
-      // Before any pass and any selection: channel 0, no frame, an empty table.
-      {"at start", 0, true, 0, "ChartType=1", "Legend(1)=Satellite Time", "Data 0x1"},
-      {"unticked", 4, false, 18, "ChartType=3", "Legend(1)=Reg 5V Temp 2", "Data 4x1"},
-      // The channel is narrowed to 16 bits.
-      {"narrowed", 4, true, 65536 + 15, "ChartType=1", "Legend(1)=Batt Temp 1", "Data 4x1"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const RecordTable records = Counted(c.frames);
-    RecordingChart chart;
-    ChartType(chart, {records, DefaultCaption}, c.ticked, c.selected);
-    const Calls& calls = chart.Calls();
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(calls[0], c.type);
-    EXPECT_EQ(calls[1], "SeriesCount=1");
-    EXPECT_EQ(calls[3], c.legend);
-    EXPECT_EQ(calls.back(), c.data);
-  }
-}
-
-TEST(ChartType, AfterAThreeChannelPlotRedrawsOneSeries) {
-  const RecordTable records = Counted(3);
-  RecordingChart chart;
-  PlotThreeChannels(chart, {records, GyroCaption}, 14, 15, 16);
-  chart.ClearCalls();
-  ChartType(chart, {records, GyroCaption}, false, 15);
-  EXPECT_EQ(chart.Calls(),
-            (Calls{"ChartType=3", "SeriesCount=1", "Presentation=5", "Legend(1)=Gyro Y",
-                   "RowCount=3", "RowCount?", "AutoScale=on", "SeriesCount?", "Data 3x1"}));
-  EXPECT_EQ(chart.LastData()->cells, (std::vector<double>{1501, 1502, 1503}));
 }
 
 }  // namespace

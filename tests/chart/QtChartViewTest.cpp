@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "window/DoubtColor.h"
+#include "window/PlotDescription.h"
 #include "window/QtChartView.h"
 
 namespace kirav {
@@ -26,13 +27,24 @@ const QColor kBlue(70, 130, 180);
 const QColor kGreen(34, 139, 34);
 const QColor kMaroon(176, 48, 96);
 
-ChartData Table(int rows, int columns, const std::function<double(int row, int column)>& value) {
-  ChartData data{rows, columns, {}, {}};
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) data.cells.push_back(value(row, column));
+// `columns` series of `rows` rows in blue, green and maroon, their values read as channel
+// 14's (two decimals).
+PlotDescription Table(int rows, int columns,
+                      const std::function<double(int row, int column)>& value) {
+  PlotDescription plot;
+  plot.rows = rows;
+  plot.categorySpacing = rows <= 40 ? 0 : static_cast<int>(std::nearbyint(rows / 40.0));
+  const QColor colors[] = {kBlue, kGreen, kMaroon};
+  for (int column = 1; column <= columns; ++column) {
+    PlotSeries& series = plot.series.emplace_back();
+    series.color = colors[column - 1];
+    series.channel = 14;
+    for (int row = 1; row <= rows; ++row) series.values.push_back(value(row, column));
   }
-  return data;
+  return plot;
 }
+
+const char* Name(PlotKind kind) { return kind == PlotKind::kBars ? "bars" : "lines"; }
 
 class QtChart : public ::testing::Test {
  protected:
@@ -42,18 +54,12 @@ class QtChart : public ::testing::Test {
     QApplication::processEvents();
   }
 
-  // Plots as the plots do: settings first, then the table.
-  void Plot(int type, const ChartData& data, std::initializer_list<QString> legends) {
-    view_.SetChartType(type);
-    view_.SetSeriesCount(data.columns);
-    view_.SetPresentation(5);
-    int series = 1;
-    for (const QString& legend : legends) view_.SetLegendText(series++, legend);
-    view_.SetRowCount(data.rows);
-    view_.SetCategoryAutoScale(data.rows <= 40);
-    if (data.rows > 40)
-      view_.SetCategorySpacing(static_cast<int>(std::nearbyint(data.rows / 40.0)));
-    view_.SetData(data);
+  // Draws the table as bars or lines with these legends.
+  void Plot(PlotKind kind, PlotDescription plot, std::initializer_list<QString> legends) {
+    plot.kind = kind;
+    std::size_t series = 0;
+    for (const QString& legend : legends) plot.series[series++].legend = legend;
+    view_.Draw(plot);
     QApplication::processEvents();
   }
 
@@ -96,16 +102,12 @@ class QtChart : public ::testing::Test {
   QtChartView view_{nullptr};
 };
 
-TEST_F(QtChart, StartsEmpty) {
-  EXPECT_TRUE(view_.Chart()->series().isEmpty());
-  EXPECT_EQ(view_.Type(), ChartView::kBars);
-}
+TEST_F(QtChart, StartsEmpty) { EXPECT_TRUE(view_.Chart()->series().isEmpty()); }
 
 TEST_F(QtChart, BarsAndLinesStayVisibleAtEveryRowCount) {
-  view_.SetSeriesColor(1, kBlue.red(), kBlue.green(), kBlue.blue());
-  for (int type : {ChartView::kBars, ChartView::kLines}) {
+  for (PlotKind type : {PlotKind::kBars, PlotKind::kLines}) {
     for (int rows : {10, 300, 1000, 32767}) {
-      SCOPED_TRACE(testing::Message() << "type " << type << ", rows " << rows);
+      SCOPED_TRACE(testing::Message() << Name(type) << ", rows " << rows);
       Plot(type, Table(rows, 1, [](int row, int) { return 2.0 + std::sin(row / 7.0); }),
            {"Battery Volt"});
       const QRect plot = PlotRect();
@@ -113,42 +115,39 @@ TEST_F(QtChart, BarsAndLinesStayVisibleAtEveryRowCount) {
       const Coverage coverage = CoverageOf(kBlue);
       // Every value lies well above 0, so the line crosses every pixel column and the bars
       // (with their gaps while they are wider than a pixel) most of them.
-      EXPECT_GE(coverage.columns, plot.width() * (type == ChartView::kBars ? 3 : 9) / 10);
-      if (type == ChartView::kBars) {
+      EXPECT_GE(coverage.columns, plot.width() * (type == PlotKind::kBars ? 3 : 9) / 10);
+      if (type == PlotKind::kBars) {
         EXPECT_GE(coverage.pixels, plot.width() * plot.height() / 4);
       }
-      EXPECT_EQ(view_.Data().rows, rows);
+      EXPECT_EQ(view_.Plot().rows, rows);
     }
   }
 }
 
 TEST_F(QtChart, DrawsTheEnvelopeWhenRowsOutnumberPixelColumns) {
-  view_.SetSeriesColor(1, kBlue.red(), kBlue.green(), kBlue.blue());
   // One spike among flat rows: the envelope must keep it.
   const int spike = 20000;
-  const ChartData data = Table(32767, 1, [](int row, int) { return row == spike ? 100.0 : 1.0; });
-  for (int type : {ChartView::kBars, ChartView::kLines}) {
-    SCOPED_TRACE(type);
+  const PlotDescription data =
+      Table(32767, 1, [](int row, int) { return row == spike ? 100.0 : 1.0; });
+  for (PlotKind type : {PlotKind::kBars, PlotKind::kLines}) {
+    SCOPED_TRACE(Name(type));
     Plot(type, data, {"Batt Temp 1"});
     EXPECT_TRUE(view_.DrawsEnvelope());
     EXPECT_LE(view_.DrawnCount(1), 2 * (PlotRect().width() + 1));
-    EXPECT_EQ(view_.Data().rows, 32767);
-    EXPECT_EQ(view_.Data().At(spike - 1, 0), 100.0);
+    EXPECT_EQ(view_.Plot().rows, 32767);
+    EXPECT_EQ(view_.Plot().series[0].values[spike - 1], 100.0);
     // The spike's pixel column shows colour near the top of the plot.
     const QPoint top = PositionOf(spike, 95.0);
     EXPECT_GT(CoverageOf(kBlue, QRect(top.x() - 2, top.y() - 2, 5, 5)).pixels, 0);
   }
-  Plot(ChartView::kBars, Table(100, 1, [](int, int) { return 1.0; }), {"Batt Temp 1"});
+  Plot(PlotKind::kBars, Table(100, 1, [](int, int) { return 1.0; }), {"Batt Temp 1"});
   EXPECT_FALSE(view_.DrawsEnvelope());
   EXPECT_EQ(view_.DrawnCount(1), 100);
 }
 
 TEST_F(QtChart, ThreeSeriesShowTheirColoursAndLegends) {
-  view_.SetSeriesColor(1, kBlue.red(), kBlue.green(), kBlue.blue());
-  view_.SetSeriesColor(2, kGreen.red(), kGreen.green(), kGreen.blue());
-  view_.SetSeriesColor(3, kMaroon.red(), kMaroon.green(), kMaroon.blue());
-  for (int type : {ChartView::kBars, ChartView::kLines}) {
-    SCOPED_TRACE(type);
+  for (PlotKind type : {PlotKind::kBars, PlotKind::kLines}) {
+    SCOPED_TRACE(Name(type));
     Plot(type, Table(60, 3, [](int row, int column) { return column * 10.0 + row % 5; }),
          {"Gyro X", "Gyro Y", "Gyro Z"});
     ASSERT_EQ(view_.Chart()->series().size(), 3);
@@ -156,12 +155,14 @@ TEST_F(QtChart, ThreeSeriesShowTheirColoursAndLegends) {
     EXPECT_EQ(view_.LegendText(3), "Gyro Z");
     for (const QColor& color : {kBlue, kGreen, kMaroon}) {
       // Side by side, each series' bars take a third of the row's bar group.
-      EXPECT_GT(CoverageOf(color).columns, PlotRect().width() / (type == ChartView::kBars ? 5 : 2))
+      EXPECT_GT(CoverageOf(color).columns, PlotRect().width() / (type == PlotKind::kBars ? 5 : 2))
           << color.name().toStdString();
     }
   }
   // A single-channel plot afterwards shows one series and keeps series 1's colour.
-  Plot(ChartView::kLines, Table(60, 1, [](int, int) { return 3.0; }), {"Gyro Y"});
+  PlotDescription single = Table(60, 1, [](int, int) { return 3.0; });
+  single.series[0].color.reset();
+  Plot(PlotKind::kLines, single, {"Gyro Y"});
   ASSERT_EQ(view_.Chart()->series().size(), 1);
   EXPECT_EQ(view_.LegendText(1), "Gyro Y");
   EXPECT_EQ(view_.LegendText(2), "");
@@ -170,21 +171,21 @@ TEST_F(QtChart, ThreeSeriesShowTheirColoursAndLegends) {
 }
 
 TEST_F(QtChart, AnEmptyTableShowsNoData) {
-  view_.SetSeriesColor(1, kBlue.red(), kBlue.green(), kBlue.blue());
-  Plot(ChartView::kBars, Table(50, 1, [](int, int) { return 5.0; }), {"Reg 5V Temp 2"});
+  Plot(PlotKind::kBars, Table(50, 1, [](int, int) { return 5.0; }), {"Reg 5V Temp 2"});
   ASSERT_GT(CoverageOf(kBlue).pixels, 0);
-  Plot(ChartView::kBars, Table(0, 1, [](int, int) { return 0.0; }), {"Reg 5V Temp 2"});
-  EXPECT_EQ(view_.Data().rows, 0);
+  Plot(PlotKind::kBars, Table(0, 1, [](int, int) { return 0.0; }), {"Reg 5V Temp 2"});
+  EXPECT_EQ(view_.Plot().rows, 0);
   EXPECT_EQ(view_.DrawnCount(1), 0);
   EXPECT_EQ(CoverageOf(kBlue, view_.Widget()->rect()).columns <= 20, true)  // the legend marker
       << "data still drawn";
 }
 
 TEST_F(QtChart, CategoryTicksFollowTheSpacing) {
-  Plot(ChartView::kBars, Table(180, 1, [](int, int) { return 1.0; }), {"Battery Volt"});
+  Plot(PlotKind::kBars, Table(180, 1, [](int, int) { return 1.0; }), {"Battery Volt"});
   EXPECT_EQ(view_.CategoryTickSpacing(), 4);
-  view_.SetCategorySpacing(7);
-  view_.SetData(view_.Data());
+  PlotDescription respaced = view_.Plot();
+  respaced.categorySpacing = 7;
+  view_.Draw(respaced);
   EXPECT_EQ(view_.CategoryTickSpacing(), 7);
   // From few rows to the most and back: the spacing of one plot never meets the range of
   // the other (one tick per row over 32,767 rows takes minutes).
@@ -193,40 +194,40 @@ TEST_F(QtChart, CategoryTicksFollowTheSpacing) {
     int spacing;
   };
   for (const Case& c : {Case{10, 1}, Case{32767, 819}, Case{10, 1}, Case{32767, 819}}) {
-    Plot(ChartView::kLines, Table(c.rows, 1, [](int, int) { return 1.0; }), {"Battery Volt"});
+    Plot(PlotKind::kLines, Table(c.rows, 1, [](int, int) { return 1.0; }), {"Battery Volt"});
     EXPECT_EQ(view_.CategoryTickSpacing(), c.spacing);
   }
 }
 
 TEST_F(QtChart, ToolTipNamesRecordLegendAndValue) {
-  for (int type : {ChartView::kBars, ChartView::kLines}) {
-    SCOPED_TRACE(type);
+  for (PlotKind type : {PlotKind::kBars, PlotKind::kLines}) {
+    SCOPED_TRACE(Name(type));
     Plot(type, Table(20, 1, [](int row, int) { return row * 0.5; }), {"Batt Temp 1"});
-    EXPECT_EQ(view_.ToolTipAt(PositionOf(12, type == ChartView::kBars ? 3.0 : 6.0)),
-              "#12  Batt Temp 1: 6");
+    EXPECT_EQ(view_.ToolTipAt(PositionOf(12, type == PlotKind::kBars ? 3.0 : 6.0)),
+              "#12  Batt Temp 1: 6.00");
     // Far above the data: no value there.
     EXPECT_EQ(view_.ToolTipAt(PositionOf(3, 9.0)), "");
   }
   // Three series: the bar under the mouse decides the series.
-  Plot(ChartView::kBars, Table(10, 3, [](int row, int column) { return row + column * 0.25; }),
+  Plot(PlotKind::kBars, Table(10, 3, [](int row, int column) { return row + column * 0.25; }),
        {"Gyro X", "Gyro Y", "Gyro Z"});
   EXPECT_EQ(view_.ToolTipAt(PositionOf(4.0 + 0.8 / 3, 1.0)), "#4  Gyro Z: 4.75");
   EXPECT_EQ(view_.ToolTipAt(PositionOf(4.0 - 0.8 / 3, 1.0)), "#4  Gyro X: 4.25");
   // Many rows: the record under the mouse within its pixel column.
-  Plot(ChartView::kLines, Table(32767, 1, [](int row, int) { return row == 30000 ? 50.0 : 1.0; }),
+  Plot(PlotKind::kLines, Table(32767, 1, [](int row, int) { return row == 30000 ? 50.0 : 1.0; }),
        {"Gyro X"});
-  EXPECT_EQ(view_.ToolTipAt(PositionOf(30000, 50.0)), "#30000  Gyro X: 50");
+  EXPECT_EQ(view_.ToolTipAt(PositionOf(30000, 50.0)), "#30000  Gyro X: 50.00");
 }
 
 TEST_F(QtChart, HoveringShowsTheValueOrElseTheWidgetsToolTip) {
   view_.Widget()->setToolTip("graphical value");
-  Plot(ChartView::kBars, Table(20, 1, [](int row, int) { return row * 1.0; }), {"Battery Volt"});
+  Plot(PlotKind::kBars, Table(20, 1, [](int row, int) { return row * 1.0; }), {"Battery Volt"});
   QWidget* viewport = static_cast<QChartView*>(view_.Widget())->viewport();
   struct Case {
     QPoint at;
     QString text;
   };
-  const Case cases[] = {{PositionOf(7, 3.0), "#7  Battery Volt: 7"},
+  const Case cases[] = {{PositionOf(7, 3.0), "#7  Battery Volt: 7.00"},
                         {PositionOf(3, 19.0), "graphical value"}};
   for (const Case& c : cases) {
     QHelpEvent help(QEvent::ToolTip, c.at, viewport->mapToGlobal(c.at));
@@ -237,21 +238,21 @@ TEST_F(QtChart, HoveringShowsTheValueOrElseTheWidgetsToolTip) {
 }
 
 TEST_F(QtChart, MarksDoubtfulValuesInBothChartTypes) {
-  for (int type : {ChartView::kBars, ChartView::kLines}) {
-    SCOPED_TRACE(type);
-    ChartData data = Table(20, 1, [](int row, int) { return row * 0.5; });
-    data.doubtful.assign(20, false);
-    data.doubtful[6] = data.doubtful[11] = true;  // rows 7 and 12
+  for (PlotKind type : {PlotKind::kBars, PlotKind::kLines}) {
+    SCOPED_TRACE(Name(type));
+    PlotDescription data = Table(20, 1, [](int row, int) { return row * 0.5; });
+    data.series[0].doubtful.assign(20, false);
+    data.series[0].doubtful[6] = data.series[0].doubtful[11] = true;  // rows 7 and 12
     Plot(type, data, {"Battery Volt"});
     EXPECT_EQ(view_.DoubtfulMarkCount(1), 2);
     EXPECT_GT(CoverageOf(kDoubtfulColor).pixels, 0);
-    EXPECT_EQ(view_.ToolTipAt(PositionOf(12, type == ChartView::kBars ? 3.0 : 6.0)),
-              "#12  Battery Volt: 6 (doubtful)");
-    EXPECT_EQ(view_.ToolTipAt(PositionOf(10, type == ChartView::kBars ? 2.5 : 5.0)),
-              "#10  Battery Volt: 5");
+    EXPECT_EQ(view_.ToolTipAt(PositionOf(12, type == PlotKind::kBars ? 3.0 : 6.0)),
+              "#12  Battery Volt: 6.00 (doubtful)");
+    EXPECT_EQ(view_.ToolTipAt(PositionOf(10, type == PlotKind::kBars ? 2.5 : 5.0)),
+              "#10  Battery Volt: 5.00");
   }
   // Every value sure: no mark.
-  Plot(ChartView::kLines, Table(20, 1, [](int row, int) { return row * 0.5; }), {"Battery Volt"});
+  Plot(PlotKind::kLines, Table(20, 1, [](int row, int) { return row * 0.5; }), {"Battery Volt"});
   EXPECT_EQ(view_.DoubtfulMarkCount(1), 0);
   EXPECT_EQ(CoverageOf(kDoubtfulColor).pixels, 0);
 }

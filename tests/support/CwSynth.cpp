@@ -32,7 +32,8 @@ std::vector<float> SynthesizeCw(const CwSignal& s) {
   const double rate = s.sampleRate;
   const double unit0 = 1.2 / s.wpm;
   const double keyedSeconds = totalUnits * unit0 * (1 + s.speedDrift / 2);
-  const auto total = static_cast<std::size_t>((s.leadSeconds + keyedSeconds + s.tailSeconds) * rate);
+  const auto total =
+      static_cast<std::size_t>((s.leadSeconds + keyedSeconds + s.tailSeconds) * rate);
   std::vector<float> key(total, 0.0f);
   // Key positions with the unit changing linearly over the keying.
   double t = s.leadSeconds;
@@ -41,7 +42,8 @@ std::vector<float> SynthesizeCw(const CwSignal& s) {
     const double unit = unit0 * (1 + s.speedDrift * units / std::max(1.0, totalUnits));
     const double end = t + length * unit;
     if (down) {
-      const auto a = static_cast<std::size_t>(t * rate), b = std::min(total, static_cast<std::size_t>(end * rate));
+      const auto a = static_cast<std::size_t>(t * rate),
+                 b = std::min(total, static_cast<std::size_t>(end * rate));
       std::fill(key.begin() + static_cast<long>(a), key.begin() + static_cast<long>(b), 1.0f);
     }
     t = end;

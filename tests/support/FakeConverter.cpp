@@ -51,7 +51,8 @@ FakeConverter::FakeConverter(const std::filesystem::path& folder, Ending ending)
 
 FakeConverter::~FakeConverter() {
   std::error_code ignored;
-  if (std::filesystem::exists(path_.parent_path(), ignored)) WriteFile(Beside(path_, ".release"), "");
+  if (std::filesystem::exists(path_.parent_path(), ignored))
+    WriteFile(Beside(path_, ".release"), "");
   if (pid_) ::kill(*pid_, SIGKILL);
 }
 

@@ -22,10 +22,19 @@ inline const std::string kMode8Frame =
 
 // What the three frames above decode to, channel by channel.
 using Values = std::array<double, kChannelCount>;
-inline const Values kMode2Values = {74565, 1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001,
-                                    -100, 4000 * 0.001, -10 * 0.001, 25000 * 0.001, 3300 * 0.001};
-inline const Values kMode4Values = {74565, 1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001,
-                                    -1000 * 0.001, 1000 * 0.001, 3300 * 0.001, 0, 0};
+inline const Values kMode2Values = {74565,       1,
+                                    0,           4,
+                                    0,           32,
+                                    0,           128,
+                                    3,           1,
+                                    0,           2,
+                                    5,           8000 * 0.001,
+                                    -100,        4000 * 0.001,
+                                    -10 * 0.001, 25000 * 0.001,
+                                    3300 * 0.001};
+inline const Values kMode4Values = {
+    74565,        1, 0, 4, 0, 32, 0, 128, 3, 1, 0, 2, 5, 8000 * 0.001, -1000 * 0.001, 1000 * 0.001,
+    3300 * 0.001, 0, 0};
 inline const Values kMode8Values = {74565, 165, 1024, 3300.0 / 1000};
 
 // Joins lines with CR LF.

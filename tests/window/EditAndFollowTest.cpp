@@ -26,7 +26,10 @@ class EditAndFollowTest : public test::WindowFixture {
  protected:
   EditAndFollowTest() {
     options.makeChart = [](QWidget*) { return std::make_unique<RecordingChart>(); };
-    options.plots.channel = [this](ChartView&, const PlotSource&, ChannelIndex) { ++plots; };
+    options.plots.channel = [this](const PlotSource&, ChannelIndex, PlotKind) {
+      ++plots;
+      return std::optional<PlotDescription>();
+    };
   }
 
   // The window against a fresh pass of the text it holds: records, frame count, mode label.
@@ -106,7 +109,8 @@ TEST_F(EditAndFollowTest, RandomEditsUndoAndRedoShowWhatAFreshPassShows) {
   }
   // The log holds the settled text.
   Window().SettleDecodeLog();
-  EXPECT_EQ(LogText(), WithCrLfLineBreaks(Window().beaconText()->toPlainText().toStdString()) + "\r\n");
+  EXPECT_EQ(LogText(),
+            WithCrLfLineBreaks(Window().beaconText()->toPlainText().toStdString()) + "\r\n");
 }
 
 TEST_F(EditAndFollowTest, TheLogHoldsTheLastEditAlsoWhenTheWindowClosesRightAfterIt) {
@@ -162,7 +166,8 @@ TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
   std::filesystem::remove(log);
   w.PollFollowedFile();
   EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), Frame(9) + "\n");
-  EXPECT_TRUE(w.captureStatus()->text().contains("is gone")) << w.captureStatus()->text().toStdString();
+  EXPECT_TRUE(w.captureStatus()->text().contains("is gone"))
+      << w.captureStatus()->text().toStdString();
   test::WriteFile(log, Frame(10) + "\n" + Frame(11) + "\n");
   w.PollFollowedFile();
   EXPECT_EQ(w.records().FrameCount(), 2);

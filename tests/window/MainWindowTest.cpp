@@ -61,16 +61,18 @@ class MainWindowTest : public test::WindowFixture {
       return fake;
     };
     options.keys = &keys;
-    options.plots.channel = [this](ChartView&, const PlotSource& source, ChannelIndex c) {
-      plots.push_back("one " + std::to_string(c) + " " + source.caption(c).toStdString());
+    // The plots the window asks for, as "one 5 Switch 3.3V" or "three 141516" (with
+    // " (lines)" when the bars box is unticked); they describe nothing to draw.
+    options.plots.channel = [this](const PlotSource& source, ChannelIndex c, PlotKind kind) {
+      plots.push_back("one " + std::to_string(c) + " " + source.caption(c).toStdString() +
+                      KindNote(kind));
+      return std::optional<PlotDescription>();
     };
-    options.plots.three = [this](ChartView&, const PlotSource&, ChannelIndex a, ChannelIndex b,
-                                 ChannelIndex c) {
-      plots.push_back("three " + std::to_string(a) + std::to_string(b) + std::to_string(c));
-    };
-    options.plots.chartType = [this](ChartView&, const PlotSource&, bool ticked,
-                                     std::int32_t selected) {
-      plots.push_back(std::string(ticked ? "bars " : "lines ") + std::to_string(selected));
+    options.plots.three = [this](const PlotSource&, ChannelIndex a, ChannelIndex b, ChannelIndex c,
+                                 PlotKind kind) {
+      plots.push_back("three " + std::to_string(a) + std::to_string(b) + std::to_string(c) +
+                      KindNote(kind));
+      return std::optional<PlotDescription>();
     };
     options.dialogs.openPath = [this](QWidget*) { return chosenPath; };
     options.dialogs.savePath = [this](QWidget*) { return chosenPath; };
@@ -78,6 +80,8 @@ class MainWindowTest : public test::WindowFixture {
       errors.push_back(message);
     };
   }
+
+  static std::string KindNote(PlotKind kind) { return kind == PlotKind::kLines ? " (lines)" : ""; }
 
   // The value boxes of channels 0 to 18, joined with "|".
   std::string Values() {
@@ -299,7 +303,8 @@ TEST_F(MainWindowTest, ClickSelectsAndTheModifierPlotsThreeChannels) {
   for (const Case& c : cases) {
     for (Key key : c.pressedBefore) keys.Press(key);
     plots.clear();
-    QTest::mouseClick(w.channelButton(c.channel), c.button, {}, IndicatorCentre(w.channelButton(c.channel)));
+    QTest::mouseClick(w.channelButton(c.channel), c.button, {},
+                      IndicatorCentre(w.channelButton(c.channel)));
     for (Key key : c.pressedBefore) keys.Release(key);
 
     SCOPED_TRACE(c.channel);
@@ -347,11 +352,11 @@ TEST_F(MainWindowTest, BarsBoxRedrawsTheSelectedChannel) {
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   QTest::mouseClick(w.barsBox(), Qt::LeftButton);
-  EXPECT_EQ(plots, std::vector<std::string>{"lines 0"});
+  EXPECT_EQ(plots, std::vector<std::string>{"one 0 Satellite Time (lines)"});
   w.beaconText()->setPlainText(Q(kMode2Frame));
   plots.clear();
   QTest::mouseClick(w.barsBox(), Qt::LeftButton);
-  EXPECT_EQ(plots, std::vector<std::string>{"bars 18"});
+  EXPECT_EQ(plots, std::vector<std::string>{"one 18 Reg 5V Temp 2"});
 }
 
 // Without the recording plots the window's own chart receives them.
@@ -360,8 +365,10 @@ TEST_F(MainWindowTest, PlotsDrawIntoTheWindowsChart) {
   MainWindow& w = Window();
   ASSERT_NE(chart, nullptr);
   w.barsBox()->click();
-  ASSERT_FALSE(chart->Calls().empty());
-  EXPECT_EQ(chart->Calls().front(), "ChartType=3");
+  ASSERT_EQ(chart->drawn.size(), 1u);
+  EXPECT_EQ(chart->drawn[0].kind, PlotKind::kLines);
+  ASSERT_EQ(chart->drawn[0].series.size(), 1u);
+  EXPECT_EQ(chart->drawn[0].series[0].legend, "Satellite Time");
 }
 
 TEST_F(MainWindowTest, OpenReplacesTheTextInOnePass) {
@@ -431,7 +438,8 @@ TEST_F(MainWindowTest, MenusAndExit) {
   EXPECT_EQ(entries, (QStringList{"File", "Edit", "Info"}));
   QStringList items;
   for (QAction* action : w.findChild<QMenu*>("MnuFile")->actions()) items << action->text();
-  EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Save CSV...", "Follow...", "Stop following", "Exit"}));
+  EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Save CSV...", "Follow...",
+                                "Stop following", "Exit"}));
 
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -563,7 +571,8 @@ TEST_F(MainWindowTest, BoxesShowTheStartOfTextsTooWideAndTheWholeInTheToolTip) {
   EXPECT_EQ(w.recordCounter()->text(), "#32767 / 32767");
   EXPECT_EQ(w.recordCounter()->cursorPosition(), 0);
   if (w.recordCounter()->toolTip().isEmpty()) {
-    EXPECT_LE(w.recordCounter()->fontMetrics().horizontalAdvance(w.recordCounter()->text()), w.recordCounter()->width());
+    EXPECT_LE(w.recordCounter()->fontMetrics().horizontalAdvance(w.recordCounter()->text()),
+              w.recordCounter()->width());
   } else {
     EXPECT_EQ(w.recordCounter()->toolTip(), "#32767 / 32767");
   }

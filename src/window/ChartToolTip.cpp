@@ -1,0 +1,16 @@
+#include "window/ChartToolTip.h"
+
+#include "window/DisplayFormat.h"
+
+namespace kirav {
+
+QString ChartToolTipText(int row, const PlotSeries& series) {
+  const auto at = static_cast<std::size_t>(row - 1);
+  QString tip = QStringLiteral("#%1  %2: %3")
+                    .arg(row)
+                    .arg(series.legend, FormatChannelValue(series.channel, series.values[at]));
+  if (series.IsDoubtful(at)) tip += QStringLiteral(" (doubtful)");
+  return tip;
+}
+
+}  // namespace kirav
