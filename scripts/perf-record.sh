@@ -21,7 +21,7 @@ export QT_QPA_PLATFORM=offscreen
 echo "== build $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIRAV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target bench_decode bench_edit \
-  bench_corpus bench_split
+  bench_incremental bench_corpus bench_split
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
@@ -33,6 +33,15 @@ echo "== decode pass"
 "$build/bench/bench_decode" --benchmark_format=csv --benchmark_min_time=0.3 \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
   --benchmark_filter='BM_(DecodePass|LineScan)/' 2>/dev/null | grep '^"BM_' >"$work/decode.csv"
+
+echo "== incremental decoder"
+"$build/bench/bench_incremental" --benchmark_format=csv --benchmark_min_time=0.3 \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true 2>/dev/null |
+  grep '^"BM_' >"$work/incremental.csv"
+# Median wall time of one incremental benchmark, in its own unit, with the unit.
+incremental() {
+  awk -F, -v name="\"$1_median\"" '$1 == name { printf "%.3g %s", $3, $5 }' "$work/incremental.csv"
+}
 
 echo "== corpus and line breaker"
 "$build/bench/bench_corpus" >"$work/corpus.md"
@@ -156,6 +165,18 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   echo "$row5x"
   echo "$rowmem"
   echo
+  echo "## Incremental decoder"
+  echo
+  echo "\`bench_incremental\`: the decoder's share of an edit (no window), N mode-2 frames among"
+  echo "noise lines; medians of five repetitions."
+  echo
+  echo "| edit | 100 frames | 32,767 frames |"
+  echo "| --- | ---: | ---: |"
+  echo "| a key typed at the end and taken back | $(incremental BM_KeystrokeAtEnd/100) | $(incremental BM_KeystrokeAtEnd/32767) |"
+  echo "| a key typed in the middle and taken back | $(incremental BM_EditInTheMiddle/100) | $(incremental BM_EditInTheMiddle/32767) |"
+  echo "| the whole text pasted over itself | | $(incremental BM_PasteEverything/32767) |"
+  echo "| a line appended by a followed decoder (100th / 30,000th frame) | $(incremental BM_FollowedLine/100) | $(incremental BM_FollowedLine/30000) |"
+  echo
   echo "## CW decoder text: frames recovered and values left unmarked"
   echo
   echo "\`bench_corpus\` on the passes of \`tests/data/corpus\` (\`scripts/corpus/make-corpus.sh\`:"
@@ -194,6 +215,7 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   echo
   echo '```'
   cat "$work/decode.csv"
+  cat "$work/incremental.csv"
   cat "$work/split.csv"
   cat "$work/edit.txt"
   echo '```'
