@@ -831,7 +831,10 @@ class BeaconAudioDecoder::Impl {
       return true;
     }
     const int endQ = winner.levels.back()[static_cast<std::size_t>(winner.bestEnd)].q;
-    const std::int64_t endTick = frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 10) * frameUnit_);
+    // Decided once a word space and a long group past the best ending have been heard: the
+    // endings are weighed against what follows them, and that must be there.
+    const std::int64_t endTick =
+        frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 7 + 4 * 22) * frameUnit_);
     if (!final && endTick > Available()) {
       // Where a frame of this mode ends on average, or two seconds on.
       const std::size_t characters = winner.allowed.size();
