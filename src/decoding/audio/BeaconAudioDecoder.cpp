@@ -480,14 +480,14 @@ class BeaconAudioDecoder::Impl {
     const double spread = options_.wpm ? 0.04 : 0.06;
     // Steps of a quarter percent: over the header's length a coarser step misplaces its last
     // elements by a third of a unit, too much for a header heard in a fade.
-    for (double f = 1 - spread; f <= 1 + spread + 1e-9; f += 0.0025) units.push_back(unit0 * f);
+    for (double f = 1 - spread; f <= 1 + spread + 1e-9; f += 0.005) units.push_back(unit0 * f);
     // The last frame's speed too: the beacon's speed changes slowly, and estimates from
     // weak keying can stray.
     // So does the median of the recent estimates.
     for (double other : {lastFrameUnit_, medianUnit_}) {
       if (other > 0 && std::abs(other / unit0 - 1) > spread / 2 &&
           (other == lastFrameUnit_ || std::abs(other / lastFrameUnit_ - 1) > spread / 2)) {
-        for (double f = 1 - spread / 2; f <= 1 + spread / 2 + 1e-9; f += 0.0025)
+        for (double f = 1 - spread / 2; f <= 1 + spread / 2 + 1e-9; f += 0.005)
           units.push_back(other * f);
       }
     }
@@ -512,20 +512,13 @@ class BeaconAudioDecoder::Impl {
       }
     }
     if (!best) return std::nullopt;
-    // Refine: every tick near the start, finer steps of the unit, for the most energy in
-    // whole keyed elements (each summed coherently) over that in the gaps: sharper than the
-    // envelope's contrast.
+    // Refine: every tick near the start, finer steps of the unit.
     HeaderMatch refined = *best;
-    double most = ElementEnergy(best->start, best->unit);
     const auto reach = static_cast<std::int64_t>(best->unit / 4);
     for (std::int64_t n = best->start - reach; n <= best->start + reach; ++n) {
       for (double f = 0.985; f <= 1.0151; f += 0.001) {
-        const double e = ElementEnergy(n, best->unit * f);
-        if (e > most) {
-          most = e;
-          refined.start = n;
-          refined.unit = best->unit * f;
-        }
+        const HeaderMatch m = MatchAt(n, best->unit * f);
+        if (m.contrast > refined.contrast) refined = m;
       }
     }
     next = refined.start + static_cast<std::int64_t>(header_.units * refined.unit);
