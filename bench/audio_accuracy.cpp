@@ -4,7 +4,8 @@
 // from multimon-ng's text of the same audio after a plain split at each header. Also the
 // decoding speed as a multiple of real time (one core).
 //
-// Usage: audio_accuracy DIR      (DIR holds NAME.wav, NAME.keyed and NAME.multimon)
+// Usage: audio_accuracy [--lines] DIR   (DIR holds NAME.wav, NAME.keyed and NAME.multimon)
+//   --lines also prints, per pass on standard error, what was keyed and every line decoded.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -135,12 +136,13 @@ int PeerExact(const fs::path& path, const std::vector<std::string>& keyed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+  const bool showLines = argc == 3 && std::string(argv[1]) == "--lines";
+  if (argc != 2 && !showLines) {
+    std::fprintf(stderr, "usage: %s [--lines] CORPUS_DIR\n", argv[0]);
     return 2;
   }
   std::vector<fs::path> passes;
-  for (const auto& entry : fs::directory_iterator(argv[1]))
+  for (const auto& entry : fs::directory_iterator(argv[argc - 1]))
     if (entry.path().extension() == ".wav") passes.push_back(entry.path());
   std::sort(passes.begin(), passes.end());
   std::map<std::string, Score, std::greater<>> bySnr, steady, fading;
@@ -161,9 +163,16 @@ int main(int argc, char** argv) {
     for (long got; (got = input->Read(block.data(), block.size())) > 0;)
       samples.insert(samples.end(), block.begin(), block.begin() + got);
     std::vector<DecodedLine> frames;
+    std::string shown;
     const auto start = std::chrono::steady_clock::now();
     kirav::audio::BeaconAudioDecoder decoder(input->SampleRate(), {}, [&](const DecodedLine& line) {
       if (line.frame) frames.push_back(line);
+      if (showLines) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%7.1f s  ", line.seconds);
+        shown += at + line.text + "\n";
+        if (!line.doubt.empty()) shown += "           " + line.doubt + "\n";
+      }
     });
     for (std::size_t i = 0; i < samples.size(); i += 800)
       decoder.Push(samples.data() + i, std::min<std::size_t>(800, samples.size() - i));
@@ -173,6 +182,11 @@ int main(int argc, char** argv) {
     score.audioSeconds = static_cast<double>(samples.size()) / input->SampleRate();
     score.keyed = static_cast<int>(keyed.size());
     ScoreFrames(frames, keyed, score);
+    if (showLines) {
+      std::string keyedText;
+      for (const std::string& k : keyed) keyedText += "  keyed    " + k + "\n";
+      std::fprintf(stderr, "== %s\n%s%s", name.c_str(), keyedText.c_str(), shown.c_str());
+    }
     score.peerExact = PeerExact(fs::path(wav).replace_extension(".multimon"), keyed);
     std::printf("| %s | %d | %d | %d | %d | %d | %.0f |\n", name.c_str(), score.keyed, score.exact,
                 score.wrongUnmarked, score.marked, score.peerExact, score.audioSeconds / score.cpuSeconds);

@@ -454,6 +454,23 @@ class BeaconAudioDecoder::Impl {
 
   static constexpr double kHeaderQuality = 0.75;
 
+  // The header's elements at a start and unit: the energy of each keyed one's coherent sum
+  // per tick of its length, less the same of the gaps between them.
+  double ElementEnergy(std::int64_t start, double unit) const {
+    const double s = static_cast<double>(start);
+    double e = 0;
+    auto add = [&](const std::vector<std::pair<int, int>>& spans, double sign) {
+      for (auto [a, b] : spans) {
+        const auto ta = static_cast<std::int64_t>(std::lround(s + a * unit));
+        const auto tb = static_cast<std::int64_t>(std::lround(s + b * unit));
+        if (tb > ta) e += sign * std::norm(Sum(ta, tb)) / static_cast<double>(tb - ta);
+      }
+    };
+    add(header_.on, 1);
+    add(header_.off, -1);
+    return e;
+  }
+
   // Searches header starts in [from, to). Returns the best match once its neighbourhood has
   // been seen; `next` is where a later search must start.
   std::optional<HeaderMatch> SearchHeader(std::int64_t from, std::int64_t to, std::int64_t& next) {
@@ -461,6 +478,8 @@ class BeaconAudioDecoder::Impl {
     const double unit0 = unitTicks_;
     std::vector<double> units;
     const double spread = options_.wpm ? 0.04 : 0.06;
+    // Steps of a quarter percent: over the header's length a coarser step misplaces its last
+    // elements by a third of a unit, too much for a header heard in a fade.
     for (double f = 1 - spread; f <= 1 + spread + 1e-9; f += 0.005) units.push_back(unit0 * f);
     // The last frame's speed too: the beacon's speed changes slowly, and estimates from
     // weak keying can stray.
@@ -468,7 +487,8 @@ class BeaconAudioDecoder::Impl {
     for (double other : {lastFrameUnit_, medianUnit_}) {
       if (other > 0 && std::abs(other / unit0 - 1) > spread / 2 &&
           (other == lastFrameUnit_ || std::abs(other / lastFrameUnit_ - 1) > spread / 2)) {
-        for (double f = 1 - spread / 2; f <= 1 + spread / 2 + 1e-9; f += 0.005) units.push_back(other * f);
+        for (double f = 1 - spread / 2; f <= 1 + spread / 2 + 1e-9; f += 0.005)
+          units.push_back(other * f);
       }
     }
     const auto step = std::max<std::int64_t>(1, static_cast<std::int64_t>(unit0 / 8));
@@ -804,7 +824,10 @@ class BeaconAudioDecoder::Impl {
       return true;
     }
     const int endQ = winner.levels.back()[static_cast<std::size_t>(winner.bestEnd)].q;
-    const std::int64_t endTick = frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 10) * frameUnit_);
+    // Decided once a word space and a long group past the best ending have been heard: the
+    // endings are weighed against what follows them, and that must be there.
+    const std::int64_t endTick =
+        frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 7 + 4 * 22) * frameUnit_);
     if (!final && endTick > Available()) {
       // Where a frame of this mode ends on average, or two seconds on.
       const std::size_t characters = winner.allowed.size();
@@ -934,18 +957,21 @@ class BeaconAudioDecoder::Impl {
         break;
       }
       // Until the first frame, the speed measured on weak or fading keying may jump between
-      // wrong values; each clearly new one searches the last minute again (the chatter waits
-      // that long), so that a header passed over at a wrong speed is still found.
+      // wrong values, and back. Each speed searches the last minute (the chatter waits that
+      // long) from where it last left off, so that a header passed over at a wrong speed is
+      // still found once a right one comes round again.
       const auto rescan = static_cast<std::int64_t>(kRescanSeconds * tickRate_);
       const bool firstFrame = lastFrameUnit_ <= 0 && !options_.wpm;
+      std::pair<double, std::int64_t>* searched = nullptr;
       if (firstFrame) {
-        std::erase_if(searchedUnits_, [&](const auto& s) { return s.second < Available() - rescan; });
-        const bool fresh = std::none_of(searchedUnits_.begin(), searchedUnits_.end(),
-                                        [&](const auto& s) { return std::abs(s.first / unitTicks_ - 1) < 0.03; });
-        if (fresh) {
-          searchedUnits_.emplace_back(unitTicks_, Available());
-          scanPos_ = std::min(scanPos_, std::max(chatterPos_, Available() - rescan));
-        }
+        const std::int64_t oldest = std::max(chatterPos_, Available() - rescan);
+        std::erase_if(searchedUnits_, [&](const auto& s) { return s.second < oldest; });
+        for (auto& s : searchedUnits_)
+          if (std::abs(s.first / unitTicks_ - 1) < 0.03 &&
+              (!searched || s.second > searched->second))
+            searched = &s;
+        if (!searched) searched = &searchedUnits_.emplace_back(unitTicks_, oldest);
+        scanPos_ = std::min(scanPos_, searched->second);
       }
       const double slowest = std::max({unitTicks_, lastFrameUnit_, medianUnit_});
       const double longest = slowest * 1.07 * header_.units + 3 * slowest + kNarrowTicks;
@@ -955,6 +981,7 @@ class BeaconAudioDecoder::Impl {
       if (to <= scanPos_) break;
       std::int64_t next = to;
       const std::optional<HeaderMatch> match = SearchHeader(std::max(scanPos_, tickBase_), to, next);
+      if (searched != nullptr) searched->second = std::max(searched->second, next);
       if (match) {
         DecodeChatter(match->start);
         locked_ = true;
@@ -1010,7 +1037,8 @@ class BeaconAudioDecoder::Impl {
   double lastFrameUnit_ = 0;
   double candidateUnit_ = 1;  // the last estimate, before the first is taken
   std::vector<double> recentUnits_;  // the last accepted estimates
-  std::vector<std::pair<double, std::int64_t>> searchedUnits_;  // before the first frame: unit, when
+  // Before the first frame: each speed searched, and up to where.
+  std::vector<std::pair<double, std::int64_t>> searchedUnits_;
   double medianUnit_ = 0;
   double noise_ = 0;      // envelope energy of the noise
   double level_ = 0;      // amplitude of the keyed tone per tick
