@@ -28,6 +28,9 @@ struct CwSignal {
 
 std::vector<float> SynthesizeCw(const CwSignal& signal);
 
+// Per line of the signal's text: where its last keyed element ends, in seconds.
+std::vector<double> LineEndSeconds(const CwSignal& signal);
+
 // Adds `other` to `samples` (the longer length wins).
 void MixInto(std::vector<float>& samples, const std::vector<float>& other);
 
