@@ -6,10 +6,12 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <string_view>
 #include <utility>
 
+#include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/MorseCode.h"
 
 namespace kirav::audio {
@@ -129,6 +131,11 @@ double KeyedLlr(double y, double a, double v) {
 
 }  // namespace
 
+std::mutex& FftwPlannerMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 class BeaconAudioDecoder::Impl {
  public:
   Impl(double sampleRate, DecoderOptions options, LineSink sink)
@@ -141,6 +148,7 @@ class BeaconAudioDecoder::Impl {
     } else {
       fftSize_ = 256;
       while (rate_ / fftSize_ > 6) fftSize_ *= 2;
+      std::lock_guard lock(FftwPlannerMutex());
       fftIn_ = fftwf_alloc_real(static_cast<std::size_t>(fftSize_));
       fftOut_ = fftwf_alloc_complex(static_cast<std::size_t>(fftSize_ / 2 + 1));
       plan_ = fftwf_plan_dft_r2c_1d(fftSize_, fftIn_, fftOut_, FFTW_ESTIMATE);
@@ -158,6 +166,7 @@ class BeaconAudioDecoder::Impl {
   }
 
   ~Impl() {
+    std::lock_guard lock(FftwPlannerMutex());
     if (plan_ != nullptr) fftwf_destroy_plan(plan_);
     if (fftIn_ != nullptr) fftwf_free(fftIn_);
     if (fftOut_ != nullptr) fftwf_free(fftOut_);
