@@ -31,6 +31,7 @@
 #include "files/WindowCapture.h"
 #include "window/AppIcon.h"
 #include "window/Fonts.h"
+#include "window/ListenPanel.h"
 #include "window/QtChartView.h"
 #include "window/RecordBrowser.h"
 #include "window/RecordingOpener.h"
@@ -89,6 +90,7 @@ Form1Options WithDefaults(Form1Options options) {
   if (!options.plots.channel) options.plots.channel = PlotChannel;
   if (!options.plots.three) options.plots.three = PlotThreeChannels;
   if (!options.plots.chartType) options.plots.chartType = ChartType;
+  if (!options.soundInputs) options.soundInputs = SystemSoundInputs;
   return options;
 }
 
@@ -127,6 +129,8 @@ Form1::Form1(Form1Options options)
 }
 
 Form1::~Form1() {
+  // What the listener still decides goes into the box while it is whole.
+  if (listenPanel_ != nullptr) listenPanel_->Stop();
   // The rows go before the controls do; no late change of the text may start a pass.
   disconnect(text8_->document(), nullptr, this, nullptr);
   disconnect(text8_, nullptr, this, nullptr);
@@ -246,6 +250,9 @@ void Form1::BuildMenus() {
   stopFollowingAction_->setObjectName(QStringLiteral("MenuFileStopFollowing"));
   stopFollowingAction_->setEnabled(false);
   connect(stopFollowingAction_, &QAction::triggered, this, &Form1::StopFollowing);
+  QAction* listen = file->addAction(QStringLiteral("Listen..."));
+  listen->setObjectName(QStringLiteral("MenuFileListen"));
+  connect(listen, &QAction::triggered, this, &Form1::OpenListenPanel);
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(QStringLiteral("MenuFileExit"));
   connect(exit, &QAction::triggered, this, &Form1::ExitProgram);
@@ -454,15 +461,34 @@ void Form1::PollFollowedFile() {
       text8_->setPlainText(DecodeFileBytes(QByteArray::fromStdString(ArrivingText(step.text))));
       text7_->setText(QStringLiteral("Following %1").arg(path));
       break;
-    case FollowStep::Kind::kAppended: {
-      QTextCursor end(text8_->document());
-      end.movePosition(QTextCursor::End);
-      end.insertText(QString::fromUtf8(ArrivingText(step.text)));
-      break;
-    }
+    case FollowStep::Kind::kAppended:
+      AppendArrivingText(step.text);
+      return;
   }
   // The newest record shows.
   hScroll1_->setValue(hScroll1_->maximum());
+}
+
+void Form1::AppendArrivingText(const std::string& bytes) {
+  QTextCursor end(text8_->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(QString::fromUtf8(ArrivingText(bytes)));
+  hScroll1_->setValue(hScroll1_->maximum());
+}
+
+void Form1::OpenListenPanel() {
+  if (listenPanel_ == nullptr) {
+    ListenPanelOptions panel;
+    panel.inputs = options_.soundInputs();
+    panel.settingsFile = QDir(options_.userConfigFolder).filePath(QStringLiteral("listen.ini"));
+    panel.appendText = [this](const std::string& text) { AppendArrivingText(text); };
+    listenPanel_ = new ListenPanel(std::move(panel), this);
+  } else {
+    listenPanel_->RefreshInputs();
+  }
+  listenPanel_->show();
+  listenPanel_->raise();
+  listenPanel_->activateWindow();
 }
 
 // Said once in the status line when the number changes, not at every pass; taken away when

@@ -59,7 +59,9 @@ class QScrollBar;
 namespace kirav {
 
 class CaptureSurface;
+class ListenPanel;
 class RecordBrowser;
+class SoundInputs;
 
 // The chart operations the window calls; the defaults are PlotChannel, PlotThreeChannels
 // and ChartType.
@@ -80,6 +82,8 @@ struct Form1Options {
   KeySource* keys = nullptr;  // not owned
   FileDialogs dialogs;
   PlotFunctions plots;
+  // The sound inputs File > "Listen..." offers; the system's (SystemSoundInputs) by default.
+  std::function<std::unique_ptr<SoundInputs>()> soundInputs;
 };
 
 class Form1 : public QMainWindow {
@@ -110,7 +114,13 @@ class Form1 : public QMainWindow {
   bool IsFollowing() const { return follower_ != nullptr; }
   // Reads what the followed file gained (the follow timer does this by itself).
   void PollFollowedFile();
-  // Whether text arriving from a followed file is broken at headers (BreakLinesAtHeaders)
+  // "Listen...": opens the listening panel (made the first time).
+  void OpenListenPanel();
+  ListenPanel* listenPanel() const { return listenPanel_; }
+  // Text arriving from a followed file or a sound input: appended at the end of the box (the
+  // operator's cursor stays where it is) and the newest record shown.
+  void AppendArrivingText(const std::string& bytes);
+  // Whether text arriving from a followed file or a sound input is broken at headers (BreakLinesAtHeaders)
   // before it goes into the box; it then goes in by whole lines.
   void SetBreakArrivingLines(bool on) { breakArrivingLines_ = on; }
 
@@ -179,6 +189,7 @@ class Form1 : public QMainWindow {
   std::string arrivingTail_;
   QAction* followAction_ = nullptr;
   QAction* stopFollowingAction_ = nullptr;
+  ListenPanel* listenPanel_ = nullptr;
   FilePlaces places_;
   QString imagePath_;
   std::unique_ptr<SystemKeySource> systemKeys_;
