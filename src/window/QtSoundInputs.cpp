@@ -4,6 +4,7 @@
 #include <QAudioSource>
 #include <QMediaDevices>
 #include <QThread>
+#include <QTimer>
 #include <vector>
 
 #include "window/SoundFormat.h"
@@ -31,8 +32,8 @@ class Recorder : public QObject {
   // On the recording thread.
   bool Start(const std::function<void(const QString&)>& ended, QString& error) {
     source_ = new QAudioSource(device_, format_, this);
-    // A fifth of a second per delivery at most: the decoder hears the keying soon.
-    source_->setBufferSize(format_.bytesForDuration(200000));
+    // Deliveries of 40 ms: the decoder hears the keying soon.
+    source_->setBufferSize(format_.bytesForDuration(40000));
     io_ = source_->start();
     if (io_ == nullptr || source_->error() != QAudio::NoError) {
       error = ErrorText(source_->error());
@@ -107,11 +108,17 @@ class QtSoundStream : public SoundStream {
           Qt::QueuedConnection);
     };
     QMetaObject::invokeMethod(recorder_, [&] { ok = recorder_->Start(ended, error); }, Qt::BlockingQueuedConnection);
-    QObject::connect(&devices_, &QMediaDevices::audioInputsChanged, &here_, [this, ended] {
+    // An input taken away may not fail the stream (the sound server moves it to another
+    // input) nor be announced: its absence from the list is looked for too.
+    auto stillThere = [this, ended] {
       for (const QAudioDevice& d : QMediaDevices::audioInputs())
         if (d.id() == id_) return;
       ended(QStringLiteral("the input is no longer there (unplugged or taken away)"));
-    });
+    };
+    QObject::connect(&devices_, &QMediaDevices::audioInputsChanged, &here_, stillThere);
+    presence_.setInterval(500);
+    QObject::connect(&presence_, &QTimer::timeout, &here_, stillThere);
+    presence_.start();
     return ok;
   }
 
@@ -124,6 +131,7 @@ class QtSoundStream : public SoundStream {
   bool told_ = false;
   QObject here_;
   QMediaDevices devices_;
+  QTimer presence_;
   QThread thread_;
   Recorder* recorder_;
 };
