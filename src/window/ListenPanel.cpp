@@ -89,14 +89,20 @@ ListenPanel::~ListenPanel() {
 
 void ListenPanel::RefreshInputs() {
   if (IsListening()) return;
+  // The input shown stays; else the one remembered, else the system's default.
+  const QString shown = inputs_->currentData().toString();
+  const QString remembered = QSettings(options_.settingsFile, QSettings::IniFormat).value(kInputKey).toString();
   devices_ = options_.inputs->Devices();
   inputs_->clear();
-  const QString remembered = QSettings(options_.settingsFile, QSettings::IniFormat).value(kInputKey).toString();
-  int chosen = -1;
+  int chosen = -1, rank = 0;
   for (std::size_t i = 0; i < devices_.size(); ++i) {
     const SoundDevice& d = devices_[i];
     inputs_->addItem(d.name, d.id);
-    if (d.id == remembered || (chosen < 0 && d.isDefault)) chosen = static_cast<int>(i);
+    const int r = d.id == shown ? 3 : d.id == remembered ? 2 : d.isDefault ? 1 : 0;
+    if (r > rank) {
+      rank = r;
+      chosen = static_cast<int>(i);
+    }
   }
   const bool any = !devices_.empty();
   inputs_->setEnabled(any);
@@ -186,14 +192,19 @@ void ListenPanel::Poll() {
   const std::vector<audio::DecodedLine> lines = listener_->TakeLines();
   for (const audio::DecodedLine& line : lines) text += audio::LineText(line);
   if (!text.empty() && options_.appendText) options_.appendText(text);
-  for (const audio::DecodedLine& line : lines)
-    if (line.frame) Trace(line.text);
+  if (!lines.empty() && !traceFile_.isEmpty()) {
+    const audio::LiveReading reading = listener_->Reading();
+    for (const audio::DecodedLine& line : lines)
+      if (line.frame) Trace(line, static_cast<double>(reading.arrived) / reading.sampleRate);
+  }
   spectrum_->AddRows(listener_->TakeSpectrumRows());
   ShowReading();
 }
 
+audio::LiveReading ListenPanel::Reading() const { return listener_ ? listener_->Reading() : audio::LiveReading{}; }
+
 void ListenPanel::ShowReading() {
-  const audio::LiveReading r = listener_ ? listener_->Reading() : audio::LiveReading{};
+  const audio::LiveReading r = Reading();
   level_->setValue(std::clamp(static_cast<int>(std::lround(r.levelDb)), -60, 0));
   spectrum_->SetMark(r.toneHz);
   const QString none = QStringLiteral("–");
@@ -203,9 +214,8 @@ void ListenPanel::ShowReading() {
                              r.snrDb ? QStringLiteral("%1 dB").arg(*r.snrDb, 0, 'f', 1) : none));
   if (!listener_) return;
   QString status = listeningText_;
-  const std::uint64_t arrived = r.heard + r.dropped;
-  if (arrived != lastArrived_) {
-    lastArrived_ = arrived;
+  if (r.arrived != lastArrived_) {
+    lastArrived_ = r.arrived;
     sinceSamples_.restart();
   } else if (sinceSamples_.elapsed() > kNothingArrivesMs) {
     status = QStringLiteral("Nothing arrives from %1.").arg(listeningTo_);
@@ -222,12 +232,12 @@ void ListenPanel::SetStatus(const QString& text) {
   if (status_->text() != text) status_->setText(text);
 }
 
-void ListenPanel::Trace(const std::string& text) {
-  if (traceFile_.isEmpty()) return;
+void ListenPanel::Trace(const audio::DecodedLine& line, double arrivedSeconds) {
   QFile file(traceFile_);
   if (!file.open(QIODevice::Append | QIODevice::Text)) return;
   const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-  file.write(QByteArray::number(now, 'f', 3) + ' ' + QByteArray::fromStdString(text) + '\n');
+  file.write(QByteArray::number(now, 'f', 3) + ' ' + QByteArray::number(arrivedSeconds, 'f', 3) + ' ' +
+             QByteArray::number(line.seconds, 'f', 3) + ' ' + QByteArray::fromStdString(line.text) + '\n');
 }
 
 }  // namespace kirav

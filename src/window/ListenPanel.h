@@ -11,8 +11,9 @@
 // is decided and kept) and the panel says why; an input that delivers nothing, or only
 // silence, is told while listening goes on.
 //
-// With KIRAV_LISTEN_TRACE set to a file name, each frame line appended is also written there
-// with the time it went into the box (seconds since 1970), for timing runs.
+// With KIRAV_LISTEN_TRACE set to a file name, each frame line appended is also written there,
+// for timing runs: the time it went into the box (seconds since 1970), how much audio had
+// arrived by then and where the frame starts in it (seconds), and the line.
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "decoding/audio/LiveListener.h"
 #include "window/SoundInput.h"
 
 class QComboBox;
@@ -31,9 +33,6 @@ class QPushButton;
 
 namespace kirav {
 
-namespace audio {
-class LiveListener;
-}
 class SpectrumStrip;
 
 struct ListenPanelOptions {
@@ -56,6 +55,8 @@ class ListenPanel : public QWidget {
   bool IsListening() const { return stream_ != nullptr; }
   // Takes what the listener decided and read (the panel's timer does this by itself).
   void Poll();
+  // What the listener reads now (all zero when not listening).
+  audio::LiveReading Reading() const;
 
   QComboBox* Inputs() const { return inputs_; }
   QPushButton* StartButton() const { return start_; }
@@ -69,7 +70,7 @@ class ListenPanel : public QWidget {
   void InputEnded(const QString& reason);
   void Finish();
   void ShowReading();
-  void Trace(const std::string& text);
+  void Trace(const audio::DecodedLine& line, double arrivedSeconds);
   void SetStatus(const QString& text);
 
   ListenPanelOptions options_;

@@ -32,8 +32,8 @@ class Recorder : public QObject {
   // On the recording thread.
   bool Start(const std::function<void(const QString&)>& ended, QString& error) {
     source_ = new QAudioSource(device_, format_, this);
-    // Deliveries of 40 ms: the decoder hears the keying soon.
-    source_->setBufferSize(format_.bytesForDuration(40000));
+    // Deliveries of a tenth of a second: the decoder hears the keying soon.
+    source_->setBufferSize(format_.bytesForDuration(100000));
     io_ = source_->start();
     if (io_ == nullptr || source_->error() != QAudio::NoError) {
       error = ErrorText(source_->error());

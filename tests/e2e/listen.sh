@@ -89,7 +89,8 @@ echo "listen: private sound server at $PULSE_SERVER"
 
 need "$tests_dir/kirav_cw_synth" "$work/pass.wav" 3 >"$work/pass.txt"
 length=$(awk '$1 == "length" { print $2 }' "$work/pass.txt")
-mapfile -t frame_ends < <(awk '$1 == "frame" { print $2 }' "$work/pass.txt")
+mapfile -t frame_starts < <(awk '$1 == "frame" { print $2 }' "$work/pass.txt")
+mapfile -t frame_ends < <(awk '$1 == "frame" { print $3 }' "$work/pass.txt")
 # The frames as the recording path recovers them from the same audio.
 "$bin_dir/kirav-decode" --audio "$work/pass.wav" --text | grep '^QZ7KTRKIRAV' >"$work/recorded.txt"
 
@@ -151,7 +152,7 @@ ticks() { awk '{ print $14 + $15 }' "/proc/$kirav_pid/stat"; }
 hz=$(getconf CLK_TCK)
 cpu0=$(ticks)
 t0=$(date +%s.%N)
-paplay --device="$sink" --latency-msec=20 "$work/pass.wav" &
+paplay --device="$sink" "$work/pass.wav" &
 play_pid=$!
 pids+=("$play_pid")
 # The panel mid-pass, spectrum and readings showing.
@@ -163,16 +164,20 @@ cpu1=$(ticks)
 frames_traced() { (($(wc -l <"$trace") >= ${#frame_ends[@]})); }
 wait_for 50 frames_traced
 
-# Delay of each record from the end of its frame's keying on the audio's timeline.
+# Delay of each record from the end of its frame's keying. On the audio's timeline: the audio
+# that had arrived when the record was shown, against where the frame's keying ends in it (the
+# decoder's start of the frame plus the frame's keyed length). On the clock: from the end in
+# the file as played from t0, which adds the sound server's own delay.
 figures="$artifacts/listen-figures.txt"
 : >"$figures"
-mapfile -t shown < <(awk '{ print $1 }' "$trace" 2>/dev/null)
+mapfile -t traced < <(cat "$trace" 2>/dev/null)
 for i in "${!frame_ends[@]}"; do
-  if [[ -n "${shown[$i]:-}" ]]; then
-    awk -v n=$((i + 1)) -v shown="${shown[$i]}" -v t0="$t0" -v end="${frame_ends[$i]}" \
-      'BEGIN { printf "frame %d: record shown %.2f s after its last keyed character\n", n, shown - (t0 + end) }' |
-      tee -a "$figures"
-  fi
+  [[ -n "${traced[$i]:-}" ]] || continue
+  read -r shown arrived start _ <<<"${traced[$i]}"
+  awk -v n=$((i + 1)) -v shown="$shown" -v arrived="$arrived" -v start="$start" -v t0="$t0" \
+    -v keyed_start="${frame_starts[$i]}" -v keyed_end="${frame_ends[$i]}" 'BEGIN {
+      printf "frame %d: record shown %.2f s after its last keyed character on the audio timeline (%.2f s on the clock from paplay start)\n",
+        n, arrived - (start + keyed_end - keyed_start), shown - (t0 + keyed_end) }' | tee -a "$figures"
 done
 awk -v c0="$cpu0" -v c1="$cpu1" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
   'BEGIN { printf "CPU while listening: %.1f %% of one core over %.0f s\n", 100 * (c1 - c0) / hz / (t1 - t0), t1 - t0 }' |
@@ -188,7 +193,7 @@ else
   fail "the frames heard live equal the recording's"
   cat "$work/frames.diff" >&2
 fi
-if diff <(awk '{ $1 = ""; print substr($0, 2) }' "$trace") <(awk '$1 == "frame" { $1 = $2 = ""; print substr($0, 3) }' "$work/pass.txt") >/dev/null; then
+if diff <(cut -d' ' -f4- "$trace") <(awk '$1 == "frame" { print substr($0, index($0, "QZ7")) }' "$work/pass.txt") >/dev/null; then
   pass "the frames keyed are the frames shown"
 else
   fail "the frames keyed are the frames shown: $(cat "$trace")"
@@ -196,7 +201,7 @@ fi
 
 # The input taken away mid-pass: listening ends, the program and the text stay.
 before=$(log_frames)
-paplay --device="$sink" --latency-msec=20 "$work/pass.wav" &
+paplay --device="$sink" "$work/pass.wav" &
 pids+=("$!")
 sleep 5
 pactl unload-module "$input_module"
@@ -207,10 +212,12 @@ else
   fail "an input taken away ends listening and the program goes on"
 fi
 sleep 1
-if [[ "$(log_frames)" == "$before" ]]; then
-  pass "the text stays as it was"
+# What was heard before is decided and may be added; nothing already there goes.
+after=$(log_frames)
+if [[ "${after:0:${#before}}" == "$before" ]]; then
+  pass "the text so far stays"
 else
-  fail "the text stays as it was"
+  fail "the text so far stays: $after"
 fi
 xwd -id "$panel" -silent | "$convert" xwd:- "$artifacts/listen-panel-unplugged.png" || true
 finish

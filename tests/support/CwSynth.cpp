@@ -10,18 +10,23 @@ namespace kirav::test {
 
 namespace {
 
-// The keying as runs of units, key down or up; `lineEnds` gets, per line of the text, the
-// index of the run after its last key-down.
+// The keying as runs of units, key down or up; per line of the text, the index of its first
+// key-down and of the run after its last one.
 struct Keying {
   std::vector<std::pair<bool, int>> runs;
-  std::vector<std::size_t> lineEnds;
+  std::vector<std::size_t> lineStarts, lineEnds;
 };
 
 Keying KeyingOfText(const std::string& text) {
   Keying k;
   bool inCharacterRun = false;
+  bool lineOpen = false;
   for (char c : text) {
-    if (c == '\n') k.lineEnds.push_back(k.runs.empty() ? 0 : k.runs.size() - 1);
+    if (c == '\n') {
+      if (!lineOpen) k.lineStarts.push_back(k.runs.size());
+      k.lineEnds.push_back(k.runs.empty() ? 0 : k.runs.size() - 1);
+      lineOpen = false;
+    }
     if (c == ' ' || c == '\n') {
       if (!k.runs.empty()) k.runs.back().second += c == ' ' ? 6 : 19;
       inCharacterRun = false;
@@ -30,13 +35,15 @@ Keying KeyingOfText(const std::string& text) {
     const std::string_view pattern = audio::MorsePattern(c);
     if (pattern.empty()) continue;
     if (inCharacterRun) k.runs.back().second += 2;
+    if (!lineOpen) k.lineStarts.push_back(k.runs.size());
+    lineOpen = true;
     for (char e : pattern) {
       k.runs.emplace_back(true, e == '-' ? 3 : 1);
       k.runs.emplace_back(false, 1);
     }
     inCharacterRun = true;
   }
-  if (!text.empty() && text.back() != '\n') k.lineEnds.push_back(k.runs.empty() ? 0 : k.runs.size() - 1);
+  if (lineOpen) k.lineEnds.push_back(k.runs.size() - 1);
   return k;
 }
 
@@ -58,12 +65,12 @@ std::vector<double> RunStarts(const CwSignal& s, const Keying& k) {
 
 }  // namespace
 
-std::vector<double> LineEndSeconds(const CwSignal& s) {
+std::vector<LineSpan> LineSpans(const CwSignal& s) {
   const Keying k = KeyingOfText(s.text);
   const std::vector<double> starts = RunStarts(s, k);
-  std::vector<double> ends;
-  for (std::size_t run : k.lineEnds) ends.push_back(starts[run]);
-  return ends;
+  std::vector<LineSpan> spans;
+  for (std::size_t i = 0; i < k.lineEnds.size(); ++i) spans.push_back({starts[k.lineStarts[i]], starts[k.lineEnds[i]]});
+  return spans;
 }
 
 std::vector<float> SynthesizeCw(const CwSignal& s) {

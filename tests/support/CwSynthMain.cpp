@@ -1,8 +1,9 @@
 // kirav_cw_synth: a synthesized pass for the listening run, as a WAV file.
 // Usage: kirav_cw_synth OUT.wav [SEED]
 // Writes chatter and two frames of mode 8 (30 WPM, 800 Hz, 20 dB in 500 Hz, 44.1 kHz, 16-bit
-// mono) and prints, per frame, where its last keyed element ends (seconds) and its text:
-//   frame 31.420 QZ7KTRKIRAV 08 ...
+// mono) and prints, per frame, where its first keyed element starts and its last one ends
+// (seconds) and its text:
+//   frame 3.120 31.420 QZ7KTRKIRAV 08 ...   (where its keying starts and ends)
 #include <sndfile.h>
 
 #include <cstdio>
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
   sf_close(file);
   if (!whole) return 1;
   // Lines of the text: chatter, frame, chatter, frame, chatter.
-  const std::vector<double> ends = kirav::test::LineEndSeconds(signal);
-  for (std::size_t i = 0; i < frames.size(); ++i) std::printf("frame %.3f %s\n", ends[1 + 2 * i], frames[i].c_str());
+  const std::vector<kirav::test::LineSpan> spans = kirav::test::LineSpans(signal);
+  for (std::size_t i = 0; i < frames.size(); ++i)
+    std::printf("frame %.3f %.3f %s\n", spans[1 + 2 * i].start, spans[1 + 2 * i].end, frames[i].c_str());
   std::printf("length %.3f\n", static_cast<double>(samples.size()) / signal.sampleRate);
   return 0;
 }

@@ -165,6 +165,7 @@ LiveReading LiveListener::Reading() const {
     reading = reading_;
   }
   reading.dropped = ring_.Dropped();
+  reading.arrived = ring_.Written() + reading.dropped;
   return reading;
 }
 

@@ -33,6 +33,7 @@ struct LiveReading {
   double toneHz = 0;             // the tone the decoder locked on, 0 before it found one
   double wpm = 0;                // 0 before the speed is known
   std::optional<double> snrDb;   // in 500 Hz, once measured
+  std::uint64_t arrived = 0;     // samples fed, dropped ones included
   std::uint64_t heard = 0;       // samples decoded
   std::uint64_t dropped = 0;     // samples lost to a full buffer
   double sampleRate = 0;

@@ -19,6 +19,8 @@ class SampleRing {
   std::size_t Read(float* samples, std::size_t count);
 
   std::size_t Capacity() const { return buffer_.size(); }
+  // Samples stored since it was made.
+  std::uint64_t Written() const { return written_.load(std::memory_order_acquire); }
   // Samples dropped because the buffer was full, since it was made.
   std::uint64_t Dropped() const { return dropped_.load(std::memory_order_relaxed); }
 
