@@ -49,8 +49,9 @@ ListenPanel::ListenPanel(ListenPanelOptions options, QWidget* parent)
   spectrum_ = new SpectrumStrip(audio::LiveListener::kSpectrumTopHz, this);
   spectrum_->setObjectName(QStringLiteral("ListenSpectrum"));
   spectrum_->setFixedHeight(60);
-  spectrum_->setToolTip(QStringLiteral("The receiver's audio, 0 to %1 Hz; the red line marks the tone decoded")
-                            .arg(audio::LiveListener::kSpectrumTopHz));
+  spectrum_->setToolTip(
+      QStringLiteral("The receiver's audio, 0 to %1 Hz; the red line marks the tone decoded")
+          .arg(audio::LiveListener::kSpectrumTopHz));
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("ListenReadout"));
   status_ = new QLabel(this);
@@ -91,7 +92,8 @@ void ListenPanel::RefreshInputs() {
   if (IsListening()) return;
   // The input shown stays; else the one remembered, else the system's default.
   const QString shown = inputs_->currentData().toString();
-  const QString remembered = QSettings(options_.settingsFile, QSettings::IniFormat).value(kInputKey).toString();
+  const QString remembered =
+      QSettings(options_.settingsFile, QSettings::IniFormat).value(kInputKey).toString();
   devices_ = options_.inputs->Devices();
   inputs_->clear();
   int chosen = -1, rank = 0;
@@ -139,7 +141,8 @@ void ListenPanel::Start() {
   }
   const double rate = stream->SampleRate();
   if (!(rate >= audio::kLowestSampleRate && rate <= audio::kHighestSampleRate)) {
-    SetStatus(QStringLiteral("Cannot listen to %1: it delivers %2 Hz; the decoder takes 8000 to 192000 Hz.")
+    SetStatus(QStringLiteral(
+                  "Cannot listen to %1: it delivers %2 Hz; the decoder takes 8000 to 192000 Hz.")
                   .arg(name)
                   .arg(rate));
     return;
@@ -170,7 +173,8 @@ void ListenPanel::Stop() {
 void ListenPanel::InputEnded(const QString& reason) {
   if (!IsListening()) return;
   Finish();
-  SetStatus(QStringLiteral("%1: %2. Decoding stopped; the text so far stays.").arg(listeningTo_, reason));
+  SetStatus(
+      QStringLiteral("%1: %2. Decoding stopped; the text so far stays.").arg(listeningTo_, reason));
 }
 
 // Closes the input, has the listener decide what it heard, and appends that.
@@ -201,17 +205,20 @@ void ListenPanel::Poll() {
   ShowReading();
 }
 
-audio::LiveReading ListenPanel::Reading() const { return listener_ ? listener_->Reading() : audio::LiveReading{}; }
+audio::LiveReading ListenPanel::Reading() const {
+  return listener_ ? listener_->Reading() : audio::LiveReading{};
+}
 
 void ListenPanel::ShowReading() {
   const audio::LiveReading r = Reading();
   level_->setValue(std::clamp(static_cast<int>(std::lround(r.levelDb)), -60, 0));
   spectrum_->SetMark(r.toneHz);
   const QString none = QStringLiteral("–");
-  readout_->setText(QStringLiteral("Tone %1   Speed %2   S/N %3")
-                        .arg(r.toneHz > 0 ? QStringLiteral("%1 Hz").arg(std::lround(r.toneHz)) : none,
-                             r.wpm > 0 ? QStringLiteral("%1 WPM").arg(r.wpm, 0, 'f', 1) : none,
-                             r.snrDb ? QStringLiteral("%1 dB").arg(*r.snrDb, 0, 'f', 1) : none));
+  readout_->setText(
+      QStringLiteral("Tone %1   Speed %2   S/N %3")
+          .arg(r.toneHz > 0 ? QStringLiteral("%1 Hz").arg(std::lround(r.toneHz)) : none,
+               r.wpm > 0 ? QStringLiteral("%1 WPM").arg(r.wpm, 0, 'f', 1) : none,
+               r.snrDb ? QStringLiteral("%1 dB").arg(*r.snrDb, 0, 'f', 1) : none));
   if (!listener_) return;
   QString status = listeningText_;
   if (r.arrived != lastArrived_) {
@@ -236,8 +243,9 @@ void ListenPanel::Trace(const audio::DecodedLine& line, double arrivedSeconds) {
   QFile file(traceFile_);
   if (!file.open(QIODevice::Append | QIODevice::Text)) return;
   const double now = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-  file.write(QByteArray::number(now, 'f', 3) + ' ' + QByteArray::number(arrivedSeconds, 'f', 3) + ' ' +
-             QByteArray::number(line.seconds, 'f', 3) + ' ' + QByteArray::fromStdString(line.text) + '\n');
+  file.write(QByteArray::number(now, 'f', 3) + ' ' + QByteArray::number(arrivedSeconds, 'f', 3) +
+             ' ' + QByteArray::number(line.seconds, 'f', 3) + ' ' +
+             QByteArray::fromStdString(line.text) + '\n');
 }
 
 }  // namespace kirav

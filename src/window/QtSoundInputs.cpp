@@ -15,11 +15,16 @@ namespace {
 
 QString ErrorText(QAudio::Error error) {
   switch (error) {
-    case QAudio::OpenError: return QStringLiteral("the input could not be opened");
-    case QAudio::IOError: return QStringLiteral("the input stopped delivering (unplugged or taken away)");
-    case QAudio::UnderrunError: return QStringLiteral("the input ran dry");
-    case QAudio::FatalError: return QStringLiteral("the input failed and is no longer there");
-    default: return QStringLiteral("the input stopped");
+    case QAudio::OpenError:
+      return QStringLiteral("the input could not be opened");
+    case QAudio::IOError:
+      return QStringLiteral("the input stopped delivering (unplugged or taken away)");
+    case QAudio::UnderrunError:
+      return QStringLiteral("the input ran dry");
+    case QAudio::FatalError:
+      return QStringLiteral("the input failed and is no longer there");
+    default:
+      return QStringLiteral("the input stopped");
   }
 }
 
@@ -41,7 +46,8 @@ class Recorder : public QObject {
     }
     connect(io_, &QIODevice::readyRead, this, [this] { Take(); });
     connect(source_, &QAudioSource::stateChanged, this, [this, ended](QAudio::State state) {
-      if (state == QAudio::StoppedState && source_->error() != QAudio::NoError) ended(ErrorText(source_->error()));
+      if (state == QAudio::StoppedState && source_->error() != QAudio::NoError)
+        ended(ErrorText(source_->error()));
     });
     return true;
   }
@@ -79,14 +85,17 @@ class Recorder : public QObject {
 class QtSoundStream : public SoundStream {
  public:
   QtSoundStream(const QAudioDevice& device, const QAudioFormat& format, SoundSink sink)
-      : id_(device.id()), ended_(sink.ended), recorder_(new Recorder(device, format, std::move(sink))) {
+      : id_(device.id()),
+        ended_(sink.ended),
+        recorder_(new Recorder(device, format, std::move(sink))) {
     thread_.setObjectName(QStringLiteral("sound input"));
     recorder_->moveToThread(&thread_);
     thread_.start(QThread::TimeCriticalPriority);
   }
 
   ~QtSoundStream() override {
-    QMetaObject::invokeMethod(recorder_, [this] { recorder_->Finish(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        recorder_, [this] { recorder_->Finish(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
     delete recorder_;
@@ -107,7 +116,8 @@ class QtSoundStream : public SoundStream {
           },
           Qt::QueuedConnection);
     };
-    QMetaObject::invokeMethod(recorder_, [&] { ok = recorder_->Start(ended, error); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        recorder_, [&] { ok = recorder_->Start(ended, error); }, Qt::BlockingQueuedConnection);
     // An input taken away may not fail the stream (the sound server moves it to another
     // input) nor be announced: its absence from the list is looked for too.
     auto stillThere = [this, ended] {
@@ -148,8 +158,8 @@ class QtSoundInputs : public SoundInputs {
   std::unique_ptr<SoundStream> Open(const QString& id, SoundSink sink, QString& error) override {
     for (const QAudioDevice& d : QMediaDevices::audioInputs()) {
       if (QString::fromUtf8(d.id()) != id) continue;
-      const std::optional<QAudioFormat> format =
-          ChooseInputFormat(d.preferredFormat(), d.minimumSampleRate(), d.maximumSampleRate(), error);
+      const std::optional<QAudioFormat> format = ChooseInputFormat(
+          d.preferredFormat(), d.minimumSampleRate(), d.maximumSampleRate(), error);
       if (!format) return nullptr;
       auto stream = std::make_unique<QtSoundStream>(d, *format, std::move(sink));
       if (!stream->Start(error)) return nullptr;

@@ -13,8 +13,11 @@ constexpr float kFloorDb = -100, kTopDb = -20;
 
 // Dark blue for the floor, through green, to yellow at the top.
 QRgb Colour(float db) {
-  const float t = std::isfinite(db) ? std::clamp((db - kFloorDb) / (kTopDb - kFloorDb), 0.0f, 1.0f) : 0.0f;
-  const auto channel = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+  const float t =
+      std::isfinite(db) ? std::clamp((db - kFloorDb) / (kTopDb - kFloorDb), 0.0f, 1.0f) : 0.0f;
+  const auto channel = [](float v) {
+    return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+  };
   return qRgb(channel(2 * t - 1), channel(t < 0.5f ? 2 * t : 1.0f), channel(0.4f - t));
 }
 
@@ -38,7 +41,8 @@ void SpectrumStrip::AddRows(const std::vector<std::vector<float>>& rows) {
     if (static_cast<int>(row.size()) != width) continue;
     // Older rows move down by one.
     for (int y = kRows - 1; y > 0; --y)
-      std::memcpy(image_.scanLine(y), image_.constScanLine(y - 1), static_cast<std::size_t>(image_.bytesPerLine()));
+      std::memcpy(image_.scanLine(y), image_.constScanLine(y - 1),
+                  static_cast<std::size_t>(image_.bytesPerLine()));
     auto* line = reinterpret_cast<QRgb*>(image_.scanLine(0));
     for (int x = 0; x < width; ++x) line[x] = Colour(row[static_cast<std::size_t>(x)]);
   }

@@ -43,7 +43,8 @@ std::vector<DecodedLine> RecordingFrames(const std::vector<float>& samples, doub
   return frames;
 }
 
-std::vector<DecodedLine> ListenedLines(LiveListener& listener, const std::vector<float>& samples, std::size_t chunk) {
+std::vector<DecodedLine> ListenedLines(LiveListener& listener, const std::vector<float>& samples,
+                                       std::size_t chunk) {
   for (std::size_t i = 0; i < samples.size(); i += chunk) {
     const std::size_t n = std::min(chunk, samples.size() - i);
     // A buffer as long as the signal: nothing is dropped however the threads run.
@@ -103,10 +104,12 @@ TEST(LiveListener, ReadsToneSpeedAndSignalToNoiseAndDrawsTheToneInTheSpectrum) {
   const std::vector<SpectrumRow> rows = listener.TakeSpectrumRows();
   ASSERT_FALSE(rows.empty());
   std::size_t toneColumnWins = 0;
-  const auto toneColumn = static_cast<std::size_t>(1000 / LiveListener::kSpectrumTopHz * LiveListener::kSpectrumColumns);
+  const auto toneColumn = static_cast<std::size_t>(1000 / LiveListener::kSpectrumTopHz *
+                                                   LiveListener::kSpectrumColumns);
   for (const SpectrumRow& row : rows) {
     ASSERT_EQ(row.size(), LiveListener::kSpectrumColumns);
-    const auto peak = static_cast<std::size_t>(std::max_element(row.begin(), row.end()) - row.begin());
+    const auto peak =
+        static_cast<std::size_t>(std::max_element(row.begin(), row.end()) - row.begin());
     if (peak + 1 >= toneColumn && peak <= toneColumn + 1) ++toneColumnWins;
   }
   EXPECT_GT(toneColumnWins, rows.size() / 4);
@@ -152,9 +155,10 @@ TEST(LiveListener, HearsNoBeaconInSilenceAStuckInputOrJunk) {
     const char* name;
     float value;
   };
-  for (const Input& input : {Input{"silence", 0.0f}, Input{"stuck at +0.7", 0.7f}, Input{"stuck at full scale", 1.0f},
-                             Input{"not a number", std::numeric_limits<float>::quiet_NaN()},
-                             Input{"infinite", std::numeric_limits<float>::infinity()}}) {
+  for (const Input& input :
+       {Input{"silence", 0.0f}, Input{"stuck at +0.7", 0.7f}, Input{"stuck at full scale", 1.0f},
+        Input{"not a number", std::numeric_limits<float>::quiet_NaN()},
+        Input{"infinite", std::numeric_limits<float>::infinity()}}) {
     LiveListener listener(8000, 61);
     const std::vector<float> samples(minute, input.value);
     const std::vector<DecodedLine> lines = ListenedLines(listener, samples, 800);

@@ -69,7 +69,8 @@ std::vector<LineSpan> LineSpans(const CwSignal& s) {
   const Keying k = KeyingOfText(s.text);
   const std::vector<double> starts = RunStarts(s, k);
   std::vector<LineSpan> spans;
-  for (std::size_t i = 0; i < k.lineEnds.size(); ++i) spans.push_back({starts[k.lineStarts[i]], starts[k.lineEnds[i]]});
+  for (std::size_t i = 0; i < k.lineEnds.size(); ++i)
+    spans.push_back({starts[k.lineStarts[i]], starts[k.lineEnds[i]]});
   return spans;
 }
 
@@ -80,7 +81,8 @@ std::vector<float> SynthesizeCw(const CwSignal& s) {
   double totalUnits = 0;
   for (auto r : k.runs) totalUnits += r.second;
   const double keyedSeconds = totalUnits * 1.2 / s.wpm * (1 + s.speedDrift / 2);
-  const auto total = static_cast<std::size_t>((s.leadSeconds + keyedSeconds + s.tailSeconds) * rate);
+  const auto total =
+      static_cast<std::size_t>((s.leadSeconds + keyedSeconds + s.tailSeconds) * rate);
   std::vector<float> key(total, 0.0f);
   for (std::size_t r = 0; r < k.runs.size(); ++r) {
     if (!k.runs[r].first) continue;

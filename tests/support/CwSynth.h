@@ -14,14 +14,14 @@ struct CwSignal {
   double wpm = 20;
   double toneHz = 800;
   double sampleRate = 8000;
-  double snrDb = 100;          // key-down tone power over noise power in 500 Hz
+  double snrDb = 100;  // key-down tone power over noise power in 500 Hz
   bool noise = true;
-  double fadeDepthDb = 0;      // slow fading: the tone sinks by this much at its deepest
+  double fadeDepthDb = 0;  // slow fading: the tone sinks by this much at its deepest
   double fadePeriodSeconds = 20;
-  double toneDriftHz = 0;      // over the whole signal
-  double speedDrift = 0;       // relative change of the unit over the whole signal
-  double amplitude = 0.25;     // of the key-down tone
-  double leadSeconds = 2;      // silence (noise) before and after the keying
+  double toneDriftHz = 0;   // over the whole signal
+  double speedDrift = 0;    // relative change of the unit over the whole signal
+  double amplitude = 0.25;  // of the key-down tone
+  double leadSeconds = 2;   // silence (noise) before and after the keying
   double tailSeconds = 2;
   std::uint32_t seed = 1;
 };

@@ -42,14 +42,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kirav_cw_synth: %s: %s\n", argv[1], sf_strerror(nullptr));
     return 1;
   }
-  const bool whole = sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size())) ==
-                     static_cast<sf_count_t>(samples.size());
+  const bool whole =
+      sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size())) ==
+      static_cast<sf_count_t>(samples.size());
   sf_close(file);
   if (!whole) return 1;
   // Lines of the text: chatter, frame, chatter, frame, chatter.
   const std::vector<kirav::test::LineSpan> spans = kirav::test::LineSpans(signal);
   for (std::size_t i = 0; i < frames.size(); ++i)
-    std::printf("frame %.3f %.3f %s\n", spans[1 + 2 * i].start, spans[1 + 2 * i].end, frames[i].c_str());
+    std::printf("frame %.3f %.3f %s\n", spans[1 + 2 * i].start, spans[1 + 2 * i].end,
+                frames[i].c_str());
   std::printf("length %.3f\n", static_cast<double>(samples.size()) / signal.sampleRate);
   return 0;
 }

@@ -12,15 +12,17 @@ namespace kirav::test {
 
 struct FakeSoundState {
   std::vector<SoundDevice> devices;
-  double rate = 8000;      // what an opened input says it delivers
-  QString openError;       // when set, opening fails with it
-  QString openedId;        // of the input opened last
+  double rate = 8000;  // what an opened input says it delivers
+  QString openError;   // when set, opening fails with it
+  QString openedId;    // of the input opened last
   bool open = false;
-  SoundSink sink;          // of the open input
+  SoundSink sink;  // of the open input
 
   // Delivers samples[from, to) in blocks of `chunk`, as the input's thread would.
-  void Deliver(const std::vector<float>& samples, std::size_t from, std::size_t to, std::size_t chunk) const {
-    for (std::size_t i = from; i < to && open; i += chunk) sink.samples(samples.data() + i, std::min(chunk, to - i));
+  void Deliver(const std::vector<float>& samples, std::size_t from, std::size_t to,
+               std::size_t chunk) const {
+    for (std::size_t i = from; i < to && open; i += chunk)
+      sink.samples(samples.data() + i, std::min(chunk, to - i));
   }
   // The input ends by itself, as when it is unplugged (the sink may go while it is told).
   void End(const QString& reason) const {

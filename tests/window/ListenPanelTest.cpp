@@ -9,8 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTextCursor>
 #include <QTest>
+#include <QTextCursor>
 #include <random>
 
 #include "CwSynth.h"
@@ -55,7 +55,8 @@ const Pass& ThePass() {
     p.samples = test::SynthesizeCw(signal);
     p.firstFrameEnd = test::LineSpans(signal)[1].end;
     std::vector<audio::DecodedLine> lines;
-    audio::BeaconAudioDecoder decoder(signal.sampleRate, {}, [&](const audio::DecodedLine& l) { lines.push_back(l); });
+    audio::BeaconAudioDecoder decoder(signal.sampleRate, {},
+                                      [&](const audio::DecodedLine& l) { lines.push_back(l); });
     decoder.Push(p.samples.data(), p.samples.size());
     decoder.Finish();
     p.recorded = audio::LinesText(lines);
@@ -116,7 +117,9 @@ TEST_F(ListenPanelTest, TheTextArrivesAsTheRecordingGivesItAndTheOperatorsEditSt
   const auto firstEnd = static_cast<std::size_t>((pass.firstFrameEnd + 1.5) * 8000);
   Deliver(panel, 0, firstEnd, 331);
   ASSERT_TRUE(WaitUntil([&] { return Window().records().FrameCount() == 1; }, 10000))
-      << Text() << "\n" << panel.Status()->text().toStdString() << "\n" << pass.recorded;
+      << Text() << "\n"
+      << panel.Status()->text().toStdString() << "\n"
+      << pass.recorded;
   EXPECT_EQ(Window().HScroll1()->value(), Window().HScroll1()->maximum());
   QTextCursor top(Window().Text8()->document());
   top.insertText(QStringLiteral("AOS 12:04\n"));
@@ -167,9 +170,15 @@ TEST_F(ListenPanelTest, InputsThatCannotBeListenedToLeaveEverythingAsItWas) {
   };
   const std::vector<Case> cases = {
       {"no input at all", {}, 8000, {}, "No sound input found."},
-      {"a format it cannot open", {{"rx", "Receiver", true}}, 8000, "the input takes 200000 to 384000 Hz only",
+      {"a format it cannot open",
+       {{"rx", "Receiver", true}},
+       8000,
+       "the input takes 200000 to 384000 Hz only",
        "Cannot listen to Receiver: the input takes 200000 to 384000 Hz only."},
-      {"a rate the decoder does not take", {{"rx", "Receiver", true}}, 4000, {},
+      {"a rate the decoder does not take",
+       {{"rx", "Receiver", true}},
+       4000,
+       {},
        "Cannot listen to Receiver: it delivers 4000 Hz; the decoder takes 8000 to 192000 Hz."},
   };
   for (const Case& c : cases) {
@@ -197,7 +206,8 @@ TEST_F(ListenPanelTest, SaysWhenTheInputIsSilentOrDeliversNothing) {
       << panel.Status()->text().toStdString();
   const std::vector<float> hum(8000, 0.3f);
   state->Deliver(hum, 0, hum.size(), 400);
-  EXPECT_TRUE(WaitUntil([&] { return panel.Status()->text() == "Nothing arrives from Receiver."; }, 5000))
+  EXPECT_TRUE(
+      WaitUntil([&] { return panel.Status()->text() == "Nothing arrives from Receiver."; }, 5000))
       << panel.Status()->text().toStdString();
   EXPECT_TRUE(panel.IsListening());
   EXPECT_TRUE(Text().empty());
@@ -217,8 +227,9 @@ TEST(ListenPanel, SaysHowMuchAudioAFullBufferLost) {
   const std::vector<float> block(16000, 0.0f);
   state->Deliver(block, 0, block.size(), block.size());
   panel.Poll();
-  EXPECT_NE(panel.Status()->text().toStdString().find("The decoder fell behind: 1.9 s of audio lost."),
-            std::string::npos)
+  EXPECT_NE(
+      panel.Status()->text().toStdString().find("The decoder fell behind: 1.9 s of audio lost."),
+      std::string::npos)
       << panel.Status()->text().toStdString();
 }
 

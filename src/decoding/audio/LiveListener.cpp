@@ -30,7 +30,9 @@ class LiveListener::Spectrum {
     history_.assign(size_, 0.0f);
     window_.resize(size_);
     for (std::size_t i = 0; i < size_; ++i)
-      window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(size_)));
+      window_[i] =
+          static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) /
+                                                  static_cast<double>(size_)));
     std::lock_guard lock(FftwPlannerMutex());
     in_ = fftwf_alloc_real(size_);
     out_ = fftwf_alloc_complex(size_ / 2 + 1);

@@ -29,13 +29,13 @@ namespace kirav::audio {
 using SpectrumRow = std::vector<float>;
 
 struct LiveReading {
-  double levelDb = -120;         // RMS of the latest 50 ms, dB full scale
-  double toneHz = 0;             // the tone the decoder locked on, 0 before it found one
-  double wpm = 0;                // 0 before the speed is known
-  std::optional<double> snrDb;   // in 500 Hz, once measured
-  std::uint64_t arrived = 0;     // samples fed, dropped ones included
-  std::uint64_t heard = 0;       // samples decoded
-  std::uint64_t dropped = 0;     // samples lost to a full buffer
+  double levelDb = -120;        // RMS of the latest 50 ms, dB full scale
+  double toneHz = 0;            // the tone the decoder locked on, 0 before it found one
+  double wpm = 0;               // 0 before the speed is known
+  std::optional<double> snrDb;  // in 500 Hz, once measured
+  std::uint64_t arrived = 0;    // samples fed, dropped ones included
+  std::uint64_t heard = 0;      // samples decoded
+  std::uint64_t dropped = 0;    // samples lost to a full buffer
   double sampleRate = 0;
 };
 
@@ -46,7 +46,8 @@ class LiveListener {
   static constexpr double kSpectrumRowSeconds = 0.05;
 
   // `sampleRate` 8000 to 192000 Hz; the buffer holds `bufferSeconds` of samples.
-  explicit LiveListener(double sampleRate, double bufferSeconds = 10, DecoderOptions options = LiveOptions());
+  explicit LiveListener(double sampleRate, double bufferSeconds = 10,
+                        DecoderOptions options = LiveOptions());
   ~LiveListener();
   LiveListener(const LiveListener&) = delete;
   LiveListener& operator=(const LiveListener&) = delete;
