@@ -120,8 +120,8 @@ class Form1 : public QMainWindow {
   // Text arriving from a followed file or a sound input: appended at the end of the box (the
   // operator's cursor stays where it is) and the newest record shown.
   void AppendArrivingText(const std::string& bytes);
-  // Whether text arriving from a followed file or a sound input is broken at headers (BreakLinesAtHeaders)
-  // before it goes into the box; it then goes in by whole lines.
+  // Whether text arriving from a followed file or a sound input is broken at headers
+  // (BreakLinesAtHeaders) before it goes into the box; it then goes in by whole lines.
   void SetBreakArrivingLines(bool on) { breakArrivingLines_ = on; }
 
   // Writes the decode log now, if edits wait for it, and waits until it is on the disk.

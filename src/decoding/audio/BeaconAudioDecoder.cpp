@@ -851,8 +851,10 @@ class BeaconAudioDecoder::Impl {
           ++heard;
         const std::int64_t earliest =
             heard < characters
-                ? frameStart_ + static_cast<std::int64_t>((heardUnits + 4.0 * static_cast<double>(characters - heard) + 10) *
-                                                          frameUnit_)
+                ? frameStart_ +
+                      static_cast<std::int64_t>(
+                          (heardUnits + 4.0 * static_cast<double>(characters - heard) + 10) *
+                          frameUnit_)
                 : endTick;
         nextAttempt_ = std::max(Available() + static_cast<std::int64_t>(tickRate_ / 20), earliest);
         return false;
