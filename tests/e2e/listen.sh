@@ -25,40 +25,9 @@ title="KIRAV CW Telemetry Decoder"
 convert=/usr/bin/convert
 sink=kirav_listen
 
-work=$(mktemp -d /tmp/kirav-listen.XXXXXX)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do
-    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 2' INT TERM
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "listen: ok: $*"; }
-fail() { failed=$((failed + 1)); echo "listen: FAIL: $*" >&2; }
-finish() {
-  echo "listen: $passed passed, $failed failed"
-  ((failed == 0))
-  exit $?
-}
-need() { "$@" || { fail "cannot go on: $*"; finish; }; }
-wait_for() {
-  local tenths=$1 i
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+name=listen
+# shellcheck source=tests/e2e/common.sh
+source "$(dirname "$0")/common.sh"
 
 for tool in Xvfb xdotool xwd "$convert" pulseaudio pactl paplay; do
   command -v "$tool" >/dev/null || { fail "missing tool $tool"; finish; }
