@@ -444,7 +444,8 @@ TEST_F(Form1Test, MenusAndExit) {
   EXPECT_EQ(entries, (QStringList{"File", "Edit", "Info"}));
   QStringList items;
   for (QAction* action : w.findChild<QMenu*>("MnuFile")->actions()) items << action->text();
-  EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Save CSV...", "Follow...", "Stop following", "Exit"}));
+  EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Save CSV...", "Follow...",
+                                "Stop following", "Listen...", "Exit"}));
 
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
