@@ -62,10 +62,14 @@ section="$work/section.md"
   echo '```'
 } >"$section"
 
+# The sections before this one and after it stay as they are.
+: >"$work/tail.md"
 if [[ -f "$out" ]] && grep -q '^## Audio decoder' "$out"; then
   sed -n '/^## Audio decoder/q;p' "$out" >"$work/head.md"
+  awk 'mine && /^## / { rest = 1 } /^## Audio decoder/ { mine = 1 } rest' "$out" >"$work/tail.md"
+  [[ -s "$work/tail.md" ]] && sed -i '1i\\' "$work/tail.md"
 else
   { [[ -f "$out" ]] && cat "$out"; echo; } >"$work/head.md"
 fi
-cat "$work/head.md" "$section" >"$out"
+cat "$work/head.md" "$section" "$work/tail.md" >"$out"
 echo "== wrote the audio section of $out"

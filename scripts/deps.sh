@@ -11,15 +11,16 @@ set -euo pipefail
 
 # Qt Charts' CMake package needs Qt OpenGL's, which qt6-base-dev only recommends.
 build_pkgs=(g++ cmake make pkg-config libgl-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev
-            libsndfile1-dev libfftw3-dev fonts-dejavu-core fonts-liberation)
+            qt6-multimedia-dev libsndfile1-dev libfftw3-dev fonts-dejavu-core fonts-liberation)
 bench_pkgs=(libbenchmark-dev)
 package_pkgs=(dpkg-dev file)
 # The suites (GoogleTest), the install check (desktop-file-validate), the end-to-end run in a
 # private X server (Xvfb, xdotool, xclip, xwd, ImageMagick) and the fuzzers (Clang with its
-# libFuzzer and sanitizer runtimes, following the default Clang).
+# libFuzzer and sanitizer runtimes, following the default Clang), and the listening run's
+# private sound server (pulseaudio, with paplay and pactl from pulseaudio-utils).
 test_pkgs=(libgtest-dev libgmock-dev "${bench_pkgs[@]}" desktop-file-utils
            xvfb xauth xdotool xclip x11-apps imagemagick clang libclang-rt-dev
-           ebook2cw sox libsox-fmt-all multimon-ng)
+           ebook2cw sox libsox-fmt-all multimon-ng pulseaudio pulseaudio-utils)
 
 case "${1:-build}" in
   build|run) wanted=("${build_pkgs[@]}") ;;

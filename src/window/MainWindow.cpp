@@ -31,6 +31,7 @@
 #include "files/WindowCapture.h"
 #include "window/AppIcon.h"
 #include "window/Fonts.h"
+#include "window/ListenPanel.h"
 #include "window/QtChartView.h"
 #include "window/RecordBrowser.h"
 #include "window/RecordingOpener.h"
@@ -88,6 +89,7 @@ MainWindowOptions WithDefaults(MainWindowOptions options) {
   if (!options.dialogs.showError) options.dialogs.showError = system.showError;
   if (!options.plots.channel) options.plots.channel = DescribeChannel;
   if (!options.plots.three) options.plots.three = DescribeThreeChannels;
+  if (!options.soundInputs) options.soundInputs = SystemSoundInputs;
   return options;
 }
 
@@ -126,6 +128,8 @@ MainWindow::MainWindow(MainWindowOptions options)
 }
 
 MainWindow::~MainWindow() {
+  // What the listener still decides goes into the box while it is whole.
+  if (listenPanel_ != nullptr) listenPanel_->Stop();
   // The rows go before the controls do; no late change of the text may start a pass.
   disconnect(beaconText_->document(), nullptr, this, nullptr);
   disconnect(beaconText_, nullptr, this, nullptr);
@@ -246,6 +250,9 @@ void MainWindow::BuildMenus() {
   stopFollowingAction_->setObjectName(QStringLiteral("MenuFileStopFollowing"));
   stopFollowingAction_->setEnabled(false);
   connect(stopFollowingAction_, &QAction::triggered, this, &MainWindow::StopFollowing);
+  QAction* listen = file->addAction(QStringLiteral("Listen..."));
+  listen->setObjectName(QStringLiteral("MenuFileListen"));
+  connect(listen, &QAction::triggered, this, &MainWindow::OpenListenPanel);
   QAction* exit = file->addAction(QStringLiteral("Exit"));
   exit->setObjectName(QStringLiteral("MenuFileExit"));
   connect(exit, &QAction::triggered, this, &MainWindow::ExitProgram);
@@ -454,15 +461,34 @@ void MainWindow::PollFollowedFile() {
           DecodeFileBytes(QByteArray::fromStdString(ArrivingText(step.text))));
       captureStatus_->setText(QStringLiteral("Following %1").arg(path));
       break;
-    case FollowStep::Kind::kAppended: {
-      QTextCursor end(beaconText_->document());
-      end.movePosition(QTextCursor::End);
-      end.insertText(QString::fromUtf8(ArrivingText(step.text)));
-      break;
-    }
+    case FollowStep::Kind::kAppended:
+      AppendArrivingText(step.text);
+      return;
   }
   // The newest record shows.
   recordScroll_->setValue(recordScroll_->maximum());
+}
+
+void MainWindow::AppendArrivingText(const std::string& bytes) {
+  QTextCursor end(beaconText_->document());
+  end.movePosition(QTextCursor::End);
+  end.insertText(QString::fromUtf8(ArrivingText(bytes)));
+  recordScroll_->setValue(recordScroll_->maximum());
+}
+
+void MainWindow::OpenListenPanel() {
+  if (listenPanel_ == nullptr) {
+    ListenPanelOptions panel;
+    panel.inputs = options_.soundInputs();
+    panel.settingsFile = QDir(options_.userConfigFolder).filePath(QStringLiteral("listen.ini"));
+    panel.appendText = [this](const std::string& text) { AppendArrivingText(text); };
+    listenPanel_ = new ListenPanel(std::move(panel), this);
+  } else {
+    listenPanel_->RefreshInputs();
+  }
+  listenPanel_->show();
+  listenPanel_->raise();
+  listenPanel_->activateWindow();
 }
 
 // Said once in the status line when the number changes, not at every pass; taken away when

@@ -61,7 +61,9 @@ class QScrollBar;
 namespace kirav {
 
 class CaptureSurface;
+class ListenPanel;
 class RecordBrowser;
+class SoundInputs;
 
 // The plots the window draws; the defaults are DescribeChannel and DescribeThreeChannels.
 struct PlotFunctions {
@@ -81,6 +83,8 @@ struct MainWindowOptions {
   KeySource* keys = nullptr;  // not owned
   FileDialogs dialogs;
   PlotFunctions plots;
+  // The sound inputs File > "Listen..." offers; the system's (SystemSoundInputs) by default.
+  std::function<std::unique_ptr<SoundInputs>()> soundInputs;
 };
 
 class MainWindow : public QMainWindow {
@@ -111,8 +115,14 @@ class MainWindow : public QMainWindow {
   bool IsFollowing() const { return follower_ != nullptr; }
   // Reads what the followed file gained (the follow timer does this by itself).
   void PollFollowedFile();
-  // Whether text arriving from a followed file is broken at headers (BreakLinesAtHeaders)
-  // before it goes into the box; it then goes in by whole lines.
+  // "Listen...": opens the listening panel (made the first time).
+  void OpenListenPanel();
+  ListenPanel* listenPanel() const { return listenPanel_; }
+  // Text arriving from a followed file or a sound input: appended at the end of the box (the
+  // operator's cursor stays where it is) and the newest record shown.
+  void AppendArrivingText(const std::string& bytes);
+  // Whether text arriving from a followed file or a sound input is broken at headers
+  // (BreakLinesAtHeaders) before it goes into the box; it then goes in by whole lines.
   void SetBreakArrivingLines(bool on) { breakArrivingLines_ = on; }
 
   // Writes the decode log now, if edits wait for it, and waits until it is on the disk.
@@ -182,6 +192,7 @@ class MainWindow : public QMainWindow {
   std::string arrivingTail_;
   QAction* followAction_ = nullptr;
   QAction* stopFollowingAction_ = nullptr;
+  ListenPanel* listenPanel_ = nullptr;
   FilePlaces places_;
   QString imagePath_;
   std::unique_ptr<SystemKeySource> systemKeys_;

@@ -19,44 +19,9 @@ sample="$repo/samples/beacon-sample.txt"
 title="KIRAV CW Telemetry Decoder"
 convert=/usr/bin/convert
 
-work=$(mktemp -d /tmp/kirav-e2e.XXXXXX)
-pids=()
-cleanup() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do
-    # Give each a moment, then take it down for good.
-    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 2' INT TERM
-
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "e2e: ok: $*"; }
-fail() { failed=$((failed + 1)); echo "e2e: FAIL: $*" >&2; }
-finish() {
-  echo "e2e: $passed passed, $failed failed"
-  ((failed == 0))
-  exit $?
-}
-# A step the rest cannot do without.
-need() { "$@" || { fail "cannot go on"; finish; }; }
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-  local tenths=$1 i
-  shift
-  for ((i = 0; i < tenths; i++)); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  return 1
-}
+name=e2e
+# shellcheck source=tests/e2e/common.sh
+source "$(dirname "$0")/common.sh"
 
 for tool in Xvfb xdotool xclip xwd "$convert" od cmp; do
   command -v "$tool" >/dev/null || { fail "missing tool $tool"; finish; }

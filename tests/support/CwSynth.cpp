@@ -8,46 +8,87 @@
 
 namespace kirav::test {
 
-std::vector<float> SynthesizeCw(const CwSignal& s) {
-  // The keying as runs of units: key down or up.
+namespace {
+
+// The keying as runs of units, key down or up; per line of the text, the index of its first
+// key-down and of the run after its last one.
+struct Keying {
   std::vector<std::pair<bool, int>> runs;
+  std::vector<std::size_t> lineStarts, lineEnds;
+};
+
+Keying KeyingOfText(const std::string& text) {
+  Keying k;
   bool inCharacterRun = false;
-  for (char c : s.text) {
+  bool lineOpen = false;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!lineOpen) k.lineStarts.push_back(k.runs.size());
+      k.lineEnds.push_back(k.runs.empty() ? 0 : k.runs.size() - 1);
+      lineOpen = false;
+    }
     if (c == ' ' || c == '\n') {
-      if (!runs.empty()) runs.back().second += c == ' ' ? 6 : 19;
+      if (!k.runs.empty()) k.runs.back().second += c == ' ' ? 6 : 19;
       inCharacterRun = false;
       continue;
     }
     const std::string_view pattern = audio::MorsePattern(c);
     if (pattern.empty()) continue;
-    if (inCharacterRun) runs.back().second += 2;
+    if (inCharacterRun) k.runs.back().second += 2;
+    if (!lineOpen) k.lineStarts.push_back(k.runs.size());
+    lineOpen = true;
     for (char e : pattern) {
-      runs.emplace_back(true, e == '-' ? 3 : 1);
-      runs.emplace_back(false, 1);
+      k.runs.emplace_back(true, e == '-' ? 3 : 1);
+      k.runs.emplace_back(false, 1);
     }
     inCharacterRun = true;
   }
+  if (lineOpen) k.lineEnds.push_back(k.runs.size() - 1);
+  return k;
+}
+
+// Where each run starts, in seconds, with the unit changing linearly over the keying; the
+// last entry is where the keying ends.
+std::vector<double> RunStarts(const CwSignal& s, const Keying& k) {
   double totalUnits = 0;
-  for (auto r : runs) totalUnits += r.second;
-  const double rate = s.sampleRate;
+  for (auto r : k.runs) totalUnits += r.second;
   const double unit0 = 1.2 / s.wpm;
-  const double keyedSeconds = totalUnits * unit0 * (1 + s.speedDrift / 2);
+  std::vector<double> starts{s.leadSeconds};
+  double units = 0;
+  for (auto [down, length] : k.runs) {
+    const double unit = unit0 * (1 + s.speedDrift * units / std::max(1.0, totalUnits));
+    starts.push_back(starts.back() + length * unit);
+    units += length;
+  }
+  return starts;
+}
+
+}  // namespace
+
+std::vector<LineSpan> LineSpans(const CwSignal& s) {
+  const Keying k = KeyingOfText(s.text);
+  const std::vector<double> starts = RunStarts(s, k);
+  std::vector<LineSpan> spans;
+  for (std::size_t i = 0; i < k.lineEnds.size(); ++i)
+    spans.push_back({starts[k.lineStarts[i]], starts[k.lineEnds[i]]});
+  return spans;
+}
+
+std::vector<float> SynthesizeCw(const CwSignal& s) {
+  const Keying k = KeyingOfText(s.text);
+  const std::vector<double> starts = RunStarts(s, k);
+  const double rate = s.sampleRate;
+  double totalUnits = 0;
+  for (auto r : k.runs) totalUnits += r.second;
+  const double keyedSeconds = totalUnits * 1.2 / s.wpm * (1 + s.speedDrift / 2);
   const auto total =
       static_cast<std::size_t>((s.leadSeconds + keyedSeconds + s.tailSeconds) * rate);
   std::vector<float> key(total, 0.0f);
-  // Key positions with the unit changing linearly over the keying.
-  double t = s.leadSeconds;
-  double units = 0;
-  for (auto [down, length] : runs) {
-    const double unit = unit0 * (1 + s.speedDrift * units / std::max(1.0, totalUnits));
-    const double end = t + length * unit;
-    if (down) {
-      const auto a = static_cast<std::size_t>(t * rate),
-                 b = std::min(total, static_cast<std::size_t>(end * rate));
-      std::fill(key.begin() + static_cast<long>(a), key.begin() + static_cast<long>(b), 1.0f);
-    }
-    t = end;
-    units += length;
+  for (std::size_t r = 0; r < k.runs.size(); ++r) {
+    if (!k.runs[r].first) continue;
+    const auto a = static_cast<std::size_t>(starts[r] * rate);
+    const auto b = std::min(total, static_cast<std::size_t>(starts[r + 1] * rate));
+    std::fill(key.begin() + static_cast<long>(a), key.begin() + static_cast<long>(b), 1.0f);
   }
   // Edges of 5 ms: a moving average of the key.
   const auto ramp = std::max<std::size_t>(1, static_cast<std::size_t>(0.005 * rate));

@@ -28,6 +28,13 @@ struct CwSignal {
 
 std::vector<float> SynthesizeCw(const CwSignal& signal);
 
+// Per line of the signal's text: where its first keyed element starts and its last one ends,
+// in seconds.
+struct LineSpan {
+  double start = 0, end = 0;
+};
+std::vector<LineSpan> LineSpans(const CwSignal& signal);
+
 // Adds `other` to `samples` (the longer length wins).
 void MixInto(std::vector<float>& samples, const std::vector<float>& other);
 

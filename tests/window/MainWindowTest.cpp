@@ -439,7 +439,7 @@ TEST_F(MainWindowTest, MenusAndExit) {
   QStringList items;
   for (QAction* action : w.findChild<QMenu*>("MnuFile")->actions()) items << action->text();
   EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Save CSV...", "Follow...",
-                                "Stop following", "Exit"}));
+                                "Stop following", "Listen...", "Exit"}));
 
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

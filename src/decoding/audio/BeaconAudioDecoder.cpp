@@ -6,10 +6,12 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <numbers>
 #include <string_view>
 #include <utility>
 
+#include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/MorseCode.h"
 
 namespace kirav::audio {
@@ -31,6 +33,10 @@ constexpr double kDoubtNats = 10.0;        // a character decided by less is uns
 constexpr double kJitterPenalty = 1.0;     // nats for a quarter unit of timing slip
 constexpr std::size_t kBeamWidth = 160;
 constexpr double kRescanSeconds = 60;
+// From the keyed level over the noise floor the decoder measures to a signal-to-noise ratio in
+// 500 Hz (the floor is a low quantile of the noise energy, a tick's bandwidth is not 500 Hz):
+// measured on synthesized signals of known ratio, within a dB from 6 to 20 dB.
+constexpr double kSnrOffsetDb = 2.8;
 
 // Field groups after the mode, per mode.
 std::vector<int> GroupsOfMode(char mode) {
@@ -125,6 +131,11 @@ double KeyedLlr(double y, double a, double v) {
 
 }  // namespace
 
+std::mutex& FftwPlannerMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 class BeaconAudioDecoder::Impl {
  public:
   Impl(double sampleRate, DecoderOptions options, LineSink sink)
@@ -137,6 +148,7 @@ class BeaconAudioDecoder::Impl {
     } else {
       fftSize_ = 256;
       while (rate_ / fftSize_ > 6) fftSize_ *= 2;
+      std::lock_guard lock(FftwPlannerMutex());
       fftIn_ = fftwf_alloc_real(static_cast<std::size_t>(fftSize_));
       fftOut_ = fftwf_alloc_complex(static_cast<std::size_t>(fftSize_ / 2 + 1));
       plan_ = fftwf_plan_dft_r2c_1d(fftSize_, fftIn_, fftOut_, FFTW_ESTIMATE);
@@ -154,6 +166,7 @@ class BeaconAudioDecoder::Impl {
   }
 
   ~Impl() {
+    std::lock_guard lock(FftwPlannerMutex());
     if (plan_ != nullptr) fftwf_destroy_plan(plan_);
     if (fftIn_ != nullptr) fftwf_free(fftIn_);
     if (fftOut_ != nullptr) fftwf_free(fftOut_);
@@ -180,7 +193,11 @@ class BeaconAudioDecoder::Impl {
         SearchTone();
       }
       // The mixer takes the samples a few seconds late, when the tone search has heard them.
-      if (delayCount_ < delay_.size()) {
+      // Listening live, it catches up once a tone is found and then mixes as they come.
+      if (options_.live && tone_ > 0) {
+        FlushDelay();
+        Mix(x);
+      } else if (delayCount_ < delay_.size()) {
         delay_[(delayHead_ + delayCount_++) % delay_.size()] = static_cast<float>(x);
       } else {
         const double out = delay_[delayHead_];
@@ -193,15 +210,23 @@ class BeaconAudioDecoder::Impl {
   }
 
   void Finish() {
-    while (delayCount_ > 0) {
-      Mix(delay_[delayHead_]);
-      delayHead_ = (delayHead_ + 1) % delay_.size();
-      --delayCount_;
-    }
+    FlushDelay();
     Process(true);
   }
 
   double tone() const { return tone_; }
+
+  double wpm() const {
+    const double unit = locked_ ? frameUnit_ : unitTicks_;
+    return unit > 0 ? 1.2 * tickRate_ / unit : 0.0;
+  }
+
+  // level_ is the keyed tone's amplitude per tick, noise_ twice the 20 % quantile of the
+  // noise's energy per tick.
+  std::optional<double> snrDb() const {
+    if (!levelKnown_ || noise_ <= 0 || level_ <= 0) return std::nullopt;
+    return 10 * std::log10(level_ * level_ / noise_) + kSnrOffsetDb;
+  }
 
  private:
   // ---------------------------------------------------------------- front end
@@ -210,6 +235,14 @@ class BeaconAudioDecoder::Impl {
     tone_ = hz;
     const double w = -2 * std::numbers::pi * hz / rate_;
     step_ = Complex(std::cos(w), std::sin(w));
+  }
+
+  void FlushDelay() {
+    while (delayCount_ > 0) {
+      Mix(delay_[delayHead_]);
+      delayHead_ = (delayHead_ + 1) % delay_.size();
+      --delayCount_;
+    }
   }
 
   void SearchTone() {
@@ -829,8 +862,27 @@ class BeaconAudioDecoder::Impl {
     const std::int64_t endTick =
         frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 7 + 4 * 22) * frameUnit_);
     if (!final && endTick > Available()) {
-      // Where a frame of this mode ends on average, or two seconds on.
       const std::size_t characters = winner.allowed.size();
+      if (options_.live) {
+        // Again as soon as the frame may be complete: each character not heard yet takes four
+        // units at least (an E and the space after it); once all are heard, when what follows
+        // the best ending is.
+        const double heardUnits = static_cast<double>(Available() - frameStart_) / frameUnit_;
+        std::size_t heard = 0;
+        while (heard < characters && !winner.levels[heard + 1].empty() &&
+               winner.levels[heard + 1].front().q <= 4 * heardUnits)
+          ++heard;
+        const std::int64_t earliest =
+            heard < characters
+                ? frameStart_ +
+                      static_cast<std::int64_t>(
+                          (heardUnits + 4.0 * static_cast<double>(characters - heard) + 10) *
+                          frameUnit_)
+                : endTick;
+        nextAttempt_ = std::max(Available() + static_cast<std::int64_t>(tickRate_ / 20), earliest);
+        return false;
+      }
+      // Where a frame of this mode ends on average, or two seconds on.
       const double typical = header_.units + 14.3 * static_cast<double>(characters) + 4.0 * 10;
       nextAttempt_ = std::max(Available() + static_cast<std::int64_t>(2 * tickRate_),
                               frameStart_ + static_cast<std::int64_t>(typical * frameUnit_));
@@ -987,7 +1039,9 @@ class BeaconAudioDecoder::Impl {
         locked_ = true;
         frameStart_ = match->start;
         frameUnit_ = match->unit;
-        nextAttempt_ = frameStart_ + static_cast<std::int64_t>((header_.units + 500) * frameUnit_);
+        // Listening live, the first try comes when the shortest frame may be complete.
+        const int firstTry = options_.live ? header_.units + 26 * 4 + 10 : header_.units + 500;
+        nextAttempt_ = frameStart_ + static_cast<std::int64_t>(firstTry * frameUnit_);
         scanPos_ = next;
         continue;
       }
@@ -1066,6 +1120,8 @@ BeaconAudioDecoder::~BeaconAudioDecoder() = default;
 void BeaconAudioDecoder::Push(const float* samples, std::size_t count) { impl_->Push(samples, count); }
 void BeaconAudioDecoder::Finish() { impl_->Finish(); }
 double BeaconAudioDecoder::ToneHz() const { return impl_->tone(); }
+double BeaconAudioDecoder::Wpm() const { return impl_->wpm(); }
+std::optional<double> BeaconAudioDecoder::SnrDb() const { return impl_->snrDb(); }
 
 std::string LineText(const DecodedLine& line) {
   std::string out = line.text;

@@ -21,6 +21,10 @@ namespace kirav::audio {
 struct DecoderOptions {
   std::optional<double> toneHz;  // the beacon's tone when the operator knows it
   std::optional<double> wpm;     // the keying speed in words per minute when known
+  // Listening to a sound input: each frame is decided as soon as it may have been heard
+  // whole (not once the longest frame could be), and the tone search runs ahead of the
+  // mixer only until it has found a tone.
+  bool live = false;
 };
 
 // One line of decoded text. A frame line has the header, the mode and the fields, with a
@@ -51,6 +55,11 @@ class BeaconAudioDecoder {
 
   // The tone the decoder listens to, 0 before it found one.
   double ToneHz() const;
+  // The keying speed it reads now in words per minute (the frame's while it decides one),
+  // 0 before it has one.
+  double Wpm() const;
+  // The keyed tone over the noise in a 500 Hz bandwidth, in dB, once it has measured both.
+  std::optional<double> SnrDb() const;
 
  private:
   class Impl;

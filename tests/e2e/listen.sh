@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# End-to-end listening: the real program listens to a private sound server while a
+# synthesized pass plays into it, as an operator would during a pass.
+# Usage: tests/e2e/listen.sh BIN_DIR TESTS_DIR [ARTIFACT_DIR]
+#   BIN_DIR holds kirav and kirav-decode, TESTS_DIR kirav_cw_synth.
+# Starts Xvfb and a private PulseAudio server (own runtime folder, no autospawn, a null sink
+# and, as the default input, a source remapped from its monitor), opens File > Listen... with the keyboard and starts
+# listening to the default input (nothing is remembered in the fresh configuration folder),
+# plays the pass with paplay, and checks that the frames arrive in the text box (the decode
+# log) equal to what kirav-decode recovers from the same audio as a recording. Prints each
+# frame's delay from the end of its last keyed character to the record in the box (the
+# window's KIRAV_LISTEN_TRACE) and the program's CPU use while listening; then takes the
+# input away in the middle of a second pass: the program stays, the text stays.
+# Leaves listen-panel.png and listen-figures.txt in ARTIFACT_DIR. Every wait is bounded;
+# every process it starts is ended by its id.
+# shellcheck disable=SC2317,SC2153
+set -uo pipefail
+
+bin_dir=$(cd "${1:?usage: $0 BIN_DIR TESTS_DIR [ARTIFACT_DIR]}" && pwd)
+tests_dir=$(cd "${2:?usage: $0 BIN_DIR TESTS_DIR [ARTIFACT_DIR]}" && pwd)
+artifacts=${3:-$PWD/e2e-artifacts}
+mkdir -p "$artifacts"
+artifacts=$(cd "$artifacts" && pwd)
+title="KIRAV CW Telemetry Decoder"
+convert=/usr/bin/convert
+sink=kirav_listen
+
+name=listen
+# shellcheck source=tests/e2e/common.sh
+source "$(dirname "$0")/common.sh"
+
+for tool in Xvfb xdotool xwd "$convert" pulseaudio pactl paplay; do
+  command -v "$tool" >/dev/null || { fail "missing tool $tool"; finish; }
+done
+
+# Everything the sound server and the program keep goes under the work folder.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+export PULSE_RUNTIME_PATH="$work/runtime/pulse" PULSE_SERVER="unix:$work/runtime/pulse/native"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$PULSE_RUNTIME_PATH"
+chmod 700 "$XDG_RUNTIME_DIR" "$PULSE_RUNTIME_PATH"
+printf 'autospawn = no\n' >"$work/client.conf"
+export PULSE_CLIENTCONFIG="$work/client.conf"
+
+# -n: none of the system's start-up script; the modules come from the command line.
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
+  --load="module-native-protocol-unix socket=$work/runtime/pulse/native auth-anonymous=1" \
+  --load="module-null-sink sink_name=$sink" --log-target=stderr >"$work/pulse.log" 2>&1 &
+pids+=("$!")
+need wait_for 100 pactl info
+# Qt lists no monitor of an output as an input: a source remapped from the sink's monitor
+# stands for the receiver's audio, as an operator sets it up for a receiver program.
+input_module=$(pactl load-module module-remap-source master="$sink.monitor" source_name="$sink.input" \
+  source_properties=device.description=Receiver)
+need test -n "$input_module"
+need pactl set-default-source "$sink.input"
+pactl set-default-sink "$sink"
+echo "listen: private sound server at $PULSE_SERVER"
+
+need "$tests_dir/kirav_cw_synth" "$work/pass.wav" 3 >"$work/pass.txt"
+length=$(awk '$1 == "length" { print $2 }' "$work/pass.txt")
+mapfile -t frame_starts < <(awk '$1 == "frame" { print $2 }' "$work/pass.txt")
+mapfile -t frame_ends < <(awk '$1 == "frame" { print $3 }' "$work/pass.txt")
+# The frames as the recording path recovers them from the same audio.
+"$bin_dir/kirav-decode" --audio "$work/pass.wav" --text | grep '^QZ7KTRKIRAV' >"$work/recorded.txt"
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+pids+=("$!")
+need wait_for 100 grep -q '^[0-9][0-9]*$' "$work/display"
+DISPLAY=":$(head -n 1 "$work/display")"
+export DISPLAY
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+
+prog="$work/program"
+mkdir -p "$prog"
+cp "$bin_dir/kirav" "$prog/"
+trace="$work/trace.txt"
+(cd "$work" && exec env LANG=C.UTF-8 KIRAV_LISTEN_TRACE="$trace" "$prog/kirav") >"$work/kirav.log" 2>&1 &
+kirav_pid=$!
+pids+=("$kirav_pid")
+if ! wait_for 150 xdotool search --onlyvisible --name "$title"; then
+  fail "the window opens"
+  cat "$work/kirav.log" >&2
+  finish
+fi
+win=$(xdotool search --onlyvisible --name "$title" | head -n 1)
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$win")"
+menu=$((HEIGHT - 574))
+
+# File > Listen...: the fifth entry that can be chosen (Stop following is greyed out).
+panel=""
+open_panel() {
+  xdotool mousemove --window "$win" 15 $((menu / 2)) click 1
+  sleep 0.5
+  xdotool key Down Down Down Down Down Return
+  wait_for 30 xdotool search --onlyvisible --name '^Listen$' || return 1
+  panel=$(xdotool search --onlyvisible --name '^Listen$' | head -n 1)
+}
+for _ in 1 2 3; do
+  open_panel && break
+  xdotool key Escape Escape
+done
+[[ -n "$panel" ]] || { fail "File > Listen... opens the panel"; finish; }
+pass "File > Listen... opens the panel"
+
+# Start has the focus: Return starts listening to the default input, the receiver's audio.
+xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus "$panel"
+sleep 0.3
+xdotool key --window "$panel" Return
+listening() { pactl list short source-outputs | grep -q .; }
+if wait_for 50 listening; then
+  pass "the window listens to the sound server"
+else
+  fail "the window listens to the sound server"
+  xwd -id "$panel" -silent | "$convert" xwd:- "$artifacts/listen-panel.png"
+  cat "$work/kirav.log" >&2
+  finish
+fi
+
+ticks() { awk '{ print $14 + $15 }' "/proc/$kirav_pid/stat"; }
+hz=$(getconf CLK_TCK)
+cpu0=$(ticks)
+t0=$(date +%s.%N)
+paplay --device="$sink" "$work/pass.wav" &
+play_pid=$!
+pids+=("$play_pid")
+# The panel mid-pass, spectrum and readings showing.
+sleep 20
+xwd -id "$panel" -silent | "$convert" xwd:- "$artifacts/listen-panel.png" || fail "picture of the panel"
+for ((i = 0; i < ${length%.*} + 30; i++)); do kill -0 "$play_pid" 2>/dev/null || break; sleep 1; done
+t1=$(date +%s.%N)
+cpu1=$(ticks)
+frames_traced() { (($(wc -l <"$trace") >= ${#frame_ends[@]})); }
+wait_for 50 frames_traced
+
+# Delay of each record from the end of its frame's keying. On the audio's timeline: the audio
+# that had arrived when the record was shown, against where the frame's keying ends in it (the
+# decoder's start of the frame plus the frame's keyed length). On the clock: from the end in
+# the file as played from t0, which adds the sound server's own delay.
+figures="$artifacts/listen-figures.txt"
+: >"$figures"
+mapfile -t traced < <(cat "$trace" 2>/dev/null)
+for i in "${!frame_ends[@]}"; do
+  [[ -n "${traced[$i]:-}" ]] || continue
+  read -r shown arrived start _ <<<"${traced[$i]}"
+  awk -v n=$((i + 1)) -v shown="$shown" -v arrived="$arrived" -v start="$start" -v t0="$t0" \
+    -v keyed_start="${frame_starts[$i]}" -v keyed_end="${frame_ends[$i]}" 'BEGIN {
+      printf "frame %d: record shown %.2f s after its last keyed character on the audio timeline (%.2f s on the clock from paplay start)\n",
+        n, arrived - (start + keyed_end - keyed_start), shown - (t0 + keyed_end) }' | tee -a "$figures"
+done
+awk -v c0="$cpu0" -v c1="$cpu1" -v hz="$hz" -v t0="$t0" -v t1="$t1" \
+  'BEGIN { printf "CPU while listening: %.1f %% of one core over %.0f s\n", 100 * (c1 - c0) / hz / (t1 - t0), t1 - t0 }' |
+  tee -a "$figures"
+
+# The text box holds the frames (its decode log, written at most a quarter second on).
+log_frames() { grep -ah '^QZ7KTRKIRAV' "$prog"/kirav_*.txt 2>/dev/null | tr -d '\r'; }
+log_has_frames() { (($(log_frames | wc -l) >= ${#frame_ends[@]})); }
+wait_for 30 log_has_frames
+if diff <(log_frames) "$work/recorded.txt" >"$work/frames.diff" && [[ -s "$work/recorded.txt" ]]; then
+  pass "the frames heard live equal the recording's ($(wc -l <"$work/recorded.txt") frames)"
+else
+  fail "the frames heard live equal the recording's"
+  cat "$work/frames.diff" >&2
+fi
+if diff <(cut -d' ' -f4- "$trace") <(awk '$1 == "frame" { print substr($0, index($0, "QZ7")) }' "$work/pass.txt") >/dev/null; then
+  pass "the frames keyed are the frames shown"
+else
+  fail "the frames keyed are the frames shown: $(cat "$trace")"
+fi
+
+# The input taken away mid-pass: listening ends, the program and the text stay.
+before=$(log_frames)
+paplay --device="$sink" "$work/pass.wav" &
+pids+=("$!")
+sleep 5
+pactl unload-module "$input_module"
+ended() { ! listening; }
+if wait_for 50 ended && kill -0 "$kirav_pid" 2>/dev/null; then
+  pass "an input taken away ends listening and the program goes on"
+else
+  fail "an input taken away ends listening and the program goes on"
+fi
+sleep 1
+# What was heard before is decided and may be added; nothing already there goes.
+after=$(log_frames)
+if [[ "${after:0:${#before}}" == "$before" ]]; then
+  pass "the text so far stays"
+else
+  fail "the text so far stays: $after"
+fi
+xwd -id "$panel" -silent | "$convert" xwd:- "$artifacts/listen-panel-unplugged.png" || true
+finish

@@ -1,0 +1,237 @@
+// Listening from a sound input, with a fake input: what arrives goes into the text box as a
+// recording's decoding would give it, the operator's edits stay, and inputs that are missing,
+// odd, lost mid-pass, silent or too fast for the buffer each end in a defined state.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextCursor>
+#include <random>
+
+#include "CwSynth.h"
+#include "FakeSoundInputs.h"
+#include "RecordingChart.h"
+#include "TempDir.h"
+#include "decoding/audio/BeaconAudioDecoder.h"
+#include "window/Form1.h"
+#include "window/ListenPanel.h"
+
+namespace kirav {
+namespace {
+
+using test::FakeSoundState;
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(20);
+  }
+  return true;
+}
+
+// A pass of three frames at 8 kHz and what the recording path makes of it.
+struct Pass {
+  std::vector<float> samples;
+  std::string recorded;  // the text, as Open recording puts it in the box
+  double firstFrameEnd = 0;
+};
+
+const Pass& ThePass() {
+  static const Pass pass = [] {
+    std::mt19937 random(9);
+    test::CwSignal signal;
+    signal.text = "VVV DE QB8XR\n";
+    for (char mode : {'8', '4', '8'}) signal.text += test::RandomFrame(mode, random) + "\nVVV\n";
+    signal.wpm = 30;
+    signal.snrDb = 15;
+    Pass p;
+    p.samples = test::SynthesizeCw(signal);
+    p.firstFrameEnd = test::LineSpans(signal)[1].end;
+    std::vector<audio::DecodedLine> lines;
+    audio::BeaconAudioDecoder decoder(signal.sampleRate, {},
+                                      [&](const audio::DecodedLine& l) { lines.push_back(l); });
+    decoder.Push(p.samples.data(), p.samples.size());
+    decoder.Finish();
+    p.recorded = audio::LinesText(lines);
+    return p;
+  }();
+  return pass;
+}
+
+class ListenPanelTest : public ::testing::Test {
+ protected:
+  ListenPanelTest() {
+    state->devices = {{"mic", "Microphone", false}, {"rx", "Receiver", true}};
+    options.programFolder = QString::fromStdString(dir.path().string());
+    options.userConfigFolder = QString::fromStdString((dir.path() / "config").string());
+    options.shortDate = [] { return QStringLiteral("12/11/2024"); };
+    options.makeChart = [](QWidget*) { return std::make_unique<RecordingChart>(); };
+    options.soundInputs = [this] { return std::make_unique<test::FakeSoundInputs>(state); };
+  }
+
+  Form1& Window() {
+    if (!window) window = std::make_unique<Form1>(options);
+    return *window;
+  }
+  ListenPanel& Panel() {
+    Window().OpenListenPanel();
+    return *Window().listenPanel();
+  }
+  std::string Text() { return Window().Text8()->toPlainText().toStdString(); }
+
+  // The pass's samples [from, to) in blocks of `chunk`, faster than they play but never more
+  // than the listener's buffer holds: each five seconds once the listener has heard them.
+  void Deliver(const ListenPanel& panel, std::size_t from, std::size_t to, std::size_t chunk) {
+    const std::vector<float>& samples = ThePass().samples;
+    for (std::size_t at = from; at < to;) {
+      const std::size_t end = std::min(to, at + 5 * 8000);
+      state->Deliver(samples, at, end, chunk);
+      ASSERT_TRUE(WaitUntil([&] { return panel.Reading().heard == end; }));
+      at = end;
+    }
+  }
+
+  test::TempDir dir;
+  std::shared_ptr<FakeSoundState> state = std::make_shared<FakeSoundState>();
+  Form1Options options;
+  std::unique_ptr<Form1> window;
+};
+
+TEST_F(ListenPanelTest, TheTextArrivesAsTheRecordingGivesItAndTheOperatorsEditStays) {
+  const Pass& pass = ThePass();
+  ListenPanel& panel = Panel();
+  EXPECT_EQ(panel.Inputs()->currentText(), "Receiver");  // the default, nothing remembered yet
+  panel.Start();
+  ASSERT_TRUE(panel.IsListening()) << panel.Status()->text().toStdString();
+  EXPECT_EQ(state->openedId, "rx");
+  EXPECT_FALSE(panel.StartButton()->isEnabled());
+
+  // Odd blocks, and the operator writes above the arriving text meanwhile.
+  const auto firstEnd = static_cast<std::size_t>((pass.firstFrameEnd + 1.5) * 8000);
+  Deliver(panel, 0, firstEnd, 331);
+  ASSERT_TRUE(WaitUntil([&] { return Window().records().FrameCount() == 1; }, 10000))
+      << Text() << "\n"
+      << panel.Status()->text().toStdString() << "\n"
+      << pass.recorded;
+  EXPECT_EQ(Window().HScroll1()->value(), Window().HScroll1()->maximum());
+  QTextCursor top(Window().Text8()->document());
+  top.insertText(QStringLiteral("AOS 12:04\n"));
+  Deliver(panel, firstEnd, pass.samples.size(), 4093);
+  ASSERT_TRUE(WaitUntil([&] { return Window().records().FrameCount() == 3; }));
+  panel.Stop();
+  EXPECT_FALSE(state->open);
+  EXPECT_EQ(Text(), "AOS 12:04\n" + pass.recorded);
+  EXPECT_EQ(Window().HScroll1()->value(), Window().HScroll1()->maximum());
+  EXPECT_TRUE(panel.StartButton()->isEnabled());
+}
+
+TEST_F(ListenPanelTest, AnInputLostMidPassStopsDecodingAndKeepsTheText) {
+  const Pass& pass = ThePass();
+  ListenPanel& panel = Panel();
+  panel.Start();
+  Deliver(panel, 0, static_cast<std::size_t>((pass.firstFrameEnd + 3) * 8000), 800);
+  ASSERT_TRUE(WaitUntil([&] { return Window().records().FrameCount() == 1; }));
+  const std::string before = Text();
+  state->End(QStringLiteral("the input is no longer there"));
+  EXPECT_FALSE(panel.IsListening());
+  EXPECT_FALSE(state->open);
+  const std::string status = panel.Status()->text().toStdString();
+  EXPECT_NE(status.find("Receiver: the input is no longer there"), std::string::npos) << status;
+  EXPECT_NE(status.find("the text so far stays"), std::string::npos) << status;
+  EXPECT_EQ(Text().substr(0, before.size()), before);
+  EXPECT_EQ(Window().records().FrameCount(), 1);
+}
+
+TEST_F(ListenPanelTest, RemembersTheInputChosenInTheUsersConfigurationFolder) {
+  ListenPanel& panel = Panel();
+  panel.Inputs()->setCurrentIndex(0);
+  panel.Start();
+  panel.Stop();
+  window.reset();
+  EXPECT_EQ(Panel().Inputs()->currentText(), "Microphone");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "config" / "listen.ini"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "listen.ini"));
+}
+
+TEST_F(ListenPanelTest, InputsThatCannotBeListenedToLeaveEverythingAsItWas) {
+  struct Case {
+    const char* name;
+    std::vector<SoundDevice> devices;
+    double rate;
+    QString openError;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"no input at all", {}, 8000, {}, "No sound input found."},
+      {"a format it cannot open",
+       {{"rx", "Receiver", true}},
+       8000,
+       "the input takes 200000 to 384000 Hz only",
+       "Cannot listen to Receiver: the input takes 200000 to 384000 Hz only."},
+      {"a rate the decoder does not take",
+       {{"rx", "Receiver", true}},
+       4000,
+       {},
+       "Cannot listen to Receiver: it delivers 4000 Hz; the decoder takes 8000 to 192000 Hz."},
+  };
+  for (const Case& c : cases) {
+    state->devices = c.devices;
+    state->rate = c.rate;
+    state->openError = c.openError;
+    window.reset();
+    Window().Text8()->setPlainText(QStringLiteral("VVV\n"));
+    ListenPanel& panel = Panel();
+    panel.Start();
+    EXPECT_FALSE(panel.IsListening()) << c.name;
+    EXPECT_FALSE(state->open) << c.name;
+    EXPECT_EQ(panel.Status()->text().toStdString(), c.said) << c.name;
+    EXPECT_EQ(panel.StartButton()->isEnabled(), !c.devices.empty()) << c.name;
+    EXPECT_EQ(Text(), "VVV\n") << c.name;
+  }
+}
+
+TEST_F(ListenPanelTest, SaysWhenTheInputIsSilentOrDeliversNothing) {
+  ListenPanel& panel = Panel();
+  panel.Start();
+  const std::vector<float> silence(8000, 0.0f);
+  state->Deliver(silence, 0, silence.size(), 400);
+  EXPECT_TRUE(WaitUntil([&] { return panel.Status()->text() == "Receiver is silent."; }, 5000))
+      << panel.Status()->text().toStdString();
+  const std::vector<float> hum(8000, 0.3f);
+  state->Deliver(hum, 0, hum.size(), 400);
+  EXPECT_TRUE(
+      WaitUntil([&] { return panel.Status()->text() == "Nothing arrives from Receiver."; }, 5000))
+      << panel.Status()->text().toStdString();
+  EXPECT_TRUE(panel.IsListening());
+  EXPECT_TRUE(Text().empty());
+}
+
+TEST(ListenPanel, SaysHowMuchAudioAFullBufferLost) {
+  auto state = std::make_shared<FakeSoundState>();
+  state->devices = {{"rx", "Receiver", true}};
+  test::TempDir dir;
+  ListenPanelOptions options;
+  options.inputs = std::make_unique<test::FakeSoundInputs>(state);
+  options.settingsFile = QString::fromStdString((dir.path() / "listen.ini").string());
+  options.bufferSeconds = 0.1;
+  ListenPanel panel(std::move(options));
+  panel.Start();
+  // Two seconds at once into a tenth of a second of room.
+  const std::vector<float> block(16000, 0.0f);
+  state->Deliver(block, 0, block.size(), block.size());
+  panel.Poll();
+  EXPECT_NE(
+      panel.Status()->text().toStdString().find("The decoder fell behind: 1.9 s of audio lost."),
+      std::string::npos)
+      << panel.Status()->text().toStdString();
+}
+
+}  // namespace
+}  // namespace kirav
