@@ -16,9 +16,8 @@
 #include "CwSynth.h"
 #include "FakeSoundInputs.h"
 #include "RecordingChart.h"
-#include "TempDir.h"
+#include "WindowFixture.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
-#include "window/Form1.h"
 #include "window/ListenPanel.h"
 
 namespace kirav {
@@ -65,26 +64,19 @@ const Pass& ThePass() {
   return pass;
 }
 
-class ListenPanelTest : public ::testing::Test {
+class ListenPanelTest : public test::WindowFixture {
  protected:
   ListenPanelTest() {
     state->devices = {{"mic", "Microphone", false}, {"rx", "Receiver", true}};
-    options.programFolder = QString::fromStdString(dir.path().string());
-    options.userConfigFolder = QString::fromStdString((dir.path() / "config").string());
-    options.shortDate = [] { return QStringLiteral("12/11/2024"); };
     options.makeChart = [](QWidget*) { return std::make_unique<RecordingChart>(); };
     options.soundInputs = [this] { return std::make_unique<test::FakeSoundInputs>(state); };
   }
 
-  Form1& Window() {
-    if (!window) window = std::make_unique<Form1>(options);
-    return *window;
-  }
   ListenPanel& Panel() {
     Window().OpenListenPanel();
     return *Window().listenPanel();
   }
-  std::string Text() { return Window().Text8()->toPlainText().toStdString(); }
+  std::string Text() { return Window().beaconText()->toPlainText().toStdString(); }
 
   // The pass's samples [from, to) in blocks of `chunk`, faster than they play but never more
   // than the listener's buffer holds: each five seconds once the listener has heard them.
@@ -98,10 +90,7 @@ class ListenPanelTest : public ::testing::Test {
     }
   }
 
-  test::TempDir dir;
   std::shared_ptr<FakeSoundState> state = std::make_shared<FakeSoundState>();
-  Form1Options options;
-  std::unique_ptr<Form1> window;
 };
 
 TEST_F(ListenPanelTest, TheTextArrivesAsTheRecordingGivesItAndTheOperatorsEditStays) {
@@ -120,15 +109,15 @@ TEST_F(ListenPanelTest, TheTextArrivesAsTheRecordingGivesItAndTheOperatorsEditSt
       << Text() << "\n"
       << panel.Status()->text().toStdString() << "\n"
       << pass.recorded;
-  EXPECT_EQ(Window().HScroll1()->value(), Window().HScroll1()->maximum());
-  QTextCursor top(Window().Text8()->document());
+  EXPECT_EQ(Window().recordScroll()->value(), Window().recordScroll()->maximum());
+  QTextCursor top(Window().beaconText()->document());
   top.insertText(QStringLiteral("AOS 12:04\n"));
   Deliver(panel, firstEnd, pass.samples.size(), 4093);
   ASSERT_TRUE(WaitUntil([&] { return Window().records().FrameCount() == 3; }));
   panel.Stop();
   EXPECT_FALSE(state->open);
   EXPECT_EQ(Text(), "AOS 12:04\n" + pass.recorded);
-  EXPECT_EQ(Window().HScroll1()->value(), Window().HScroll1()->maximum());
+  EXPECT_EQ(Window().recordScroll()->value(), Window().recordScroll()->maximum());
   EXPECT_TRUE(panel.StartButton()->isEnabled());
 }
 
@@ -156,7 +145,7 @@ TEST_F(ListenPanelTest, RemembersTheInputChosenInTheUsersConfigurationFolder) {
   panel.Stop();
   window.reset();
   EXPECT_EQ(Panel().Inputs()->currentText(), "Microphone");
-  EXPECT_TRUE(std::filesystem::exists(dir.path() / "config" / "listen.ini"));
+  EXPECT_TRUE(std::filesystem::exists(userDir.path() / "config" / "listen.ini"));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "listen.ini"));
 }
 
@@ -186,7 +175,7 @@ TEST_F(ListenPanelTest, InputsThatCannotBeListenedToLeaveEverythingAsItWas) {
     state->rate = c.rate;
     state->openError = c.openError;
     window.reset();
-    Window().Text8()->setPlainText(QStringLiteral("VVV\n"));
+    Window().beaconText()->setPlainText(QStringLiteral("VVV\n"));
     ListenPanel& panel = Panel();
     panel.Start();
     EXPECT_FALSE(panel.IsListening()) << c.name;

@@ -857,10 +857,11 @@ class BeaconAudioDecoder::Impl {
       return true;
     }
     const int endQ = winner.levels.back()[static_cast<std::size_t>(winner.bestEnd)].q;
-    // Decided once a word space and a long group past the best ending have been heard: the
-    // endings are weighed against what follows them, and that must be there.
+    // Decided once ten units past the best ending have been heard: what follows an ending
+    // weighs in its score. A longer wait gains little at the lowest levels and would hold a
+    // frame back from an operator listening live, who must see what a recording gives.
     const std::int64_t endTick =
-        frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 7 + 4 * 22) * frameUnit_);
+        frameStart_ + static_cast<std::int64_t>((endQ / 4.0 + 10) * frameUnit_);
     if (!final && endTick > Available()) {
       const std::size_t characters = winner.allowed.size();
       if (options_.live) {
