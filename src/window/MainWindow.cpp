@@ -548,7 +548,10 @@ void MainWindow::ShowPassResult(const DecodeResult& result) {
   keyState_->IsNewlyDown(Key::kShift);
   keyState_->IsNewlyDown(Key::kRightButton);
   ShowRecord(browser_->Position());
+  PassPlot plot{decoder_.RecordsRevision(), channelButton(18)->text(), Kind()};
+  if (plot == passPlot_) return;
   Draw(options_.plots.channel(Source(), 18, Kind()));
+  passPlot_ = std::move(plot);
 }
 
 void MainWindow::SelectChannel(ChannelIndex index) {
@@ -575,6 +578,7 @@ PlotKind MainWindow::Kind() const {
 }
 
 void MainWindow::Draw(const std::optional<PlotDescription>& plot) {
+  passPlot_.reset();
   if (plot) chart_->Draw(*plot);
 }
 
