@@ -8,14 +8,21 @@
 // everything and pastes over a text of the same size (other values in every frame, so the
 // chart changes). Prints one line of figures, in milliseconds unless named otherwise:
 //   frames=N into=empty type=bars pastes=R median_ms=.. min_ms=.. max_ms=.. handler_ms=..
-//   peak_kb=.. forced=0
+//   document_ms=..
+//   first_peak_kb=.. peak_kb=.. forced=0
 // handler_ms is the median time until the key event returns (document, decoder, record,
-// plot); the rest is the layout and paint. peak_kb is the process's peak resident memory.
+// plot); the rest is the layout and paint. first_peak_kb is the process's peak resident
+// memory after the first paste, peak_kb after the last: each paste over a text adds the text
+// it replaced to the box's undo history. document_ms is the median time Qt's text document
+// alone takes to take in the same text (a QTextDocument of its own, no window, no decoding):
+// what no paste into the box can go below.
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -62,6 +69,19 @@ Settings ReadArguments(int argc, char** argv) {
   return settings;
 }
 
+// Median milliseconds of `text` inserted into an empty QTextDocument, three times.
+double DocumentMs(const QString& text) {
+  std::vector<double> times;
+  for (int i = 0; i < 3; ++i) {
+    QTextDocument document;
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor(&document).insertText(text);
+    times.push_back(kirav::bench::Milliseconds(clock.nsecsElapsed()));
+  }
+  return kirav::bench::Percentile(times, 0.5);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,6 +104,7 @@ int main(int argc, char** argv) {
   std::vector<double> totals;
   std::vector<double> handlers;
   int forced = 0;
+  long firstPeakKb = 0;
   QElapsedTimer clock;
   for (int paste = 0; paste < settings.pastes + 1; ++paste) {
     const QString& text = texts[paste % 2];
@@ -106,15 +127,19 @@ int main(int argc, char** argv) {
                    int{window.records().FrameCount()}, settings.frames);
       return 1;
     }
-    if (paste == 0) continue;  // the first paste is not measured
+    if (paste == 0) {  // the first paste is not measured
+      firstPeakKb = PeakResidentKb();
+      continue;
+    }
     totals.push_back(Milliseconds(total));
     handlers.push_back(Milliseconds(handled));
   }
+  const double documentMs = DocumentMs(texts[0]);
   std::printf(
       "frames=%d into=%s type=%s pastes=%d median_ms=%.1f min_ms=%.1f max_ms=%.1f "
-      "handler_ms=%.1f peak_kb=%ld forced=%d\n",
+      "handler_ms=%.1f document_ms=%.1f first_peak_kb=%ld peak_kb=%ld forced=%d\n",
       settings.frames, settings.intoEmpty ? "empty" : "text", settings.bars ? "bars" : "lines",
       settings.pastes, Percentile(totals, 0.5), Percentile(totals, 0.0), Percentile(totals, 1.0),
-      Percentile(handlers, 0.5), PeakResidentKb(), forced);
+      Percentile(handlers, 0.5), documentMs, firstPeakKb, PeakResidentKb(), forced);
   return 0;
 }
