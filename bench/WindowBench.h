@@ -13,14 +13,37 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "window/MainWindow.h"
 
 namespace kirav::bench {
+
+[[noreturn]] inline void Usage(const char* usage) {
+  std::fputs(usage, stderr);
+  std::exit(2);
+}
+
+// Hands each "--name value" pair of the command line to `take`, which tells whether it knew
+// the name and took the value; the program ends with the usage where it did not.
+template <typename Take>
+void ReadPairs(int argc, char** argv, const char* usage, Take&& take) {
+  for (int i = 1; i < argc; i += 2) {
+    if (i + 1 >= argc || !take(std::string_view(argv[i]), std::string(argv[i + 1]))) Usage(usage);
+  }
+}
+
+// The chart's kind from "--type bars|lines": false for another word.
+inline bool ReadChartType(const std::string& value, bool& bars) {
+  if (value != "bars" && value != "lines") return false;
+  bars = value == "bars";
+  return true;
+}
 
 // Peak resident memory of this process in kB (VmHWM), 0 when unknown.
 inline long PeakResidentKb() {

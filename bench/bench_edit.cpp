@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BeaconText.h"
@@ -36,37 +37,31 @@ struct Settings {
   QString picture;
 };
 
-[[noreturn]] void Usage() {
-  std::fputs(
-      "usage: bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W] "
-      "[--picture OUT.png]\n",
-      stderr);
-  std::exit(2);
-}
+constexpr const char* kUsage =
+    "usage: bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W] "
+    "[--picture OUT.png]\n";
 
 Settings ReadArguments(int argc, char** argv) {
   Settings settings;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) Usage();
-    const std::string value = argv[++i];
+  kirav::bench::ReadPairs(argc, argv, kUsage, [&](std::string_view name, const std::string& value) {
+    const int number = std::atoi(value.c_str());
     if (name == "--frames") {
-      settings.frames = std::atoi(value.c_str());
-    } else if (name == "--type" && (value == "bars" || value == "lines")) {
-      settings.bars = value == "bars";
+      settings.frames = number;
+    } else if (name == "--type") {
+      return kirav::bench::ReadChartType(value, settings.bars);
     } else if (name == "--edits") {
-      settings.edits = std::atoi(value.c_str());
+      settings.edits = number;
     } else if (name == "--warmup") {
-      settings.warmup = std::atoi(value.c_str());
+      settings.warmup = number;
     } else if (name == "--picture") {
       settings.picture = QString::fromLocal8Bit(value.c_str());
     } else {
-      Usage();
+      return false;
     }
-  }
-  if (settings.frames < 0 || settings.frames > 32767 || settings.edits < 1 || settings.warmup < 0) {
-    Usage();
-  }
+    return true;
+  });
+  if (settings.frames < 0 || settings.frames > 32767 || settings.edits < 1 || settings.warmup < 0)
+    kirav::bench::Usage(kUsage);
   return settings;
 }
 

@@ -28,6 +28,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BeaconText.h"
@@ -42,35 +43,29 @@ struct Settings {
   int idleSeconds = 3;
 };
 
-[[noreturn]] void Usage() {
-  std::fputs(
-      "usage: bench_follow [--frames N] [--type bars|lines] [--lines R] [--idle-seconds S]\n",
-      stderr);
-  std::exit(2);
-}
+constexpr const char* kUsage =
+    "usage: bench_follow [--frames N] [--type bars|lines] [--lines R] [--idle-seconds S]\n";
 
 Settings ReadArguments(int argc, char** argv) {
   Settings settings;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) Usage();
-    const std::string value = argv[++i];
+  kirav::bench::ReadPairs(argc, argv, kUsage, [&](std::string_view name, const std::string& value) {
+    const int number = std::atoi(value.c_str());
     if (name == "--frames") {
-      settings.frames = std::atoi(value.c_str());
-    } else if (name == "--type" && (value == "bars" || value == "lines")) {
-      settings.bars = value == "bars";
+      settings.frames = number;
+    } else if (name == "--type") {
+      return kirav::bench::ReadChartType(value, settings.bars);
     } else if (name == "--lines") {
-      settings.lines = std::atoi(value.c_str());
+      settings.lines = number;
     } else if (name == "--idle-seconds") {
-      settings.idleSeconds = std::atoi(value.c_str());
+      settings.idleSeconds = number;
     } else {
-      Usage();
+      return false;
     }
-  }
+    return true;
+  });
   if (settings.frames < 1 || settings.frames + settings.lines > 32767 || settings.lines < 1 ||
-      settings.idleSeconds < 1) {
-    Usage();
-  }
+      settings.idleSeconds < 1)
+    kirav::bench::Usage(kUsage);
   return settings;
 }
 

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BeaconText.h"
@@ -40,32 +41,28 @@ struct Settings {
   int pastes = 7;
 };
 
-[[noreturn]] void Usage() {
-  std::fputs(
-      "usage: bench_paste [--frames N] [--into empty|text] [--type bars|lines] [--pastes R]\n",
-      stderr);
-  std::exit(2);
-}
+constexpr const char* kUsage =
+    "usage: bench_paste [--frames N] [--into empty|text] [--type bars|lines] [--pastes R]\n";
 
 Settings ReadArguments(int argc, char** argv) {
   Settings settings;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) Usage();
-    const std::string value = argv[++i];
+  kirav::bench::ReadPairs(argc, argv, kUsage, [&](std::string_view name, const std::string& value) {
+    const int number = std::atoi(value.c_str());
     if (name == "--frames") {
-      settings.frames = std::atoi(value.c_str());
+      settings.frames = number;
     } else if (name == "--into" && (value == "empty" || value == "text")) {
       settings.intoEmpty = value == "empty";
-    } else if (name == "--type" && (value == "bars" || value == "lines")) {
-      settings.bars = value == "bars";
+    } else if (name == "--type") {
+      return kirav::bench::ReadChartType(value, settings.bars);
     } else if (name == "--pastes") {
-      settings.pastes = std::atoi(value.c_str());
+      settings.pastes = number;
     } else {
-      Usage();
+      return false;
     }
-  }
-  if (settings.frames < 1 || settings.frames > 32767 || settings.pastes < 1) Usage();
+    return true;
+  });
+  if (settings.frames < 1 || settings.frames > 32767 || settings.pastes < 1)
+    kirav::bench::Usage(kUsage);
   return settings;
 }
 

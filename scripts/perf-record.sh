@@ -93,33 +93,24 @@ for round in $(seq 1 "$rounds"); do
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# A figure of one edit measurement: field $3 of the round with the middle median.
-pick() {
-  local frames=$1 type=$2 field=$3
-  grep " frames=$frames type=$type " "$work/edit.txt" |
-    sed -n 's/.*median_ms=\([0-9.]*\).*/\1 &/p' | sort -n |
-    awk -v n="$rounds" 'NR == int((n + 1) / 2)' |
-    sed -n "s/.* $field=\([0-9.]*\).*/\1/p" | awk '{ printf "%.2f", $1 }'
-}
-# A figure of the paste or follow runs ($1: paste.txt or follow.txt) whose lines hold the
-# selector $2: field $3 of the round with the middle median.
+# A figure of the runs in $work/$1 (edit.txt, paste.txt or follow.txt) whose lines hold the
+# selector $2: field $3 of the round with the middle median, printed with format $4.
 pick_in() {
-  local file=$1 selector=$2 field=$3
+  local file=$1 selector=$2 field=$3 format=${4:-%.1f}
   grep " $selector " "$work/$file" |
     sed -n 's/.*median_ms=\([0-9.]*\).*/\1 &/p' | sort -n |
     awk -v n="$rounds" 'NR == int((n + 1) / 2)' |
-    sed -n "s/.* $field=\([0-9.]*\).*/\1/p" | awk '{ printf "%.1f", $1 }'
+    sed -n "s/.* $field=\([0-9.]*\).*/\1/p" | awk -v f="$format" '{ printf f, $1 }'
 }
-# The highest peak memory in MB of the paste or follow runs with the selector (field $3,
+# The highest peak memory in MB of the runs in $work/$1 with the selector $2 (field $3,
 # peak_kb unless named).
 peak_in() {
   grep " $2 " "$work/$1" | sed -n "s/.* ${3:-peak_kb}=\([0-9]*\).*/\1/p" |
     sort -n | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'
 }
-peak_mb() {
-  grep " frames=$1 type=$2 " "$work/edit.txt" | sed -n 's/.*peak_kb=\([0-9]*\).*/\1/p' |
-    sort -n | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'
-}
+# Field $3 of the keystroke runs with $1 frames and chart type $2; their peak memory.
+pick() { pick_in edit.txt "frames=$1 type=$2" "$3" %.3f; }
+peak_mb() { peak_in edit.txt "frames=$1 type=$2"; }
 verdict() { if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "**missed**"; fi; }
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
