@@ -245,15 +245,14 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
     unfollowed=$(pick_in follow.txt "frames=$frames" unfollowed_cpu_ms_per_s)
     echo "| idle CPU while following $frames frames, nothing arriving | $idle ms per s ($unfollowed before following) | $(verdict "$idle < 10") (below 1 % of a core) |"
   done
+  peak=$(peak_in paste.txt "into=text" first_peak_kb)
+  last=$(peak_in paste.txt "into=text")
+  echo "| peak memory at 32,767 frames below 150 MB (one paste over a text) | $peak MB ($last MB after $((pastes + 1)) pastes: each adds the replaced text to the undo history) | $(verdict "$peak < 150") |"
   echo
   echo "A paste is bounded by Qt's text document: taking in the 65,534 lines of the pasted text costs"
   echo "the document alone $(pick_in paste.txt "into=empty" document_ms) ms in the paste's middle round (its"
   echo "own middle of three), whatever the window does after it; the rest is reading the lines into"
   echo "the decoder, decoding them and the paint."
-  echo
-  peak=$(peak_in paste.txt "into=text" first_peak_kb)
-  last=$(peak_in paste.txt "into=text")
-  echo "| peak memory at 32,767 frames below 150 MB (one paste over a text) | $peak MB ($last MB after $((pastes + 1)) pastes: each adds the replaced text to the undo history) | $(verdict "$peak < 150") |"
   echo
   echo "## Incremental decoder"
   echo
