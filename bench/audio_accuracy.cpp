@@ -55,8 +55,7 @@ struct Score {
 // Our frames against the keyed ones. A frame matches the keyed frame of the same length with
 // the fewest differences; it is wrong and unmarked when a differing character (or, without a
 // match, any character after the header) has no '?' under it.
-void ScoreFrames(const std::vector<DecodedLine>& frames, const std::vector<std::string>& keyed,
-                 Score& score) {
+void ScoreFrames(const std::vector<DecodedLine>& frames, const std::vector<std::string>& keyed, Score& score) {
   std::vector<bool> used(keyed.size(), false);
   for (const DecodedLine& line : frames) {
     const std::string got = Squeezed(line.text);
@@ -64,9 +63,7 @@ void ScoreFrames(const std::vector<DecodedLine>& frames, const std::vector<std::
     std::vector<std::size_t> column;
     for (std::size_t i = 0; i < line.text.size(); ++i)
       if (line.text[i] != ' ') column.push_back(i);
-    auto marked = [&](std::size_t i) {
-      return !line.doubt.empty() && line.doubt[column[i]] == '?';
-    };
+    auto marked = [&](std::size_t i) { return !line.doubt.empty() && line.doubt[column[i]] == '?'; };
     int best = -1;
     std::size_t bestDiff = 1000;
     for (std::size_t k = 0; k < keyed.size(); ++k) {
@@ -118,8 +115,7 @@ int PeerExact(const fs::path& path, const std::vector<std::string>& keyed) {
     std::size_t next = text.find("QZ7KTRKIRAV", at + 1);
     const std::size_t vvv = text.find("VVV", at);
     const std::size_t end = std::min(next, vvv);
-    found.push_back(
-        Squeezed(text.substr(at, end == std::string::npos ? std::string::npos : end - at)));
+    found.push_back(Squeezed(text.substr(at, end == std::string::npos ? std::string::npos : end - at)));
     at = next;
   }
   int exact = 0;
@@ -148,9 +144,7 @@ int main(int argc, char** argv) {
     if (entry.path().extension() == ".wav") passes.push_back(entry.path());
   std::sort(passes.begin(), passes.end());
   std::map<std::string, Score, std::greater<>> bySnr, steady, fading;
-  std::printf(
-      "| pass | frames keyed | exact (ours) | wrong and unmarked (ours) | frames marked unsure "
-      "(ours) | exact (multimon-ng) | speed (x real time) |\n");
+  std::printf("| pass | frames keyed | exact (ours) | wrong and unmarked (ours) | frames marked unsure (ours) | exact (multimon-ng) | speed (x real time) |\n");
   std::printf("| --- | --- | --- | --- | --- | --- | --- |\n");
   for (const fs::path& wav : passes) {
     const std::string name = wav.stem().string();
@@ -175,33 +169,29 @@ int main(int argc, char** argv) {
       decoder.Push(samples.data() + i, std::min<std::size_t>(800, samples.size() - i));
     decoder.Finish();
     Score score;
-    score.cpuSeconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    score.cpuSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     score.audioSeconds = static_cast<double>(samples.size()) / input->SampleRate();
     score.keyed = static_cast<int>(keyed.size());
     ScoreFrames(frames, keyed, score);
     score.peerExact = PeerExact(fs::path(wav).replace_extension(".multimon"), keyed);
     std::printf("| %s | %d | %d | %d | %d | %d | %.0f |\n", name.c_str(), score.keyed, score.exact,
-                score.wrongUnmarked, score.marked, score.peerExact,
-                score.audioSeconds / score.cpuSeconds);
+                score.wrongUnmarked, score.marked, score.peerExact, score.audioSeconds / score.cpuSeconds);
     bySnr[name.substr(3, 3)] += score;
     (name.find("fading") != std::string::npos ? fading : steady)[name.substr(3, 3)] += score;
   }
-  std::printf(
-      "\n| SNR in 500 Hz | frames keyed | exact (ours) | wrong and unmarked (ours) | exact "
-      "(multimon-ng) | speed (x real time) | exact without fading | exact with fading |\n");
+  std::printf("\n| SNR in 500 Hz | frames keyed | exact (ours) | wrong and unmarked (ours) | exact (multimon-ng) | speed (x real time) | exact without fading | exact with fading |\n");
   std::printf("| --- | --- | --- | --- | --- | --- | --- | --- |\n");
   Score total;
   for (const auto& [snr, s] : bySnr) {
     const Score& a = steady[snr];
     const Score& b = fading[snr];
-    std::printf("| %s dB | %d | %d (%.0f %%) | %d | %d (%.0f %%) | %.0f | %d / %d | %d / %d |\n",
-                snr.c_str(), s.keyed, s.exact, 100.0 * s.exact / std::max(1, s.keyed),
-                s.wrongUnmarked, s.peerExact, 100.0 * s.peerExact / std::max(1, s.keyed),
-                s.audioSeconds / s.cpuSeconds, a.exact, a.keyed, b.exact, b.keyed);
+    std::printf("| %s dB | %d | %d (%.0f %%) | %d | %d (%.0f %%) | %.0f | %d / %d | %d / %d |\n", snr.c_str(), s.keyed,
+                s.exact, 100.0 * s.exact / std::max(1, s.keyed), s.wrongUnmarked, s.peerExact,
+                100.0 * s.peerExact / std::max(1, s.keyed), s.audioSeconds / s.cpuSeconds, a.exact, a.keyed,
+                b.exact, b.keyed);
     total += s;
   }
-  std::printf("| all | %d | %d | %d | %d | %.0f | | |\n", total.keyed, total.exact,
-              total.wrongUnmarked, total.peerExact, total.audioSeconds / total.cpuSeconds);
+  std::printf("| all | %d | %d | %d | %d | %.0f | | |\n", total.keyed, total.exact, total.wrongUnmarked,
+              total.peerExact, total.audioSeconds / total.cpuSeconds);
   return 0;
 }

@@ -41,16 +41,17 @@ void BM_DecodePass(benchmark::State& state) {
   const std::vector<float>& samples = Pass(static_cast<int>(state.range(0)));
   int frames = 0;
   for (auto _ : state) {
-    kirav::audio::BeaconAudioDecoder decoder(
-        8000, {}, [&](const kirav::audio::DecodedLine& line) { frames += line.frame ? 1 : 0; });
+    kirav::audio::BeaconAudioDecoder decoder(8000, {}, [&](const kirav::audio::DecodedLine& line) {
+      frames += line.frame ? 1 : 0;
+    });
     for (std::size_t i = 0; i < samples.size(); i += 800)
       decoder.Push(samples.data() + i, std::min<std::size_t>(800, samples.size() - i));
     decoder.Finish();
   }
   const double seconds = static_cast<double>(samples.size()) / 8000.0;
   state.counters["audio_s"] = seconds;
-  state.counters["x_real_time"] = benchmark::Counter(
-      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(seconds * static_cast<double>(state.iterations()),
+                                                     benchmark::Counter::kIsRate);
   state.counters["frames"] = frames / static_cast<double>(state.iterations());
 }
 // The rate is per second of CPU time: one core's work, whatever else the machine runs.
