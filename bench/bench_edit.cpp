@@ -1,7 +1,7 @@
 // Latency of one keystroke in the beacon text box of the real main window: from the key
-// event appended to the beacon text box (holding N frames) to the repainted window. In between run the
-// decode pass over the whole text, the decode log, the record shown, both plots of channel
-// 18 on the Qt Charts chart and the paint of everything that changed.
+// event appended to the beacon text box (holding N frames) to the repainted window. In between run
+// the decode pass over the whole text, the decode log, the record shown, both plots of channel 18
+// on the Qt Charts chart and the paint of everything that changed.
 //
 //   bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W] [--picture OUT.png]
 //
@@ -14,23 +14,18 @@
 // the same before the text was loaded. Peak memory only grows, so run one N per process.
 // chart_paints counts the measured edits that repainted the chart; forced those whose paint
 // had not come after 2 s and was forced.
-#include <QAbstractEventDispatcher>
-#include <QAbstractScrollArea>
 #include <QApplication>
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BeaconText.h"
-#include "window/MainWindow.h"
+#include "WindowBench.h"
 
 namespace {
 
@@ -42,37 +37,31 @@ struct Settings {
   QString picture;
 };
 
-[[noreturn]] void Usage() {
-  std::fputs(
-      "usage: bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W] "
-      "[--picture OUT.png]\n",
-      stderr);
-  std::exit(2);
-}
+constexpr const char* kUsage =
+    "usage: bench_edit [--frames N] [--type bars|lines] [--edits R] [--warmup W] "
+    "[--picture OUT.png]\n";
 
 Settings ReadArguments(int argc, char** argv) {
   Settings settings;
-  for (int i = 1; i < argc; ++i) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc) Usage();
-    const std::string value = argv[++i];
+  kirav::bench::ReadPairs(argc, argv, kUsage, [&](std::string_view name, const std::string& value) {
+    const int number = std::atoi(value.c_str());
     if (name == "--frames") {
-      settings.frames = std::atoi(value.c_str());
-    } else if (name == "--type" && (value == "bars" || value == "lines")) {
-      settings.bars = value == "bars";
+      settings.frames = number;
+    } else if (name == "--type") {
+      return kirav::bench::ReadChartType(value, settings.bars);
     } else if (name == "--edits") {
-      settings.edits = std::atoi(value.c_str());
+      settings.edits = number;
     } else if (name == "--warmup") {
-      settings.warmup = std::atoi(value.c_str());
+      settings.warmup = number;
     } else if (name == "--picture") {
       settings.picture = QString::fromLocal8Bit(value.c_str());
     } else {
-      Usage();
+      return false;
     }
-  }
-  if (settings.frames < 0 || settings.frames > 32767 || settings.edits < 1 || settings.warmup < 0) {
-    Usage();
-  }
+    return true;
+  });
+  if (settings.frames < 0 || settings.frames > 32767 || settings.edits < 1 || settings.warmup < 0)
+    kirav::bench::Usage(kUsage);
   return settings;
 }
 
@@ -84,74 +73,17 @@ QString BeaconText(int frames) {
   return QString::fromStdString(text);
 }
 
-// Peak resident memory of this process in kB (VmHWM), 0 when unknown.
-long PeakResidentKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
-
-// Counts the paints of the text box and of the chart.
-class PaintCounter : public QObject {
- public:
-  PaintCounter(QWidget* text, QWidget* chart) : text_(text), chart_(chart) {
-    text_->installEventFilter(this);
-    chart_->installEventFilter(this);
-  }
-  void Reset() { textPaints_ = chartPaints_ = 0; }
-  bool TextPainted() const { return textPaints_ > 0; }
-  bool ChartPainted() const { return chartPaints_ > 0; }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      if (watched == text_) ++textPaints_;
-      if (watched == chart_) ++chartPaints_;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  QWidget* text_;
-  QWidget* chart_;
-  int textPaints_ = 0;
-  int chartPaints_ = 0;
-};
-
-double Percentile(std::vector<double> values, double share) {
-  std::sort(values.begin(), values.end());
-  const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-  return values[std::min(index, values.size() - 1)];
-}
-
-double Milliseconds(qint64 nanoseconds) { return static_cast<double>(nanoseconds) / 1e6; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace kirav::bench;
   const Settings settings = ReadArguments(argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 
-  QTemporaryDir folder;
-  if (!folder.isValid()) {
-    std::fputs("bench_edit: no temporary folder\n", stderr);
-    return 1;
-  }
-  kirav::MainWindowOptions options;
-  options.programFolder = folder.path();
-  options.shortDate = [] { return QStringLiteral("12/11/2024"); };
-  kirav::MainWindow window(options);
-  window.show();
-  if (!QTest::qWaitForWindowExposed(&window)) {
-    std::fputs("bench_edit: the window was not shown\n", stderr);
-    return 1;
-  }
-  if (!settings.bars) window.barsBox()->click();  // unticked "B": lines
-  QTest::qWait(50);
+  ShownWindow shown;
+  if (!shown.Show("bench_edit", settings.bars)) return 1;
+  kirav::MainWindow& window = shown.Window();
   const long baseKb = PeakResidentKb();
 
   QPlainTextEdit* beaconText = window.beaconText();
@@ -169,42 +101,25 @@ int main(int argc, char** argv) {
   beaconText->moveCursor(QTextCursor::End);
   QTest::qWait(200);  // let the first paint and any late layout settle
 
-  auto* chartView = window.findChild<QAbstractScrollArea*>(QStringLiteral("chart"));
-  if (chartView == nullptr) {
-    std::fputs("bench_edit: no chart view\n", stderr);
-    return 1;
-  }
-  QWidget* chartViewport = chartView->viewport();
-  PaintCounter paints(beaconText->viewport(), chartViewport);
-  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-
   std::vector<double> totals;
   std::vector<double> handlers;
   int chartPaints = 0;
   int forced = 0;
   for (int edit = 0; edit < settings.warmup + settings.edits; ++edit) {
     QCoreApplication::processEvents();
-    paints.Reset();
+    shown.Paints().Reset();
     clock.restart();
     QTest::keyClick(beaconText, Qt::Key_E);
     const qint64 handled = clock.nsecsElapsed();
     // The repaint runs from the event loop, as it does after a real key: the text box and the
-    // chart post their updates, the chart's scene its own. The edit is done when both have
-    // painted, or when the text box has painted and nothing is left to do (a chart that found
-    // nothing to redraw).
-    bool busy = true;
-    while (!(paints.TextPainted() && (paints.ChartPainted() || !busy)) && clock.elapsed() < 2000) {
-      busy = dispatcher->processEvents(QEventLoop::AllEvents);
-    }
-    if (!paints.TextPainted()) {
-      window.repaint();
-      ++forced;
-    }
+    // chart post their updates, the chart's scene its own.
+    const bool wasForced = shown.WaitForPaint(clock);
     const qint64 total = clock.nsecsElapsed();
     if (edit >= settings.warmup) {
       totals.push_back(Milliseconds(total));
       handlers.push_back(Milliseconds(handled));
-      if (paints.ChartPainted()) ++chartPaints;
+      if (shown.Paints().ChartPainted()) ++chartPaints;
+      forced += wasForced;
     }
   }
   if (window.records().FrameCount() != settings.frames) {

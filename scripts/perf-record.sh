@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Measures the decode pass, the keystroke latency of the window, the corpus figures of the
-# line breaker and doubtful values, and the line breaker's speed in a Release build, and
-# writes the figures, with a description of the machine, to docs/performance.md.
+# Measures the decode pass, the keystroke latency of the window, a paste of the whole text and
+# a followed file's new line in the window, the corpus figures of the line breaker and
+# doubtful values, and the line breaker's speed in a Release build, and writes the figures,
+# with a description of the machine, to docs/performance.md.
 #
-#   scripts/perf-record.sh            # build/perf, three rounds of every edit measurement
+#   scripts/perf-record.sh            # build/perf, three rounds of every window measurement
 #   ROUNDS=5 EDITS=300 scripts/perf-record.sh
 #
 # Run it on a quiet machine: the load before and after is written into the record.
@@ -12,6 +13,8 @@ cd "$(dirname "$0")/.."
 
 rounds=${ROUNDS:-3}
 edits=${EDITS:-200}
+pastes=${PASTES:-7}
+follow_lines=${FOLLOW_LINES:-40}
 build=build/perf
 out=docs/performance.md
 
@@ -21,7 +24,7 @@ export QT_QPA_PLATFORM=offscreen
 echo "== build $build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKIRAV_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target bench_decode bench_edit \
-  bench_incremental bench_corpus bench_split
+  bench_paste bench_follow bench_incremental bench_corpus bench_split
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 work=$(mktemp -d)
@@ -70,20 +73,44 @@ for round in $(seq 1 "$rounds"); do
     done
   done
 done
+
+echo "== paste of 32,767 frames ($rounds rounds, $pastes pastes each)"
+for round in $(seq 1 "$rounds"); do
+  for into in empty text; do
+    line=$("$build/bench/bench_paste" --frames 32767 --into "$into" --pastes "$pastes")
+    echo "  round $round: $line"
+    echo "$round $line" >>"$work/paste.txt"
+  done
+done
+
+echo "== following a file ($rounds rounds, $follow_lines lines each)"
+for round in $(seq 1 "$rounds"); do
+  for frames in 100 30000; do
+    line=$("$build/bench/bench_follow" --frames "$frames" --lines "$follow_lines" --idle-seconds 3)
+    echo "  round $round: $line"
+    echo "$round $line" >>"$work/follow.txt"
+  done
+done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-# A figure of one edit measurement: field $3 of the round with the middle median.
-pick() {
-  local frames=$1 type=$2 field=$3
-  grep " frames=$frames type=$type " "$work/edit.txt" |
+# A figure of the runs in $work/$1 (edit.txt, paste.txt or follow.txt) whose lines hold the
+# selector $2: field $3 of the round with the middle median, printed with format $4.
+pick_in() {
+  local file=$1 selector=$2 field=$3 format=${4:-%.1f}
+  grep " $selector " "$work/$file" |
     sed -n 's/.*median_ms=\([0-9.]*\).*/\1 &/p' | sort -n |
     awk -v n="$rounds" 'NR == int((n + 1) / 2)' |
-    sed -n "s/.* $field=\([0-9.]*\).*/\1/p" | awk '{ printf "%.2f", $1 }'
+    sed -n "s/.* $field=\([0-9.]*\).*/\1/p" | awk -v f="$format" '{ printf f, $1 }'
 }
-peak_mb() {
-  grep " frames=$1 type=$2 " "$work/edit.txt" | sed -n 's/.*peak_kb=\([0-9]*\).*/\1/p' |
+# The highest peak memory in MB of the runs in $work/$1 with the selector $2 (field $3,
+# peak_kb unless named).
+peak_in() {
+  grep " $2 " "$work/$1" | sed -n "s/.* ${3:-peak_kb}=\([0-9]*\).*/\1/p" |
     sort -n | tail -1 | awk '{ printf "%.0f", $1 / 1024 }'
 }
+# Field $3 of the keystroke runs with $1 frames and chart type $2; their peak memory.
+pick() { pick_in edit.txt "frames=$1 type=$2" "$3" %.3f; }
+peak_mb() { peak_in edit.txt "frames=$1 type=$2"; }
 verdict() { if awk "BEGIN { exit !($1) }"; then echo "met"; else echo "**missed**"; fi; }
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
@@ -150,20 +177,82 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   echo "| target | bars | lines |"
   echo "| --- | --- | --- |"
   row100="| edit at 100 frames within 16.7 ms (median) |"
-  row5x="| edit at 32,767 frames at most 5 × the edit at 100 |"
-  rowmem="| peak memory at 32,767 frames below 150 MB |"
+  row32k="| edit at 32,767 frames within 16.7 ms (median) |"
+  row2x="| edit at 32,767 frames at most 2 × the edit at 100 |"
+  rowmem="| peak memory at 32,767 frames below 150 MB (keystrokes) |"
   for type in "${types[@]}"; do
     small=$(pick 100 "$type" median_ms)
     large=$(pick 32767 "$type" median_ms)
     ratio=$(awk -v l="$large" -v s="$small" 'BEGIN { printf "%.1f", l / s }')
     peak=$(peak_mb 32767 "$type")
     row100+=" $small ms, $(verdict "$small <= 16.7") |"
-    row5x+=" ${ratio}×, $(verdict "$ratio <= 5") |"
+    row32k+=" $large ms, $(verdict "$large <= 16.7") |"
+    row2x+=" ${ratio}×, $(verdict "$ratio <= 2") |"
     rowmem+=" $peak MB, $(verdict "$peak < 150") |"
   done
   echo "$row100"
-  echo "$row5x"
+  echo "$row32k"
+  echo "$row2x"
   echo "$rowmem"
+  echo
+  echo "## Paste and follow in the window"
+  echo
+  echo "\`bench_paste\`: 32,767 mode-2 frames among noise lines (2.3 MB) on the clipboard, pasted"
+  echo "into the beacon text box with Ctrl+V (into the empty box, or over a text of the same size"
+  echo "after Ctrl+A), timed from the key until the record and the chart have painted; $pastes"
+  echo "pastes after one unmeasured. \`bench_follow\`: the window follows a file (File >"
+  echo "Follow..., its own 50 ms poll timer, not driven by the benchmark) holding N - 1 frames; a"
+  echo "noise line and the Nth frame line are appended, timed from the write until the record and"
+  echo "the chart have painted, $follow_lines lines, each after a random pause of up to 60 ms. \"taken\""
+  echo "is the wait for the poll, \"painted\" the rest. \"Qt document alone\": the same text inserted"
+  echo "into a QTextDocument of its own, without window or decoding, in the same process. Idle"
+  echo "CPU: the process's CPU time per second over 3 s of following with nothing arriving, and"
+  echo "over 3 s before following."
+  echo "Rounds: $rounds in fresh processes, the round with the middle median shown; peak memory"
+  echo "the highest of the rounds (for the pastes, after the first one)."
+  echo
+  echo "| case | median ms | min / p90 ms | max ms | handler / taken ms | Qt document alone / painted ms | peak MB |"
+  echo "| --- | ---: | ---: | ---: | ---: | ---: | ---: |"
+  for into in empty text; do
+    sel="into=$into"
+    echo "| paste into the $( [[ $into == empty ]] && echo "empty box" || echo "text (Ctrl+A)") |" \
+      "$(pick_in paste.txt "$sel" median_ms) | $(pick_in paste.txt "$sel" min_ms)" \
+      "| $(pick_in paste.txt "$sel" max_ms) | $(pick_in paste.txt "$sel" handler_ms)" \
+      "| $(pick_in paste.txt "$sel" document_ms) |" \
+      "$(peak_in paste.txt "$sel" first_peak_kb) |"
+  done
+  for frames in 100 30000; do
+    sel="frames=$frames"
+    echo "| followed line, frame $frames | $(pick_in follow.txt "$sel" median_ms)" \
+      "| $(pick_in follow.txt "$sel" p90_ms) | $(pick_in follow.txt "$sel" max_ms)" \
+      "| $(pick_in follow.txt "$sel" taken_ms) | $(pick_in follow.txt "$sel" painted_ms)" \
+      "| $(peak_in follow.txt "$sel") |"
+  done
+  echo
+  echo "| target | measured | |"
+  echo "| --- | --- | --- |"
+  for into in empty text; do
+    ms=$(pick_in paste.txt "into=$into" median_ms)
+    echo "| paste of 32,767 frames into the $( [[ $into == empty ]] && echo "empty box" || echo "text") until painted, under 100 ms | $ms ms | $(verdict "$ms < 100") |"
+  done
+  for frames in 100 30000; do
+    ms=$(pick_in follow.txt "frames=$frames" median_ms)
+    p90=$(pick_in follow.txt "frames=$frames" p90_ms)
+    echo "| followed line to painted record at frame $frames, under 100 ms | median $ms ms, p90 $p90 ms | $(verdict "$p90 < 100") |"
+  done
+  for frames in 100 30000; do
+    idle=$(pick_in follow.txt "frames=$frames" idle_cpu_ms_per_s)
+    unfollowed=$(pick_in follow.txt "frames=$frames" unfollowed_cpu_ms_per_s)
+    echo "| idle CPU while following $frames frames, nothing arriving | $idle ms per s ($unfollowed before following) | $(verdict "$idle < 10") (below 1 % of a core) |"
+  done
+  peak=$(peak_in paste.txt "into=text" first_peak_kb)
+  last=$(peak_in paste.txt "into=text")
+  echo "| peak memory at 32,767 frames below 150 MB (one paste over a text) | $peak MB ($last MB after $((pastes + 1)) pastes: each adds the replaced text to the undo history) | $(verdict "$peak < 150") |"
+  echo
+  echo "A paste is bounded by Qt's text document: taking in the 65,534 lines of the pasted text costs"
+  echo "the document alone $(pick_in paste.txt "into=empty" document_ms) ms in the paste's middle round (its"
+  echo "own middle of three), whatever the window does after it; the rest is reading the lines into"
+  echo "the decoder, decoding them and the paint."
   echo
   echo "## Incremental decoder"
   echo
@@ -218,6 +307,8 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   cat "$work/incremental.csv"
   cat "$work/split.csv"
   cat "$work/edit.txt"
+  cat "$work/paste.txt"
+  cat "$work/follow.txt"
   echo '```'
   [[ -z "$audio_section" ]] || printf '\n%s\n' "$audio_section"
 } >"$out"

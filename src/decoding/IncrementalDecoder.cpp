@@ -35,6 +35,7 @@ void IncrementalDecoder::Reset(std::string_view text) {
   timeMarks_.clear();
   frames_ = 0;
   bytes_ = 1;
+  ++recordsRevision_;
   Edit(0, 0, text);
 }
 
@@ -97,8 +98,16 @@ void IncrementalDecoder::ReplaceLinesSplit(std::size_t first, std::size_t count,
   count = std::min(count, lines_.size() - first);
   // The frame above the edit reads its doubt mask from the edit's first line.
   const std::size_t from = first > 0 ? first - 1 : 0;
+  // Counted from the nearer end of the text: a keystroke at the end of a long text counts a
+  // few lines.
   std::size_t framesBefore = 0;
-  for (std::size_t i = 0; i < from; ++i) framesBefore += lines_[i].frame;
+  if (from <= lines_.size() / 2) {
+    for (std::size_t i = 0; i < from; ++i) framesBefore += lines_[i].frame;
+  } else {
+    std::size_t framesFrom = 0;
+    for (std::size_t i = from; i < lines_.size(); ++i) framesFrom += lines_[i].frame;
+    framesBefore = frames_ - framesFrom;
+  }
   std::size_t oldFrames = 0;
   for (std::size_t i = from; i < first + count; ++i) oldFrames += lines_[i].frame;
   for (std::size_t i = first; i < first + count; ++i) bytes_ -= lines_[i].text.size() + 1;
@@ -146,13 +155,30 @@ void IncrementalDecoder::ReplaceLinesSplit(std::size_t first, std::size_t count,
     for (const TelemetryRecord& r : records) marks.push_back(TimeMark{r.received, false});
     return marks;
   };
-  if (frames_ <= kLimit && total <= kLimit) {
+  const bool allKept = frames_ <= kLimit && total <= kLimit;
+  frames_ = total;
+  lastDecodedFrom_ = from;
+  if (allKept && oldFrames == fresh.size()) {
+    bool same = true;
+    for (std::size_t k = 0; k < fresh.size() && same; ++k) {
+      const std::size_t r = framesBefore + k;
+      same = SameAsDecoded(fresh[k], records_.records_[r], timeMarks_[r]);
+    }
+    // The lines decoded again give the records they gave: nothing changes.
+    if (same) return;
+  }
+  ++recordsRevision_;
+  std::size_t judgeFrom = 0;
+  std::size_t judgeTo = 0;
+  if (allKept) {
     // Every frame is kept before and after: the records after the edit only move.
+    judgeFrom = framesBefore;
     std::vector<TimeMark> marks = marksOf(fresh);
     const auto markAt = timeMarks_.begin() + static_cast<std::ptrdiff_t>(framesBefore);
     timeMarks_.erase(markAt, markAt + static_cast<std::ptrdiff_t>(oldFrames));
     timeMarks_.insert(timeMarks_.begin() + static_cast<std::ptrdiff_t>(framesBefore),
                       std::make_move_iterator(marks.begin()), std::make_move_iterator(marks.end()));
+    judgeTo = framesBefore + fresh.size();
     records_.ReplaceFrames(static_cast<int>(framesBefore), static_cast<int>(oldFrames),
                            std::move(fresh));
   } else {
@@ -171,28 +197,44 @@ void IncrementalDecoder::ReplaceLinesSplit(std::size_t first, std::size_t count,
     timeMarks_.resize(keptBefore);
     timeMarks_.insert(timeMarks_.end(), std::make_move_iterator(marks.begin()),
                       std::make_move_iterator(marks.end()));
+    judgeFrom = keptBefore;
+    judgeTo = timeMarks_.size();
     records_.ReplaceFrames(static_cast<int>(keptBefore),
                            records_.FrameCount() - static_cast<int>(keptBefore), std::move(fresh));
   }
-  frames_ = total;
-  lastDecodedFrom_ = from;
-  JudgeTimes();
+  JudgeTimes(judgeFrom, judgeTo);
 }
 
-void IncrementalDecoder::JudgeTimes() {
+// A time's mark depends on the nearest trusted time on each side of it, the first's on the
+// two after it and the last's on the two before it. Four trusted times on each side of the
+// replaced records hold every mark that can have changed and the times it depends on; a mark
+// at the edge of that stretch is judged only where the stretch reaches the end of the table.
+void IncrementalDecoder::JudgeTimes(std::size_t first, std::size_t end) {
+  constexpr int kReach = 4;
+  const auto count = static_cast<std::size_t>(records_.FrameCount());
+  end = std::min(end, count);
+  first = std::min(first, end);
+  // A record marked by this rule had a trusted time before it was marked.
+  auto trusted = [this](std::size_t r) {
+    return timeMarks_[r].outOfStep || HasTrustedTime(records_.records_[r]);
+  };
+  int found = 0;
+  while (first > 0 && found < kReach) found += trusted(--first);
+  const bool fromStart = found < kReach;
+  found = 0;
+  while (end < count && found < kReach) found += trusted(end++);
+  const bool toEnd = found < kReach;
+
   times_.clear();
   trusted_.clear();
-  const auto count = static_cast<std::size_t>(records_.FrameCount());
-  for (std::size_t r = 0; r < count; ++r) {
-    const TelemetryRecord& record = records_.records_[r];
-    // A record marked by this rule had a trusted time before it was marked.
-    if (timeMarks_[r].outOfStep || HasTrustedTime(record)) {
-      trusted_.push_back(r);
-      times_.push_back(record.values[0]);
-    }
+  for (std::size_t r = first; r < end; ++r) {
+    if (!trusted(r)) continue;
+    trusted_.push_back(r);
+    times_.push_back(records_.records_[r].values[0]);
   }
   FindTimesOutOfStep(times_, outOfStep_);
   for (std::size_t k = 0; k < trusted_.size(); ++k) {
+    if ((k == 0 && !fromStart) || (k + 1 == trusted_.size() && !toEnd)) continue;
     TimeMark& mark = timeMarks_[trusted_[k]];
     const bool outOfStep = outOfStep_[k] != 0;
     if (outOfStep == mark.outOfStep) continue;
@@ -205,6 +247,17 @@ void IncrementalDecoder::JudgeTimes() {
     }
     mark.outOfStep = outOfStep;
   }
+}
+
+bool IncrementalDecoder::SameAsDecoded(const TelemetryRecord& fresh, const TelemetryRecord& kept,
+                                       const TimeMark& mark) {
+  // The kept record as it was decoded, before the time rule marked it.
+  const std::uint32_t doubtful = mark.outOfStep ? kept.doubtful & ~1u : kept.doubtful;
+  const ReceivedFrame* received = mark.outOfStep ? mark.received.get() : kept.received.get();
+  if (fresh.mode != kept.mode || fresh.doubtful != doubtful || fresh.values != kept.values)
+    return false;
+  if (!fresh.received || received == nullptr) return !fresh.received && received == nullptr;
+  return fresh.received->line == received->line && fresh.received->fields == received->fields;
 }
 
 DecodeResult IncrementalDecoder::Result() const {

@@ -9,10 +9,12 @@
 // Lines end at LF; a CR just before an LF belongs to the line break, as in
 // WithCrLfLineBreaks. A frame's record depends on its own line and on the line under it (a
 // doubt mask); the satellite-time rule, which looks at the neighbouring frames, is judged
-// again over the trusted times after every edit, touching only the records whose mark
-// changes. An edit that adds or removes frames moves the records after it; once the text
-// holds more frames than the table keeps, the frames after the edit are decoded again.
+// again over the trusted times around the records an edit replaced. An edit whose lines decode
+// to the records they gave before changes nothing. An edit that adds or removes frames moves
+// the records after it; once the text holds more frames than the table keeps, the frames after
+// the edit are decoded again.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -48,6 +50,9 @@ class IncrementalDecoder {
   std::size_t Size() const { return bytes_ - 1; }
   // The line (counted from 0) where the last edit started decoding again.
   std::size_t LastDecodedFrom() const { return lastDecodedFrom_; }
+  // Changes whenever an edit may have changed a record or the frame count; an edit that
+  // decodes its lines to the records they gave before leaves it as it was.
+  std::uint64_t RecordsRevision() const { return recordsRevision_; }
 
  private:
   struct Line {
@@ -64,7 +69,11 @@ class IncrementalDecoder {
   // The line as the pass reads it: a CR before its LF is not part of it.
   std::string_view Content(std::size_t line) const;
   void ReplaceLinesSplit(std::size_t first, std::size_t count, std::vector<std::string> lines);
-  void JudgeTimes();
+  // Judges the satellite times again around records first to end (counted from 0), the ones
+  // an edit replaced.
+  void JudgeTimes(std::size_t first, std::size_t end);
+  static bool SameAsDecoded(const TelemetryRecord& fresh, const TelemetryRecord& kept,
+                            const TimeMark& mark);
 
   std::vector<Line> lines_;  // never empty: the empty text is one empty line
   RecordTable records_;
@@ -72,6 +81,7 @@ class IncrementalDecoder {
   std::size_t frames_ = 0;           // every frame, kept or not
   std::size_t bytes_ = 1;            // bytes of the text with an LF after every line
   std::size_t lastDecodedFrom_ = 0;
+  std::uint64_t recordsRevision_ = 0;
   // Scratch of the time rule, kept between edits.
   std::vector<double> times_;
   std::vector<std::size_t> trusted_;

@@ -30,6 +30,7 @@
 #include "files/Configuration.h"
 #include "files/WindowCapture.h"
 #include "window/AppIcon.h"
+#include "window/BeaconTextEdit.h"
 #include "window/Fonts.h"
 #include "window/ListenPanel.h"
 #include "window/QtChartView.h"
@@ -153,7 +154,7 @@ void MainWindow::BuildControls() {
   const QFont small = SansFont(8.25);
   const QColor buttonFace = palette().color(QPalette::Button);
 
-  beaconText_ = new QPlainTextEdit(contentArea_);
+  beaconText_ = new BeaconTextEdit(contentArea_);
   Place(beaconText_, "beaconText", 120, 0, 9855, 1335);
   beaconText_->setFont(MonoFont(9));
   beaconText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -295,10 +296,15 @@ void MainWindow::LoadConfiguration() {
 
 namespace {
 
-// A block's text as QTextDocument::toPlainText gives it: a no-break space is a blank, a line
-// separator a line break.
-std::string PlainBlockText(const QTextBlock& block) {
-  QString text = block.text();
+// The text of the blocks from `first` to `last` as QTextDocument::toPlainText gives it, lines
+// joined with LF: a no-break space is a blank, a line separator a line break. Read in one go
+// from the document's fragments, which for a pasted text of many lines costs a fraction of
+// reading it block by block.
+std::string PlainBlocksText(const QTextBlock& first, const QTextBlock& last) {
+  QTextCursor range(first);
+  range.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+  QString text = range.selectedText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
   text.replace(QChar::Nbsp, QLatin1Char(' '));
   text.replace(QChar::LineSeparator, QLatin1Char('\n'));
   return text.toStdString();
@@ -319,12 +325,8 @@ void MainWindow::TakeEdit(int position, int /*removed*/, int added) {
     const auto from = static_cast<std::size_t>(first.blockNumber());
     const auto after = static_cast<std::size_t>(blocks - 1 - last.blockNumber());
     if (decoder_.LineCount() >= from + after + 1) {
-      std::vector<std::string> lines;
-      lines.reserve(static_cast<std::size_t>(last.blockNumber() - first.blockNumber() + 1));
-      for (QTextBlock b = first; b.isValid(); b = b.next()) {
-        lines.push_back(PlainBlockText(b));
-        if (b == last) break;
-      }
+      // One text with LFs counts as its lines.
+      const std::string lines[] = {PlainBlocksText(first, last)};
       decoder_.ReplaceLines(from, decoder_.LineCount() - after - from, lines);
       taken = true;
     }
@@ -572,7 +574,10 @@ void MainWindow::ShowPassResult(const DecodeResult& result) {
   keyState_->IsNewlyDown(Key::kShift);
   keyState_->IsNewlyDown(Key::kRightButton);
   ShowRecord(browser_->Position());
+  PassPlot plot{decoder_.RecordsRevision(), channelButton(18)->text(), Kind()};
+  if (plot == passPlot_) return;
   Draw(options_.plots.channel(Source(), 18, Kind()));
+  passPlot_ = std::move(plot);
 }
 
 void MainWindow::SelectChannel(ChannelIndex index) {
@@ -599,6 +604,7 @@ PlotKind MainWindow::Kind() const {
 }
 
 void MainWindow::Draw(const std::optional<PlotDescription>& plot) {
+  passPlot_.reset();
   if (plot) chart_->Draw(*plot);
 }
 

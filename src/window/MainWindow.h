@@ -33,6 +33,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -182,6 +183,15 @@ class MainWindow : public QMainWindow {
 
   MainWindowOptions options_;
   IncrementalDecoder decoder_;
+  // What the plot a pass drew was made of; cleared when another plot is drawn. A pass over
+  // the same records, caption and kind draws nothing again.
+  struct PassPlot {
+    std::uint64_t recordsRevision = 0;
+    QString caption;
+    PlotKind kind = PlotKind::kBars;
+    bool operator==(const PassPlot&) const = default;
+  };
+  std::optional<PassPlot> passPlot_;
   ChannelIndex selectedChannel_ = 0;
   QTimer logTimer_;
   std::unique_ptr<FileFollower> follower_;

@@ -229,6 +229,46 @@ TEST(IncrementalDecoder, MasksAndNeighbouringTimesAreJudgedAgain) {
   }
 }
 
+// The records' revision tells the window whether a plot of them can have changed: lines that
+// decode to the records they gave before leave it alone, even beside a time marked out of step.
+TEST(IncrementalDecoder, RevisionChangesOnlyWithTheRecords) {
+  const std::string a = WithTime(test::kMode2Frame, 100);
+  const std::string b = WithTime(test::kMode2Frame, 0x500);  // out of step between a and c
+  const std::string c = WithTime(test::kMode2Frame, 160);
+  std::string text = "CQ\n" + a + "\n" + b + "\nE E\n" + c + "\n73";
+  IncrementalDecoder decoder;
+  decoder.Reset(text);
+  ASSERT_TRUE(decoder.Records().Record(2)->IsDoubtful(0));
+
+  struct Step {
+    const char* name;
+    std::string from;
+    std::string to;
+    bool changes;
+  };
+  const Step steps[] = {
+      {"a key typed on the last line", "73", "73 E", false},
+      {"a key typed under the marked frame", "E E", "E E T", false},
+      {"a frame retyped as it was", b, b, false},
+      {"a blank line put between two frames", a + "\n", a + "\n\n", false},
+      {"a frame's value changed", "00000500", "00000090", true},
+      {"the last frame cut short", c, c.substr(0, 20), true},
+      {"a frame deleted", a + "\n", "", true},
+  };
+  for (const Step& s : steps) {
+    const std::uint64_t before = decoder.RecordsRevision();
+    const std::size_t at = text.find(s.from);
+    ASSERT_NE(at, std::string::npos) << s.name;
+    text.replace(at, s.from.size(), s.to);
+    decoder.Edit(at, s.from.size(), s.to);
+    EXPECT_EQ(decoder.RecordsRevision() != before, s.changes) << s.name;
+    ExpectSameAsFreshPass(decoder, text, s.name);
+  }
+  const std::uint64_t before = decoder.RecordsRevision();
+  decoder.Reset("");
+  EXPECT_NE(decoder.RecordsRevision(), before) << "a text decoded afresh";
+}
+
 // Typing at the end of a long text decodes only its last lines; an edit that crosses the
 // table's limit is still right.
 TEST(IncrementalDecoder, TypingAtTheEndDecodesOnlyTheEndAndTheLimitHolds) {
