@@ -31,6 +31,9 @@ constexpr double kSpectrumMemory = 4.0;    // seconds, time constant of the aver
 constexpr int kNarrowTicks = 8;            // coherent sum for the keying envelope
 constexpr double kDoubtNats = 10.0;        // a character decided by less is unsure
 constexpr double kJitterPenalty = 1.0;     // nats for a quarter unit of timing slip
+// Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
+// characters there are fitted to little, and the timing after it cannot be trusted.
+constexpr double kFadeSnrDb = 6.0;
 constexpr std::size_t kBeamWidth = 160;
 constexpr double kRescanSeconds = 60;
 // From the keyed level over the noise floor the decoder measures to a signal-to-noise ratio in
@@ -665,6 +668,8 @@ class BeaconAudioDecoder::Impl {
     potential_.assign(1, 0.0);
     for (double llr : dot_) potential_.push_back(potential_.back() + std::max(0.0, llr) / 4);
     frameLevel_ = std::sqrt(level.empty() ? 0 : level[static_cast<std::size_t>(std::min(units - 1, header_.units))] / unitTicks);
+    for (double& a2 : level) a2 /= std::max(perTick, std::numeric_limits<double>::min());
+    unitSnr_ = std::move(level);
   }
 
   double Potential(int q) const {
@@ -775,8 +780,9 @@ class BeaconAudioDecoder::Impl {
   }
 
   // The frame's line and, per character, how much better the chosen one did than any other.
-  // `slipped` tells whether a group does not open after a word space.
-  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& slipped) {
+  // `lostTiming` tells whether the frame's timing is in doubt: a group does not open after a
+  // word space, or a character lies in a deep fade.
+  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& lostTiming) {
     const std::size_t levels = d.allowed.size();
     std::vector<std::vector<double>> backward(levels + 1);
     backward[levels] = d.tail;
@@ -810,14 +816,19 @@ class BeaconAudioDecoder::Impl {
     line.text = std::string(kHeader);
     line.doubt = std::string(kHeader.size(), ' ');
     bool unsure = false;
-    slipped = false;
-    for (std::size_t i = 0; i < levels; ++i) slipped = slipped || (d.groupStart[i] && !path[i]->wordGap);
+    lostTiming = false;
+    const double fadeSnr = std::pow(10.0, kFadeSnrDb / 10);
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
       if (n.wordGap) {
         line.text += ' ';
         line.doubt += ' ';
       }
+      const int begin = i == 0 ? header_.units : path[i - 1]->q / 4;
+      const int middle =
+          std::clamp((begin + n.q / 4) / 2, 0, static_cast<int>(unitSnr_.size()) - 1);
+      const bool faded = unitSnr_[static_cast<std::size_t>(middle)] < fadeSnr;
+      lostTiming = lostTiming || faded || (d.groupStart[i] && !n.wordGap);
       double margin = std::numeric_limits<double>::infinity();
       for (char c : d.allowed[i])
         if (c != n.character) margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
@@ -889,17 +900,18 @@ class BeaconAudioDecoder::Impl {
                               frameStart_ + static_cast<std::int64_t>(typical * frameUnit_));
       return false;
     }
-    bool slipped = false;
-    DecodedLine line = FrameLine(winner, modeMargin, slipped);
+    bool lostTiming = false;
+    DecodedLine line = FrameLine(winner, modeMargin, lostTiming);
     FlushChatterLine();
     // A frame whose mode and most characters are unsure was noise that looked like a header,
     // or a frame lost in a fade: either way nothing in it can be read.
     const auto unsure = static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
     const bool lost = unsure * 2 > winner.allowed.size() && line.doubt.size() > kHeader.size() + 1 &&
                       line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?';
-    // A group that does not open after a word space: the timing slipped somewhere (a deep
-    // fade), and no character can be trusted to stand where it should.
-    if (slipped) {
+    // Where the timing slipped (a group that does not open after a word space) or may have (a
+    // stretch keyed in a deep fade, where a character fitted too short shifts all those after
+    // it, however well they are heard), no character can be trusted to stand where it should.
+    if (lostTiming) {
       line.doubt.assign(line.text.size(), ' ');
       for (std::size_t i = kHeader.size(); i < line.text.size(); ++i)
         if (line.text[i] != ' ') line.doubt[i] = '?';
@@ -1107,6 +1119,8 @@ class BeaconAudioDecoder::Impl {
   double frameUnit_ = 0, frameLevel_ = 0;
   std::vector<Complex> rotated_;
   std::vector<double> dot_, dash_, potential_;
+  // Per unit after the header's start: a dot's keyed energy over the noise.
+  std::vector<double> unitSnr_;
 
   // Chatter.
   std::int64_t chatterPos_ = 0, chatterRun_ = 0, chatterPending_ = -1;
