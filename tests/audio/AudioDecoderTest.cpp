@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string_view>
 
 #include "CwSynth.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
@@ -29,17 +30,17 @@ std::vector<DecodedLine> Frames(const std::vector<DecodedLine>& lines) {
   return frames;
 }
 
-// Three frames, one of each mode, with chatter before and between them.
+// Three frames, one of each mode (in the order given), with chatter before and between them.
 struct Pass {
   std::vector<std::string> frames;
   std::string text;
 };
 
-Pass MakePass(std::uint32_t seed) {
+Pass MakePass(std::uint32_t seed, std::string_view modes = "248") {
   std::mt19937 random(seed);
   Pass pass;
   pass.text = "VVV DE QB8XR\n";
-  for (char mode : {'2', '4', '8'}) {
+  for (char mode : modes) {
     pass.frames.push_back(test::RandomFrame(mode, random));
     pass.text += pass.frames.back() + "\nVVV\n";
   }
@@ -110,13 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
 
 TEST(AudioDecoder, MarksWhatItGetsWrongAtLowSignalLevels) {
-  for (std::uint32_t seed : {1u, 2u}) {
-    const Pass pass = MakePass(seed);
+  struct Weak {
+    std::uint32_t seed;
+    const char* modes;
+    double wpm, snrDb, fadeDb;
+  };
+  // Deep in a fade, short characters fit the noise and shift the groups heard after it.
+  for (const Weak& c :
+       {Weak{1, "248", 20, -2, 0}, Weak{2, "248", 20, -2, 0}, Weak{2, "428", 18, -3, 10}}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << c.seed << ", modes " << c.modes);
+    const Pass pass = MakePass(c.seed, c.modes);
     CwSignal signal;
     signal.text = pass.text;
-    signal.wpm = 20;
-    signal.snrDb = -2;
-    signal.seed = seed;
+    signal.wpm = c.wpm;
+    signal.snrDb = c.snrDb;
+    signal.fadeDepthDb = c.fadeDb;
+    signal.fadePeriodSeconds = 25;
+    signal.seed = c.seed;
     for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
       const auto keyed = std::find_if(pass.frames.begin(), pass.frames.end(), [&](const std::string& k) {
         return test::Squeezed(k).substr(0, 21) == test::Squeezed(frame.text).substr(0, 21);
