@@ -14,10 +14,11 @@ namespace {
 
 using test::CwSignal;
 
-std::vector<DecodedLine> Decode(const std::vector<float>& samples, double rate, DecoderOptions options = {},
-                                std::size_t chunk = 4096) {
+std::vector<DecodedLine> Decode(const std::vector<float>& samples, double rate,
+                                DecoderOptions options = {}, std::size_t chunk = 4096) {
   std::vector<DecodedLine> lines;
-  BeaconAudioDecoder decoder(rate, options, [&](const DecodedLine& line) { lines.push_back(line); });
+  BeaconAudioDecoder decoder(rate, options,
+                             [&](const DecodedLine& line) { lines.push_back(line); });
   for (std::size_t i = 0; i < samples.size(); i += chunk)
     decoder.Push(samples.data() + i, std::min(chunk, samples.size() - i));
   decoder.Finish();
@@ -26,7 +27,8 @@ std::vector<DecodedLine> Decode(const std::vector<float>& samples, double rate, 
 
 std::vector<DecodedLine> Frames(const std::vector<DecodedLine>& lines) {
   std::vector<DecodedLine> frames;
-  std::copy_if(lines.begin(), lines.end(), std::back_inserter(frames), [](const DecodedLine& l) { return l.frame; });
+  std::copy_if(lines.begin(), lines.end(), std::back_inserter(frames),
+               [](const DecodedLine& l) { return l.frame; });
   return frames;
 }
 
@@ -65,7 +67,9 @@ void ExpectWrongCharactersMarked(const DecodedLine& line, const std::string& key
     if (line.text[column] == ' ') continue;
     if (got[at] != want[at]) {
       EXPECT_TRUE(!line.doubt.empty() && line.doubt[column] == '?')
-          << "unmarked " << got[at] << " for " << want[at] << " in\n" << line.text << "\n" << line.doubt;
+          << "unmarked " << got[at] << " for " << want[at] << " in\n"
+          << line.text << "\n"
+          << line.doubt;
     }
     ++at;
   }
@@ -98,17 +102,22 @@ TEST_P(SynthesizedPass, RecoversEveryFrameExactlyOnLinesOfTheirOwn) {
   }
   // The chatter between the frames stands on lines of its own.
   if (c.snrDb >= 12) {
-    EXPECT_GE(std::count_if(lines.begin(), lines.end(), [](const DecodedLine& l) { return l.text == "VVV"; }), 2);
+    EXPECT_GE(std::count_if(lines.begin(), lines.end(),
+                            [](const DecodedLine& l) { return l.text == "VVV"; }),
+              2);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ToneSpeedLevelFading, SynthesizedPass,
-    ::testing::Values(Case{"Low_tone_slow", 350, 12, 20, 0, 0, 0}, Case{"Mid_tone", 800, 20, 12, 0, 0, 0},
-                      Case{"High_tone_fast", 2800, 38, 15, 0, 0, 0},
-                      Case{"Weak_6dB", 1200, 22, 6, 0, 0, 0}, Case{"Slow_fading", 650, 18, 12, 10, 0, 0},
-                      Case{"Tone_and_speed_drift", 900, 25, 12, 0, 25, 0.005}),
-    [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(ToneSpeedLevelFading, SynthesizedPass,
+                         ::testing::Values(Case{"Low_tone_slow", 350, 12, 20, 0, 0, 0},
+                                           Case{"Mid_tone", 800, 20, 12, 0, 0, 0},
+                                           Case{"High_tone_fast", 2800, 38, 15, 0, 0, 0},
+                                           Case{"Weak_6dB", 1200, 22, 6, 0, 0, 0},
+                                           Case{"Slow_fading", 650, 18, 12, 10, 0, 0},
+                                           Case{"Tone_and_speed_drift", 900, 25, 12, 0, 25, 0.005}),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                           return std::string(param.param.name);
+                         });
 
 TEST(AudioDecoder, MarksWhatItGetsWrongAtLowSignalLevels) {
   struct Weak {
@@ -129,11 +138,39 @@ TEST(AudioDecoder, MarksWhatItGetsWrongAtLowSignalLevels) {
     signal.fadePeriodSeconds = 25;
     signal.seed = c.seed;
     for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
-      const auto keyed = std::find_if(pass.frames.begin(), pass.frames.end(), [&](const std::string& k) {
-        return test::Squeezed(k).substr(0, 21) == test::Squeezed(frame.text).substr(0, 21);
-      });
+      const auto keyed =
+          std::find_if(pass.frames.begin(), pass.frames.end(), [&](const std::string& k) {
+            return test::Squeezed(k).substr(0, 21) == test::Squeezed(frame.text).substr(0, 21);
+          });
       if (keyed != pass.frames.end()) ExpectWrongCharactersMarked(frame, *keyed);
     }
+  }
+}
+
+TEST(AudioDecoder, HearsWeakFramesInAFadeWhateverTheKeyersPhase) {
+  // At +3 dB a 10 dB fade leaves dots a few dB over the noise, where each element alone is
+  // misread now and then (two of these three frames were). Weighed against the phase its
+  // neighbours show, it is read right when the keyer keeps to a phase, running on or started
+  // afresh at each element; a keyer that keeps to none is read as well as before.
+  struct Keyer {
+    CwSignal::Phase phase;
+    std::uint32_t seed;
+  };
+  for (const Keyer& k : {Keyer{CwSignal::Phase::Continuous, 2},
+                         Keyer{CwSignal::Phase::Restarted, 2}, Keyer{CwSignal::Phase::Random, 1}}) {
+    SCOPED_TRACE(::testing::Message() << "keyer phase " << static_cast<int>(k.phase));
+    const Pass pass = MakePass(k.seed, "428");
+    CwSignal signal;
+    signal.text = pass.text;
+    signal.snrDb = 3;
+    signal.fadeDepthDb = 10;
+    signal.fadePeriodSeconds = 25;
+    signal.seed = k.seed;
+    signal.phase = k.phase;
+    const std::vector<DecodedLine> frames =
+        Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate));
+    ASSERT_EQ(frames.size(), pass.frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i].text, pass.frames[i]);
   }
 }
 
@@ -165,7 +202,8 @@ TEST(AudioDecoder, FindsNoFrameInSilenceNoiseOrAnUnkeyedTone) {
   EXPECT_TRUE(Frames(Decode(test::SynthesizeCw(noise), 8000)).empty());
 
   std::vector<float> tone(8000 * 60);
-  for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * static_cast<float>(std::sin(0.5 * static_cast<double>(i)));
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.3f * static_cast<float>(std::sin(0.5 * static_cast<double>(i)));
   EXPECT_TRUE(Frames(Decode(tone, 8000)).empty());
 
   // Not numbers at all: treated as silence.
@@ -207,8 +245,9 @@ TEST(AudioDecoder, DecodesTheStrongerOfTwoBeacons) {
 
 TEST(AudioDecoder, WritesADoubtLineUnderAFrameWithUnsureCharacters) {
   EXPECT_EQ(LineText({"QZ7KTRKIRAV 08 0001", "", true, 0}), "QZ7KTRKIRAV 08 0001\n");
-  EXPECT_EQ(LinesText({{"VVV", "", false, 0}, {"QZ7KTRKIRAV 08 0001", "                ? ", true, 0}}),
-            "VVV\nQZ7KTRKIRAV 08 0001\n                ? \n");
+  EXPECT_EQ(
+      LinesText({{"VVV", "", false, 0}, {"QZ7KTRKIRAV 08 0001", "                ? ", true, 0}}),
+      "VVV\nQZ7KTRKIRAV 08 0001\n                ? \n");
 }
 
 }  // namespace

@@ -99,9 +99,15 @@ std::vector<float> SynthesizeCw(const CwSignal& s) {
   const double snr = std::pow(10, s.snrDb / 10);
   const double sigma = std::sqrt(s.amplitude * s.amplitude / 2 / snr * (rate / 2) / 500);
   double phase = 0;
+  std::mt19937 phases(s.seed + 1);
+  std::uniform_real_distribution<double> anyPhase(0, 2 * std::numbers::pi);
   for (std::size_t i = 0; i < total; ++i) {
     acc += key[i];
     if (i >= ramp) acc -= key[i - ramp];
+    if (key[i] > 0 && (i == 0 || key[i - 1] == 0)) {
+      if (s.phase == CwSignal::Phase::Restarted) phase = 0;
+      if (s.phase == CwSignal::Phase::Random) phase = anyPhase(phases);
+    }
     const double seconds = static_cast<double>(i) / rate;
     const double tone = s.toneHz + s.toneDriftHz * seconds / (static_cast<double>(total) / rate);
     phase += 2 * std::numbers::pi * tone / rate;

@@ -24,6 +24,9 @@ struct CwSignal {
   double leadSeconds = 2;   // silence (noise) before and after the keying
   double tailSeconds = 2;
   std::uint32_t seed = 1;
+  // How the keyer's oscillator stands at the start of each element: running on through the
+  // gaps, started afresh at phase zero (as sound-file keyers do), or at a random phase.
+  enum class Phase { Continuous, Restarted, Random } phase = Phase::Continuous;
 };
 
 std::vector<float> SynthesizeCw(const CwSignal& signal);

@@ -21,20 +21,25 @@ using Complex = std::complex<double>;
 
 constexpr std::string_view kHeader = "QZ7KTRKIRAV";
 constexpr std::string_view kHex = "0123456789ABCDEF";
-constexpr double kTickSeconds = 0.001;     // one baseband sample per millisecond
-constexpr double kLowestTone = 300;        // Hz
-constexpr double kHighestTone = 3000;      // Hz
+constexpr double kTickSeconds = 0.001;  // one baseband sample per millisecond
+constexpr double kLowestTone = 300;     // Hz
+constexpr double kHighestTone = 3000;   // Hz
 constexpr double kSlowestWpm = 10;
 constexpr double kFastestWpm = 40;
-constexpr double kToneLookahead = 3.0;     // seconds the tone search runs ahead of the mixer
-constexpr double kSpectrumMemory = 4.0;    // seconds, time constant of the averaged spectrum
-constexpr int kNarrowTicks = 8;            // coherent sum for the keying envelope
-constexpr double kDoubtNats = 10.0;        // a character decided by less is unsure
-constexpr double kJitterPenalty = 1.0;     // nats for a quarter unit of timing slip
+constexpr double kToneLookahead = 3.0;   // seconds the tone search runs ahead of the mixer
+constexpr double kSpectrumMemory = 4.0;  // seconds, time constant of the averaged spectrum
+constexpr int kNarrowTicks = 8;          // coherent sum for the keying envelope
+constexpr double kDoubtNats = 10.0;      // a character decided by less is unsure
+constexpr double kJitterPenalty = 1.0;   // nats for a quarter unit of timing slip
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
 // characters there are fitted to little, and the timing after it cannot be trusted.
 constexpr double kFadeSnrDb = 6.0;
 constexpr std::size_t kBeamWidth = 160;
+// A frame's keying keeps to one phase step per unit when its elements, turned back by it, add
+// up to this many times their energy (about 8 at most for elements of unrelated phases).
+constexpr double kPhaseCoherence = 30;
+// Units either side of a slot whose decided elements show the phase it must have.
+constexpr double kPhaseReach = 24;
 constexpr double kRescanSeconds = 60;
 // From the keyed level over the noise floor the decoder measures to a signal-to-noise ratio in
 // 500 Hz (the floor is a low quantile of the noise energy, a tick's bandwidth is not 500 Hz):
@@ -44,9 +49,12 @@ constexpr double kSnrOffsetDb = 2.8;
 // Field groups after the mode, per mode.
 std::vector<int> GroupsOfMode(char mode) {
   switch (mode) {
-    case '2': return {8, 2, 10, 4, 4, 4, 4, 4, 4};
-    case '4': return {8, 2, 10, 4, 4, 4, 4};
-    default: return {8, 2, 10, 4};
+    case '2':
+      return {8, 2, 10, 4, 4, 4, 4, 4, 4};
+    case '4':
+      return {8, 2, 10, 4, 4, 4, 4};
+    default:
+      return {8, 2, 10, 4};
   }
 }
 
@@ -115,14 +123,21 @@ int LongestFrameUnits() {
 double LogBesselI0(double x) {
   if (x < 3.75) {
     const double t = (x / 3.75) * (x / 3.75);
-    return std::log(1 + t * (3.5156229 + t * (3.0899424 + t * (1.2067492 + t * (0.2659732 +
-                    t * (0.0360768 + t * 0.0045813))))));
+    return std::log(
+        1 + t * (3.5156229 +
+                 t * (3.0899424 +
+                      t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
   }
   const double t = 3.75 / x;
   return x - 0.5 * std::log(x) +
-         std::log(0.39894228 + t * (0.01328592 + t * (0.00225319 + t * (-0.00157565 +
-                  t * (0.00916281 + t * (-0.02057706 + t * (0.02635537 +
-                  t * (-0.01647633 + t * 0.00392377))))))));
+         std::log(
+             0.39894228 +
+             t * (0.01328592 +
+                  t * (0.00225319 +
+                       t * (-0.00157565 +
+                            t * (0.00916281 +
+                                 t * (-0.02057706 +
+                                      t * (0.02635537 + t * (-0.01647633 + t * 0.00392377))))))));
 }
 
 // The log-likelihood ratio of "keyed" against "not keyed" for the magnitude y of a coherent
@@ -238,6 +253,7 @@ class BeaconAudioDecoder::Impl {
     tone_ = hz;
     const double w = -2 * std::numbers::pi * hz / rate_;
     step_ = Complex(std::cos(w), std::sin(w));
+    mixStep_ = w;
   }
 
   void FlushDelay() {
@@ -252,23 +268,27 @@ class BeaconAudioDecoder::Impl {
     fftwf_execute(plan_);
     const double alpha = std::min(1.0, fftSize_ / rate_ / kSpectrumMemory);
     for (std::size_t k = 0; k < average_.size(); ++k) {
-      const double p = double(fftOut_[k][0]) * fftOut_[k][0] + double(fftOut_[k][1]) * fftOut_[k][1];
+      const double p =
+          double(fftOut_[k][0]) * fftOut_[k][0] + double(fftOut_[k][1]) * fftOut_[k][1];
       average_[k] += alpha * (p - average_[k]);
     }
     const double binHz = rate_ / fftSize_;
     const auto lo = static_cast<std::size_t>(kLowestTone / binHz);
-    const auto hi = std::min(average_.size() - 2, static_cast<std::size_t>(kHighestTone / binHz) + 1);
+    const auto hi =
+        std::min(average_.size() - 2, static_cast<std::size_t>(kHighestTone / binHz) + 1);
     std::size_t best = lo;
     for (std::size_t k = lo; k <= hi; ++k)
       if (average_[k] > average_[best]) best = k;
     // A tone stands well above the noise around it.
     const std::size_t span = static_cast<std::size_t>(150 / binHz);
     std::vector<double> around;
-    for (std::size_t k = best > span ? best - span : 1; k <= std::min(average_.size() - 1, best + span); ++k) {
+    for (std::size_t k = best > span ? best - span : 1;
+         k <= std::min(average_.size() - 1, best + span); ++k) {
       if (k + 3 < best || k > best + 3) around.push_back(average_[k]);
     }
     if (around.empty() || average_[best] <= 0) return;
-    std::nth_element(around.begin(), around.begin() + static_cast<long>(around.size() / 2), around.end());
+    std::nth_element(around.begin(), around.begin() + static_cast<long>(around.size() / 2),
+                     around.end());
     if (average_[best] < 12 * around[around.size() / 2]) return;
     const double l = std::log(average_[best - 1] + 1e-30), c = std::log(average_[best]),
                  r = std::log(average_[best + 1] + 1e-30);
@@ -284,6 +304,7 @@ class BeaconAudioDecoder::Impl {
     tickAcc_ += v;
     tickMoment_ += static_cast<double>(tickFill_) * v;
     osc_ *= step_;
+    mixPhase_ += mixStep_;
     if (++tickFill_ < tickSamples_) return;
     osc_ /= std::abs(osc_);
     const double m = tickSamples_;
@@ -297,11 +318,12 @@ class BeaconAudioDecoder::Impl {
 
   void AddTick(Complex z) {
     ticks_.push_back(std::complex<float>(z));
+    tickPhase_.push_back(mixPhase_);
     prefixSum_.push_back(prefixSum_.back() + z);
     // The keying envelope: energy of the coherent sum over the last few ticks.
     const std::size_t n = ticks_.size();
-    const Complex narrow =
-        n >= kNarrowTicks ? prefixSum_[n] - prefixSum_[n - kNarrowTicks] : prefixSum_[n] - prefixSum_[0];
+    const Complex narrow = n >= kNarrowTicks ? prefixSum_[n] - prefixSum_[n - kNarrowTicks]
+                                             : prefixSum_[n] - prefixSum_[0];
     prefixEnergy_.push_back(prefixEnergy_.back() + std::norm(narrow) / kNarrowTicks);
   }
 
@@ -330,6 +352,7 @@ class BeaconAudioDecoder::Impl {
     if (drop < static_cast<std::int64_t>(60 / kTickSeconds)) return;
     const auto d = static_cast<long>(drop);
     ticks_.erase(ticks_.begin(), ticks_.begin() + d);
+    tickPhase_.erase(tickPhase_.begin(), tickPhase_.begin() + d);
     prefixSum_.erase(prefixSum_.begin(), prefixSum_.begin() + d);
     prefixEnergy_.erase(prefixEnergy_.begin(), prefixEnergy_.begin() + d);
     tickBase_ = from;
@@ -349,7 +372,8 @@ class BeaconAudioDecoder::Impl {
     auto smooth = [&](int w) {
       e.clear();
       // Coherent sums: the tone is known to a hertz or so, far less than 1 / (48 ms).
-      for (std::int64_t n = begin; n < end; ++n) e.push_back(std::norm(Sum(n - w - kNarrowTicks, n)) / (w + kNarrowTicks));
+      for (std::int64_t n = begin; n < end; ++n)
+        e.push_back(std::norm(Sum(n - w - kNarrowTicks, n)) / (w + kNarrowTicks));
       sorted = e;
     };
     auto quantile = [&](double q) {
@@ -399,7 +423,8 @@ class BeaconAudioDecoder::Impl {
       // A keyed run and the gap after it: the smoothing lengthens one as much as it shortens
       // the other, so their sum is 2, 4, 6, 8 or 10 units.
       std::vector<double> pairs;
-      for (std::size_t i = 0; i + 1 < runs.size(); i += 2) pairs.push_back(runs[i].first + runs[i + 1].first);
+      for (std::size_t i = 0; i + 1 < runs.size(); i += 2)
+        pairs.push_back(runs[i].first + runs[i + 1].first);
       // The mean misfit of the pairs for a unit, or nothing when too few pairs fit it.
       auto cost = [&](double unit) -> std::optional<double> {
         double sum = 0;
@@ -408,7 +433,8 @@ class BeaconAudioDecoder::Impl {
           const double r = len / unit;
           if (r > 12) continue;
           double best = 0.3;
-          for (double k : {2.0, 4.0, 6.0, 8.0, 10.0}) best = std::min(best, std::pow(std::log(r / k), 2));
+          for (double k : {2.0, 4.0, 6.0, 8.0, 10.0})
+            best = std::min(best, std::pow(std::log(r / k), 2));
           if (r < 3) ++used;
           sum += best;
           ++counted;
@@ -442,7 +468,8 @@ class BeaconAudioDecoder::Impl {
         recentUnits_.push_back(bestUnit);
         if (recentUnits_.size() > 9) recentUnits_.erase(recentUnits_.begin());
         std::vector<double> recent = recentUnits_;
-        std::nth_element(recent.begin(), recent.begin() + static_cast<long>(recent.size() / 2), recent.end());
+        std::nth_element(recent.begin(), recent.begin() + static_cast<long>(recent.size() / 2),
+                         recent.end());
         medianUnit_ = recent[recent.size() / 2];
       }
       candidateUnit_ = bestUnit;
@@ -537,7 +564,8 @@ class BeaconAudioDecoder::Impl {
           if (!best) {
             // The best match within half a header: a weak stretch of other keying may pass
             // just before the real header.
-            stopAt = n + static_cast<std::int64_t>(header_.units / 2 * std::max({unit0, lastFrameUnit_, medianUnit_}));
+            stopAt = n + static_cast<std::int64_t>(header_.units / 2 *
+                                                   std::max({unit0, lastFrameUnit_, medianUnit_}));
             if (stopAt > to) {
               next = n;  // its neighbourhood is not in yet
               return std::nullopt;
@@ -564,11 +592,11 @@ class BeaconAudioDecoder::Impl {
   // ------------------------------------------------------------- frame lattice
 
   struct Node {
-    int q;            // quarter units after the header's start where the last character ends
-    double score;     // forward score
-    int prev;         // node of the previous level
+    int q;         // quarter units after the header's start where the last character ends
+    double score;  // forward score
+    int prev;      // node of the previous level
     char character;
-    bool wordGap;     // a word space before the character
+    bool wordGap;  // a word space before the character
     int jitter;
   };
 
@@ -584,49 +612,69 @@ class BeaconAudioDecoder::Impl {
   };
 
   // Soft values of the frame: for each quarter unit after the header's start, the
-  // log-likelihood ratio that a dot, and that a dash, starts there.
-  void PrepareSlots() {
+  // log-likelihood ratio that a dot, and that a dash, starts there. `steadyMixer` takes the
+  // frame as if mixed at one frequency throughout (see below); else as the mixer, which
+  // follows the tone, gave it.
+  void PrepareSlots(bool steadyMixer = false) {
     const double u = frameUnit_;
     const int quarters = 4 * (header_.units + LongestFrameUnits() + 8);
     dot_.assign(static_cast<std::size_t>(quarters), 0.0);
     dash_.assign(static_cast<std::size_t>(quarters), 0.0);
+    phaseKnown_ = false;
     const double t0 = static_cast<double>(frameStart_);
     const std::int64_t avail = Available();
+    const std::int64_t last =
+        std::min(avail, frameStart_ + static_cast<std::int64_t>(quarters / 4.0 * u) + 2);
+    // The frame as if mixed at one frequency throughout, the mixer's when the frame began: the
+    // tone search may have moved the mixer since, and each move turns the phase of all after
+    // it. A keyer that starts every element afresh keeps to a phase step per unit only so.
+    std::vector<Complex> steady;
+    steady.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, last - frameStart_)));
+    if (frameStart_ < last) {
+      const std::size_t i0 = Index(frameStart_);
+      const double theta0 = tickPhase_[i0];
+      const double omega = i0 > 0 ? tickPhase_[i0] - tickPhase_[i0 - 1] : mixStep_ * tickSamples_;
+      for (std::int64_t n = frameStart_; n < last; ++n) {
+        const double drift = steadyMixer ? theta0 + omega * static_cast<double>(n - frameStart_) -
+                                               tickPhase_[Index(n)]
+                                         : 0.0;
+        steady.push_back(Complex(ticks_[Index(n)]) * std::polar(1.0, drift));
+      }
+    }
+    auto steadySum = [&](std::int64_t a, std::int64_t b) {
+      Complex sum{};
+      for (std::int64_t n = std::max(a, frameStart_); n < std::min(b, last); ++n)
+        sum += steady[static_cast<std::size_t>(n - frameStart_)];
+      return sum;
+    };
     // The residual frequency error from the header's keyed ticks, removed by a rotation.
     Complex turn{};
     for (auto [a, b] : header_.on) {
       const auto ta = static_cast<std::int64_t>(t0 + (a + 0.2) * u);
       const auto tb = static_cast<std::int64_t>(t0 + (b - 0.2) * u);
       for (std::int64_t n = Clamp(ta); n + 2 * kNarrowTicks <= Clamp(tb); n += kNarrowTicks)
-        turn += Sum(n + kNarrowTicks, n + 2 * kNarrowTicks) * std::conj(Sum(n, n + kNarrowTicks));
+        turn += steadySum(n + kNarrowTicks, n + 2 * kNarrowTicks) *
+                std::conj(steadySum(n, n + kNarrowTicks));
     }
     const double dphi = std::abs(turn) > 0 ? std::arg(turn) / kNarrowTicks : 0.0;
-    const std::int64_t last = std::min(avail, frameStart_ + static_cast<std::int64_t>(quarters / 4.0 * u) + 2);
     rotated_.assign(1, Complex{});
     for (std::int64_t n = frameStart_; n < last; ++n) {
       const double phase = -dphi * static_cast<double>(n - frameStart_);
-      rotated_.push_back(rotated_.back() + Complex(ticks_[Index(n)]) * std::polar(1.0, phase));
+      rotated_.push_back(rotated_.back() + steady[static_cast<std::size_t>(n - frameStart_)] *
+                                               std::polar(1.0, phase));
     }
-    const auto covered = static_cast<std::int64_t>(rotated_.size()) - 1;
-    auto slot = [&](double startUnit, double lengthUnits, double& ticks) -> std::optional<Complex> {
-      const auto a = static_cast<std::int64_t>(std::lround(startUnit * u));
-      const auto b = static_cast<std::int64_t>(std::lround((startUnit + lengthUnits) * u));
-      if (a < 0 || b > covered || b <= a) return std::nullopt;
-      ticks = static_cast<double>(b - a);
-      return rotated_[static_cast<std::size_t>(b)] - rotated_[static_cast<std::size_t>(a)];
-    };
     // Noise of a one-unit sum from the header's gaps (away from the edges).
     double noiseSum = 0, noiseTicks = 0;
     for (auto [a, b] : header_.off) {
       double ticks = 0;
-      if (auto s = slot(a + 0.25, b - a - 0.5, ticks)) {
+      if (auto s = Slot(a + 0.25, b - a - 0.5, ticks)) {
         noiseSum += std::norm(*s);
         noiseTicks += ticks;
       }
     }
     const double perTick = noiseSum / std::max(1.0, noiseTicks);
     double unitTicks = 0;
-    slot(0, 1, unitTicks);
+    Slot(0, 1, unitTicks);
     if (unitTicks <= 0) unitTicks = u;
     // The keyed level per unit slot, following slow fading: the mean of the strongest slots
     // around.
@@ -634,14 +682,16 @@ class BeaconAudioDecoder::Impl {
     std::vector<double> slotEnergy(static_cast<std::size_t>(units), -1);
     for (int k = 0; k < units; ++k) {
       double ticks = 0;
-      if (auto s = slot(k, 1, ticks)) slotEnergy[static_cast<std::size_t>(k)] = std::norm(*s) / ticks - perTick;
+      if (auto s = Slot(k, 1, ticks))
+        slotEnergy[static_cast<std::size_t>(k)] = std::norm(*s) / ticks - perTick;
     }
     std::vector<double> level(static_cast<std::size_t>(units), 0);
     std::vector<double> window;
     for (int k = 0; k < units; k += 4) {
       window.clear();
       for (int j = std::max(0, k - 24); j < std::min(units, k + 24); ++j)
-        if (slotEnergy[static_cast<std::size_t>(j)] > -0.5 * perTick || slotEnergy[static_cast<std::size_t>(j)] >= 0)
+        if (slotEnergy[static_cast<std::size_t>(j)] > -0.5 * perTick ||
+            slotEnergy[static_cast<std::size_t>(j)] >= 0)
           window.push_back(slotEnergy[static_cast<std::size_t>(j)]);
       double a2 = 0;
       if (window.size() >= 8) {
@@ -653,27 +703,215 @@ class BeaconAudioDecoder::Impl {
       }
       for (int j = k; j < std::min(units, k + 4); ++j) level[static_cast<std::size_t>(j)] = a2;
     }
-    // a2 is the keyed power per tick times the ticks of a unit: amplitude per tick squared
-    // equals a2 / unitTicks.
+    slotNoise_ = perTick;
+    slotUnitTicks_ = unitTicks;
+    SetLevels(std::move(level));
+  }
+
+  // The span of ticks of a slot after the frame's start, in units; nothing where the signal
+  // has not been heard.
+  std::optional<Complex> Slot(double startUnit, double lengthUnits, double& ticks) const {
+    const double u = frameUnit_;
+    const auto covered = static_cast<std::int64_t>(rotated_.size()) - 1;
+    const auto a = static_cast<std::int64_t>(std::lround(startUnit * u));
+    const auto b = static_cast<std::int64_t>(std::lround((startUnit + lengthUnits) * u));
+    if (a < 0 || b > covered || b <= a) return std::nullopt;
+    ticks = static_cast<double>(b - a);
+    return rotated_[static_cast<std::size_t>(b)] - rotated_[static_cast<std::size_t>(a)];
+  }
+
+  // The soft values of every slot for the keyed level per unit (a2: keyed power per tick
+  // times the ticks of a unit).
+  void SetLevels(std::vector<double> level) {
+    const int quarters = static_cast<int>(dot_.size());
+    const int units = static_cast<int>(level.size());
+    const double perTick = slotNoise_, unitTicks = slotUnitTicks_;
+    // Amplitude per tick squared equals a2 / unitTicks.
     for (int q = 0; q < quarters; ++q) {
       const double startUnit = q / 4.0;
       const double a2 = level[static_cast<std::size_t>(std::min(units - 1, q / 4))];
       const double amp = std::sqrt(a2 / unitTicks);  // per tick
       double ticks = 0;
-      if (auto s = slot(startUnit, 1, ticks))
-        dot_[static_cast<std::size_t>(q)] = KeyedLlr(std::abs(*s), amp * ticks, perTick * ticks);
-      if (auto s = slot(startUnit, 3, ticks))
-        dash_[static_cast<std::size_t>(q)] = KeyedLlr(std::abs(*s), amp * ticks, perTick * ticks);
+      for (int length : {1, 3}) {
+        std::vector<double>& llr = length == 1 ? dot_ : dash_;
+        const auto s = Slot(startUnit, length, ticks);
+        if (!s) continue;
+        if (phaseKnown_ && startUnit + length <= phaseEnd_) {
+          // The keying's phase from the elements decided around: the slot's sum and theirs
+          // turned to its start add up where it is keyed.
+          const Complex r = PhaseReference(startUnit, length);
+          llr[static_cast<std::size_t>(q)] = LogBesselI0(2 * amp * std::abs(*s + r) / perTick) -
+                                             LogBesselI0(2 * amp * std::abs(r) / perTick) -
+                                             amp * amp * ticks / perTick;
+        } else {
+          llr[static_cast<std::size_t>(q)] = KeyedLlr(std::abs(*s), amp * ticks, perTick * ticks);
+        }
+      }
     }
     potential_.assign(1, 0.0);
     for (double llr : dot_) potential_.push_back(potential_.back() + std::max(0.0, llr) / 4);
-    frameLevel_ = std::sqrt(level.empty() ? 0 : level[static_cast<std::size_t>(std::min(units - 1, header_.units))] / unitTicks);
+    // The most any keying could gain up to each quarter: dots and dashes wherever they fit,
+    // a unit apart at least. Ranks paths that have come different distances.
+    reach_.assign(static_cast<std::size_t>(quarters) + 17, 0.0);
+    for (int q = 0; q < quarters; ++q) {
+      const double here = reach_[static_cast<std::size_t>(q)];
+      auto lift = [&](int at, double v) {
+        double& p = reach_[static_cast<std::size_t>(at)];
+        p = std::max(p, v);
+      };
+      lift(q + 1, here);
+      lift(q + 8, here + std::max(0.0, dot_[static_cast<std::size_t>(q)]));
+      lift(q + 16, here + std::max(0.0, dash_[static_cast<std::size_t>(q)]));
+    }
+    reach_.resize(static_cast<std::size_t>(quarters) + 1);
+    frameLevel_ = std::sqrt(
+        level.empty()
+            ? 0
+            : level[static_cast<std::size_t>(std::min(units - 1, header_.units))] / unitTicks);
+    slotLevel_ = level;
     for (double& a2 : level) a2 /= std::max(perTick, std::numeric_limits<double>::min());
     unitSnr_ = std::move(level);
   }
 
+  // The elements a decision keyed, the header's and the frame's: start and length in units,
+  // and the start on the keyer's own grid (the path's timing slips taken out).
+  struct KeyedElement {
+    double start, length, gridStart;
+    bool operator<(const KeyedElement& o) const { return start < o.start; }
+  };
+  std::vector<KeyedElement> PathElements(const FrameDecode& d) const {
+    std::vector<KeyedElement> keyed;
+    for (auto [a, b] : header_.on) keyed.push_back({double(a), double(b - a), double(a)});
+    std::vector<const Node*> path(d.allowed.size());
+    int at = d.bestEnd;
+    for (std::size_t i = d.allowed.size(); i-- > 0;) {
+      path[i] = &d.levels[i + 1][static_cast<std::size_t>(at)];
+      at = path[i]->prev;
+    }
+    int slip = 0;
+    for (const Node* n : path) {
+      slip += n->jitter;
+      const CharacterKeying& k = KeyingOf(n->character);
+      const double start = (n->q - 4 * k.units) / 4.0;
+      for (const Element& e : k.elements)
+        keyed.push_back({start + e.offset, e.dash ? 3.0 : 1.0, start + e.offset - slip / 4.0});
+    }
+    std::sort(keyed.begin(), keyed.end());
+    return keyed;
+  }
+
+  // A keyer's phase at the start of each element moves on by the same step per unit: nothing
+  // when its oscillator runs on through the gaps, a fixed turn when it starts every element
+  // afresh on a sample grid. Finds that step from the elements a first decision keyed; when
+  // the frame's elements keep to it, later slots are weighed against the phase their
+  // neighbours show.
+  double PhaseFromPath(const FrameDecode& d) {
+    phaseKnown_ = false;
+    const auto keyed = PathElements(d);
+    std::vector<Complex> byUnit;
+    double energy = 0;
+    for (auto [start, length, gridStart] : keyed) {
+      double ticks = 0;
+      const auto s = Slot(start, length, ticks);
+      if (!s) continue;
+      const auto k = static_cast<std::size_t>(std::max(0L, std::lround(gridStart)));
+      if (byUnit.size() <= k) byUnit.resize(k + 1);
+      byUnit[k] += *s;
+      energy += std::norm(*s);
+    }
+    if (byUnit.size() < 16 || energy <= 0) return 0;
+    constexpr int kSteps = 2048;
+    auto power = [&](double step) {
+      Complex sum{}, turn{1, 0};
+      const Complex by = std::polar(1.0, -step);
+      for (const Complex& v : byUnit) {
+        sum += v * turn;
+        turn *= by;
+      }
+      return std::norm(sum);
+    };
+    double best = 0, bestStep = 0;
+    for (int i = 0; i < kSteps; ++i) {
+      const double step = -std::numbers::pi + 2 * std::numbers::pi * i / kSteps;
+      if (const double p = power(step); p > best) {
+        best = p;
+        bestStep = step;
+      }
+    }
+    // Finer, about the best.
+    for (double h = std::numbers::pi / kSteps; h > 1e-6; h /= 2) {
+      const double l = power(bestStep - h), r = power(bestStep + h);
+      if (l > best && l >= r) {
+        best = l;
+        bestStep -= h;
+      } else if (r > best) {
+        best = r;
+        bestStep += h;
+      }
+    }
+    const double coherence = best / energy;
+    if (coherence < kPhaseCoherence) return coherence;
+    phaseStep_ = bestStep;
+    phaseElements_.clear();
+    phaseSlip_.clear();
+    phaseTurned_.clear();
+    phasePrefix_.assign(1, Complex{});
+    phaseMoment_.assign(1, Complex{});
+    for (auto [start, length, gridStart] : keyed) {
+      double ticks = 0;
+      const auto s = Slot(start, length, ticks);
+      if (!s) continue;
+      const Complex turned = *s * std::polar(1.0, -phaseStep_ * gridStart);
+      phaseElements_.emplace_back(start, length);
+      phaseSlip_.push_back(start - gridStart);
+      phaseTurned_.push_back(turned);
+      phasePrefix_.push_back(phasePrefix_.back() + turned);
+      phaseMoment_.push_back(phaseMoment_.back() + start * turned);
+    }
+    phaseEnd_ = keyed.back().start + keyed.back().length;
+    phaseKnown_ = true;
+    return coherence;
+  }
+
+  // The decided elements within reach of a slot, but those it overlaps, turned to the phase
+  // the slot would have at its start. The nearer an element, the more it weighs (falling
+  // linearly to nothing at the reach): where the phase wanders from one step per unit, the
+  // far ones lose their agreement first, and the sum keeps the slot's own phase.
+  Complex PhaseReference(double start, double length) const {
+    auto first = [&](double unit) {
+      return static_cast<std::size_t>(std::lower_bound(phaseElements_.begin(), phaseElements_.end(),
+                                                       std::make_pair(unit, -1.0)) -
+                                      phaseElements_.begin());
+    };
+    const std::size_t lo = first(start - kPhaseReach), mid = first(start),
+                      hi = first(start + kPhaseReach);
+    auto sum = [&](const std::vector<Complex>& prefix, std::size_t a, std::size_t b) {
+      return prefix[b] - prefix[a];
+    };
+    // Before the slot each weighs 1 - (start - x) / reach, after it 1 - (x - start) / reach.
+    Complex total = (1 - start / kPhaseReach) * sum(phasePrefix_, lo, mid) +
+                    sum(phaseMoment_, lo, mid) / kPhaseReach +
+                    (1 + start / kPhaseReach) * sum(phasePrefix_, mid, hi) -
+                    sum(phaseMoment_, mid, hi) / kPhaseReach;
+    // Elements overlapping the slot: starting before its end and ending after its start.
+    for (std::size_t i = first(start - 3); i < hi && phaseElements_[i].first < start + length;
+         ++i) {
+      if (i >= lo && phaseElements_[i].first + phaseElements_[i].second > start)
+        total -= (1 - std::abs(phaseElements_[i].first - start) / kPhaseReach) * phaseTurned_[i];
+    }
+    // The slot on the keyer's grid: as slipped as the decided element nearest before it.
+    const std::size_t near = first(start + 0.5);
+    const double slip = near > 0 ? phaseSlip_[near - 1] : 0.0;
+    return total * std::polar(1.0, phaseStep_ * std::round(start - slip));
+  }
+
+  double Reach(int q) const {
+    return reach_[static_cast<std::size_t>(std::clamp(q, 0, static_cast<int>(reach_.size()) - 1))];
+  }
+
   double Potential(int q) const {
-    return potential_[static_cast<std::size_t>(std::clamp(q, 0, static_cast<int>(potential_.size()) - 1))];
+    return potential_[static_cast<std::size_t>(
+        std::clamp(q, 0, static_cast<int>(potential_.size()) - 1))];
   }
 
   double CharScore(const CharacterKeying& k, int start) const {
@@ -738,23 +976,26 @@ class BeaconAudioDecoder::Impl {
       const int base = level.front().q;
       at.assign(static_cast<std::size_t>(level.back().q - base + 4 * (22 + 4) + 8), -1);
       for (std::size_t p = 0; p < level.size(); ++p) {
-        Expand(level[p], d.allowed[i], d.groupStart[i], [&](int end, double w, char c, bool word, int jitter) {
-          const Node node{end, level[p].score + w, static_cast<int>(p), c, word, jitter};
-          int& slot = at[static_cast<std::size_t>(end - base)];
-          if (slot < 0) {
-            slot = static_cast<int>(next.size());
-            next.push_back(node);
-          } else if (node.score > next[static_cast<std::size_t>(slot)].score) {
-            next[static_cast<std::size_t>(slot)] = node;
-          }
-        });
+        Expand(level[p], d.allowed[i], d.groupStart[i],
+               [&](int end, double w, char c, bool word, int jitter) {
+                 const Node node{end, level[p].score + w, static_cast<int>(p), c, word, jitter};
+                 int& slot = at[static_cast<std::size_t>(end - base)];
+                 if (slot < 0) {
+                   slot = static_cast<int>(next.size());
+                   next.push_back(node);
+                 } else if (node.score > next[static_cast<std::size_t>(slot)].score) {
+                   next[static_cast<std::size_t>(slot)] = node;
+                 }
+               });
       }
       if (next.size() <= kBeamWidth) {
         std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.q < b.q; });
       } else {
         // Paths further on have taken in more keying: a path behind is credited with the
         // most it could still gain up to there, so that short characters are not pushed out.
-        auto key = [&](const Node& n) { return n.score - Potential(n.q); };
+        auto key = [&](const Node& n) {
+          return n.score - (phaseKnown_ ? Reach(n.q) : Potential(n.q));
+        };
         std::nth_element(next.begin(), next.begin() + kBeamWidth, next.end(),
                          [&](const Node& a, const Node& b) { return key(a) > key(b); });
         next.resize(kBeamWidth);
@@ -794,7 +1035,8 @@ class BeaconAudioDecoder::Impl {
       for (std::size_t p = 0; p < d.levels[i].size(); ++p) {
         const Node& node = d.levels[i][p];
         Expand(node, d.allowed[i], d.groupStart[i], [&](int end, double w, char c, bool, int) {
-          auto it = std::lower_bound(next.begin(), next.end(), end, [](const Node& n, int q) { return n.q < q; });
+          auto it = std::lower_bound(next.begin(), next.end(), end,
+                                     [](const Node& n, int q) { return n.q < q; });
           if (it == next.end() || it->q != end) return;
           const double through = w + backward[i + 1][static_cast<std::size_t>(it - next.begin())];
           backward[i][p] = std::max(backward[i][p], through);
@@ -831,7 +1073,8 @@ class BeaconAudioDecoder::Impl {
       lostTiming = lostTiming || faded || (d.groupStart[i] && !n.wordGap);
       double margin = std::numeric_limits<double>::infinity();
       for (char c : d.allowed[i])
-        if (c != n.character) margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
+        if (c != n.character)
+          margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that lies wholly in unheard signal is a guess too.
       const bool doubtful = margin < kDoubtNats;
@@ -900,13 +1143,31 @@ class BeaconAudioDecoder::Impl {
                               frameStart_ + static_cast<std::int64_t>(typical * frameUnit_));
       return false;
     }
+    // Once more, each slot weighed against the phase of the keying around it, when the
+    // frame's keying keeps to one. A keyer that runs its oscillator on through the gaps shows
+    // its phase as the mixer, which follows the tone, gave the frame; one that starts each
+    // element afresh, as if mixed at one frequency. The view whose elements agree the better
+    // is taken.
+    const double following = PhaseFromPath(winner);
+    PrepareSlots(true);
+    if (PhaseFromPath(winner) < following) {
+      PrepareSlots(false);
+      PhaseFromPath(winner);
+    }
+    if (phaseKnown_) {
+      SetLevels(slotLevel_);
+      if (FrameDecode again = DecodeMode(winner.mode); again.bestEnd >= 0)
+        winner = std::move(again);
+    }
     bool lostTiming = false;
     DecodedLine line = FrameLine(winner, modeMargin, lostTiming);
     FlushChatterLine();
     // A frame whose mode and most characters are unsure was noise that looked like a header,
     // or a frame lost in a fade: either way nothing in it can be read.
-    const auto unsure = static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
-    const bool lost = unsure * 2 > winner.allowed.size() && line.doubt.size() > kHeader.size() + 1 &&
+    const auto unsure =
+        static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
+    const bool lost = unsure * 2 > winner.allowed.size() &&
+                      line.doubt.size() > kHeader.size() + 1 &&
                       line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?';
     // Where the timing slipped (a group that does not open after a word space) or may have (a
     // stretch keyed in a deep fade, where a character fitted too short shifts all those after
@@ -941,7 +1202,8 @@ class BeaconAudioDecoder::Impl {
     const double threshold = std::max(level_ / 2, 3 * std::sqrt(noise_ / w));
     // A change of state counts once it has lasted a third of a unit: noise flickers less.
     const auto settle = static_cast<std::int64_t>(unit / 3);
-    for (std::int64_t n = std::max(chatterPos_, tickBase_ + static_cast<std::int64_t>(w)); n < to; ++n) {
+    for (std::int64_t n = std::max(chatterPos_, tickBase_ + static_cast<std::int64_t>(w)); n < to;
+         ++n) {
       const bool raw = std::abs(Sum(n - static_cast<std::int64_t>(w), n)) / w > threshold;
       if (raw == chatterOn_) {
         chatterPending_ = -1;
@@ -1016,7 +1278,8 @@ class BeaconAudioDecoder::Impl {
       if (unitTicks_ <= 0 || !levelKnown_) {
         // The last minute is searched again once the speed is known: it may take that long
         // to measure on weak keying, and the first frame must not be lost meanwhile.
-        const std::int64_t settled = Available() - static_cast<std::int64_t>(kRescanSeconds * tickRate_);
+        const std::int64_t settled =
+            Available() - static_cast<std::int64_t>(kRescanSeconds * tickRate_);
         if (settled > scanPos_) scanPos_ = settled;
         DecodeChatter(scanPos_);
         break;
@@ -1042,10 +1305,12 @@ class BeaconAudioDecoder::Impl {
       const double longest = slowest * 1.07 * header_.units + 3 * slowest + kNarrowTicks;
       std::int64_t to = Available() - static_cast<std::int64_t>(longest);
       // At the end, a header wholly heard may still open a frame cut short.
-      if (final) to = Available() - static_cast<std::int64_t>(header_.units * slowest + kNarrowTicks);
+      if (final)
+        to = Available() - static_cast<std::int64_t>(header_.units * slowest + kNarrowTicks);
       if (to <= scanPos_) break;
       std::int64_t next = to;
-      const std::optional<HeaderMatch> match = SearchHeader(std::max(scanPos_, tickBase_), to, next);
+      const std::optional<HeaderMatch> match =
+          SearchHeader(std::max(scanPos_, tickBase_), to, next);
       if (searched != nullptr) searched->second = std::max(searched->second, next);
       if (match) {
         DecodeChatter(match->start);
@@ -1094,6 +1359,9 @@ class BeaconAudioDecoder::Impl {
 
   // Baseband ticks from tickBase_ on, their running sum and the running envelope energy.
   std::vector<std::complex<float>> ticks_;
+  // The mixer's phase at the end of each tick, unwrapped: the tone search may retune it.
+  std::vector<double> tickPhase_;
+  double mixPhase_ = 0, mixStep_ = 0;
   std::vector<Complex> prefixSum_;
   std::vector<double> prefixEnergy_;
   std::int64_t tickBase_ = 0;
@@ -1102,13 +1370,13 @@ class BeaconAudioDecoder::Impl {
   HeaderTemplate header_;
   double unitTicks_ = 0;  // ticks per dot
   double lastFrameUnit_ = 0;
-  double candidateUnit_ = 1;  // the last estimate, before the first is taken
+  double candidateUnit_ = 1;         // the last estimate, before the first is taken
   std::vector<double> recentUnits_;  // the last accepted estimates
   // Before the first frame: each speed searched, and up to where.
   std::vector<std::pair<double, std::int64_t>> searchedUnits_;
   double medianUnit_ = 0;
-  double noise_ = 0;      // envelope energy of the noise
-  double level_ = 0;      // amplitude of the keyed tone per tick
+  double noise_ = 0;  // envelope energy of the noise
+  double level_ = 0;  // amplitude of the keyed tone per tick
   bool levelKnown_ = false;
   std::int64_t nextSpeedEstimate_ = 0, nextProcess_ = 0;
   std::int64_t scanPos_ = 0;
@@ -1118,9 +1386,19 @@ class BeaconAudioDecoder::Impl {
   std::int64_t frameStart_ = 0, frameEnd_ = 0, nextAttempt_ = 0;
   double frameUnit_ = 0, frameLevel_ = 0;
   std::vector<Complex> rotated_;
-  std::vector<double> dot_, dash_, potential_;
+  std::vector<double> dot_, dash_, potential_, reach_;
   // Per unit after the header's start: a dot's keyed energy over the noise.
   std::vector<double> unitSnr_;
+  double slotNoise_ = 0, slotUnitTicks_ = 0;  // a tick's noise power, a unit's ticks
+  std::vector<double> slotLevel_;             // per unit: keyed power per tick times a unit's ticks
+  // The keying's phase: its step per unit, the decided elements (start, length) and the
+  // running sum of their slots turned back by it.
+  bool phaseKnown_ = false;
+  double phaseStep_ = 0;
+  double phaseEnd_ = 0;  // units: the end of the last element decided
+  std::vector<std::pair<double, double>> phaseElements_;
+  std::vector<double> phaseSlip_;
+  std::vector<Complex> phaseTurned_, phasePrefix_, phaseMoment_;
 
   // Chatter.
   std::int64_t chatterPos_ = 0, chatterRun_ = 0, chatterPending_ = -1;
@@ -1132,7 +1410,9 @@ class BeaconAudioDecoder::Impl {
 BeaconAudioDecoder::BeaconAudioDecoder(double sampleRate, DecoderOptions options, LineSink sink)
     : impl_(std::make_unique<Impl>(sampleRate, options, std::move(sink))) {}
 BeaconAudioDecoder::~BeaconAudioDecoder() = default;
-void BeaconAudioDecoder::Push(const float* samples, std::size_t count) { impl_->Push(samples, count); }
+void BeaconAudioDecoder::Push(const float* samples, std::size_t count) {
+  impl_->Push(samples, count);
+}
 void BeaconAudioDecoder::Finish() { impl_->Finish(); }
 double BeaconAudioDecoder::ToneHz() const { return impl_->tone(); }
 double BeaconAudioDecoder::Wpm() const { return impl_->wpm(); }
