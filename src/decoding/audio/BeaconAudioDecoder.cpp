@@ -773,6 +773,17 @@ class BeaconAudioDecoder::Impl {
     unitSnr_ = std::move(level);
   }
 
+  // The best path's node of each character.
+  static std::vector<const Node*> BestPath(const FrameDecode& d) {
+    std::vector<const Node*> path(d.allowed.size());
+    int at = d.bestEnd;
+    for (std::size_t i = path.size(); i-- > 0;) {
+      path[i] = &d.levels[i + 1][static_cast<std::size_t>(at)];
+      at = path[i]->prev;
+    }
+    return path;
+  }
+
   // The elements a decision keyed, the header's and the frame's: start and length in units,
   // and the start on the keyer's own grid (the path's timing slips taken out).
   struct KeyedElement {
@@ -782,14 +793,8 @@ class BeaconAudioDecoder::Impl {
   std::vector<KeyedElement> PathElements(const FrameDecode& d) const {
     std::vector<KeyedElement> keyed;
     for (auto [a, b] : header_.on) keyed.push_back({double(a), double(b - a), double(a)});
-    std::vector<const Node*> path(d.allowed.size());
-    int at = d.bestEnd;
-    for (std::size_t i = d.allowed.size(); i-- > 0;) {
-      path[i] = &d.levels[i + 1][static_cast<std::size_t>(at)];
-      at = path[i]->prev;
-    }
     int slip = 0;
-    for (const Node* n : path) {
+    for (const Node* n : BestPath(d)) {
       slip += n->jitter;
       const CharacterKeying& k = KeyingOf(n->character);
       const double start = (n->q - 4 * k.units) / 4.0;
@@ -1045,14 +1050,7 @@ class BeaconAudioDecoder::Impl {
         });
       }
     }
-    // The best path.
-    std::vector<const Node*> path(levels);
-    int at = d.bestEnd;
-    for (std::size_t i = levels; i-- > 0;) {
-      const Node& n = d.levels[i + 1][static_cast<std::size_t>(at)];
-      path[i] = &n;
-      at = n.prev;
-    }
+    const std::vector<const Node*> path = BestPath(d);
     DecodedLine line;
     line.frame = true;
     line.text = std::string(kHeader);
