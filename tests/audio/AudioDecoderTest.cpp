@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(ToneSpeedLevelFading, SynthesizedPass,
                                            Case{"High_tone_fast", 2800, 38, 15, 0, 0, 0},
                                            Case{"Weak_6dB", 1200, 22, 6, 0, 0, 0},
                                            Case{"Slow_fading", 650, 18, 12, 10, 0, 0},
-                                           Case{"Tone_and_speed_drift", 900, 25, 12, 0, 25, 0.005}),
+                                           Case{"Tone_and_speed_drift", 900, 25, 12, 0, 25, 0.005},
+                                           Case{"Faster_tone_drift", 900, 20, 9, 0, 60, 0}),
                          [](const ::testing::TestParamInfo<Case>& param) {
                            return std::string(param.param.name);
                          });

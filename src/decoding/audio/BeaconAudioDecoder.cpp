@@ -40,6 +40,14 @@ constexpr std::size_t kBeamWidth = 160;
 constexpr double kPhaseCoherence = 30;
 // Units either side of a slot whose decided elements show the phase it must have.
 constexpr double kPhaseReach = 24;
+// The local turn of the phase per unit: fitted per stretch of kSlopeBlock units to the
+// decided elements within kSlopeReach units, up to kMaxSlope radians per unit either way; the
+// elements agree on one when they add up to kLocalCoherence times their energy (four or so
+// for elements of unrelated phases).
+constexpr double kSlopeBlock = 8;
+constexpr double kSlopeReach = 48;
+constexpr double kMaxSlope = 0.6;
+constexpr double kLocalCoherence = 6;
 constexpr double kRescanSeconds = 60;
 // From the keyed level over the noise floor the decoder measures to a signal-to-noise ratio in
 // 500 Hz (the floor is a low quantile of the noise energy, a tick's bandwidth is not 500 Hz):
@@ -860,49 +868,90 @@ class BeaconAudioDecoder::Impl {
     phaseElements_.clear();
     phaseSlip_.clear();
     phaseTurned_.clear();
-    phasePrefix_.assign(1, Complex{});
-    phaseMoment_.assign(1, Complex{});
     for (auto [start, length, gridStart] : keyed) {
       double ticks = 0;
       const auto s = Slot(start, length, ticks);
       if (!s) continue;
-      const Complex turned = *s * std::polar(1.0, -phaseStep_ * gridStart);
       phaseElements_.emplace_back(start, length);
       phaseSlip_.push_back(start - gridStart);
-      phaseTurned_.push_back(turned);
-      phasePrefix_.push_back(phasePrefix_.back() + turned);
-      phaseMoment_.push_back(phaseMoment_.back() + start * turned);
+      phaseTurned_.push_back(*s * std::polar(1.0, -phaseStep_ * gridStart));
     }
+    FitLocalPhaseSlopes();
     phaseEnd_ = keyed.back().start + keyed.back().length;
     phaseKnown_ = true;
     return coherence;
   }
 
+  // Where the tone drifts, the phase moves on by a little more or less than the frame's step
+  // per unit, and by how much changes along the frame. Per stretch of a few units: the extra
+  // turn per unit that best lines up the decided elements around it, or none when nothing
+  // lines them up (there each slot is weighed on its own, as in the first pass).
+  void FitLocalPhaseSlopes() {
+    const double end = phaseElements_.empty() ? 0 : phaseElements_.back().first + 4;
+    const auto blocks = static_cast<std::size_t>(end / kSlopeBlock) + 1;
+    localSlope_.assign(blocks, 0.0);
+    localCoherent_.assign(blocks, false);
+    std::vector<std::pair<double, Complex>> near;  // offset from the centre, weighted sum
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const double centre = (static_cast<double>(b) + 0.5) * kSlopeBlock;
+      near.clear();
+      double incoherent = 0;
+      for (std::size_t i = 0; i < phaseElements_.size(); ++i) {
+        const double d = phaseElements_[i].first - centre;
+        if (std::abs(d) >= kSlopeReach) continue;
+        const double w = 1 - std::abs(d) / kSlopeReach;
+        near.emplace_back(d, w * phaseTurned_[i]);
+        incoherent += std::norm(w * phaseTurned_[i]);
+      }
+      if (near.size() < 4 || incoherent <= 0) continue;
+      auto power = [&](double slope) {
+        Complex sum{};
+        for (auto [d, v] : near) sum += v * std::polar(1.0, -slope * d);
+        return std::norm(sum);
+      };
+      double best = 0, bestSlope = 0;
+      for (double slope = -kMaxSlope; slope <= kMaxSlope + 1e-9; slope += 0.02) {
+        if (const double p = power(slope); p > best) {
+          best = p;
+          bestSlope = slope;
+        }
+      }
+      for (double h = 0.01; h > 1e-4; h /= 2) {
+        const double l = power(bestSlope - h), r = power(bestSlope + h);
+        if (l > best && l >= r) {
+          best = l;
+          bestSlope -= h;
+        } else if (r > best) {
+          best = r;
+          bestSlope += h;
+        }
+      }
+      localSlope_[b] = bestSlope;
+      localCoherent_[b] = best >= kLocalCoherence * incoherent;
+    }
+  }
+
   // The decided elements within reach of a slot, but those it overlaps, turned to the phase
   // the slot would have at its start. The nearer an element, the more it weighs (falling
-  // linearly to nothing at the reach): where the phase wanders from one step per unit, the
-  // far ones lose their agreement first, and the sum keeps the slot's own phase.
+  // linearly to nothing at the reach).
   Complex PhaseReference(double start, double length) const {
+    const auto b = std::min(localSlope_.size() - 1,
+                            static_cast<std::size_t>(std::max(0.0, start) / kSlopeBlock));
+    if (!localCoherent_[b]) return {};
+    const double slope = localSlope_[b];
     auto first = [&](double unit) {
       return static_cast<std::size_t>(std::lower_bound(phaseElements_.begin(), phaseElements_.end(),
                                                        std::make_pair(unit, -1.0)) -
                                       phaseElements_.begin());
     };
-    const std::size_t lo = first(start - kPhaseReach), mid = first(start),
-                      hi = first(start + kPhaseReach);
-    auto sum = [&](const std::vector<Complex>& prefix, std::size_t a, std::size_t b) {
-      return prefix[b] - prefix[a];
-    };
-    // Before the slot each weighs 1 - (start - x) / reach, after it 1 - (x - start) / reach.
-    Complex total = (1 - start / kPhaseReach) * sum(phasePrefix_, lo, mid) +
-                    sum(phaseMoment_, lo, mid) / kPhaseReach +
-                    (1 + start / kPhaseReach) * sum(phasePrefix_, mid, hi) -
-                    sum(phaseMoment_, mid, hi) / kPhaseReach;
-    // Elements overlapping the slot: starting before its end and ending after its start.
-    for (std::size_t i = first(start - 3); i < hi && phaseElements_[i].first < start + length;
-         ++i) {
-      if (i >= lo && phaseElements_[i].first + phaseElements_[i].second > start)
-        total -= (1 - std::abs(phaseElements_[i].first - start) / kPhaseReach) * phaseTurned_[i];
+    Complex total{};
+    for (std::size_t i = first(start - kPhaseReach); i < phaseElements_.size(); ++i) {
+      const auto [x, elementLength] = phaseElements_[i];
+      if (x >= start + kPhaseReach) break;
+      // Not the elements overlapping the slot: starting before its end and ending after its start.
+      if (x < start + length && x + elementLength > start) continue;
+      const double d = x - start;
+      total += (1 - std::abs(d) / kPhaseReach) * phaseTurned_[i] * std::polar(1.0, -slope * d);
     }
     // The slot on the keyer's grid: as slipped as the decided element nearest before it.
     const std::size_t near = first(start + 0.5);
@@ -1396,7 +1445,11 @@ class BeaconAudioDecoder::Impl {
   double phaseEnd_ = 0;  // units: the end of the last element decided
   std::vector<std::pair<double, double>> phaseElements_;
   std::vector<double> phaseSlip_;
-  std::vector<Complex> phaseTurned_, phasePrefix_, phaseMoment_;
+  std::vector<Complex> phaseTurned_;
+  // Per stretch of kSlopeBlock units: the phase's extra turn per unit there, and whether the
+  // elements around agree on one.
+  std::vector<double> localSlope_;
+  std::vector<bool> localCoherent_;
 
   // Chatter.
   std::int64_t chatterPos_ = 0, chatterRun_ = 0, chatterPending_ = -1;
