@@ -792,6 +792,31 @@ class BeaconAudioDecoder::Impl {
     return path;
   }
 
+  // Where `power` peaks in [from, to]: the best of a grid of `step`, then narrowed by halving
+  // steps about it down to `finest`. Returns the place and the power there.
+  template <typename Power>
+  static std::pair<double, double> Peak(Power&& power, double from, double to, double step,
+                                        double finest) {
+    double best = 0, at = from;
+    for (int i = 0; from + i * step <= to + 1e-9; ++i) {
+      if (const double p = power(from + i * step); p > best) {
+        best = p;
+        at = from + i * step;
+      }
+    }
+    for (double h = step / 2; h > finest; h /= 2) {
+      const double l = power(at - h), r = power(at + h);
+      if (l > best && l >= r) {
+        best = l;
+        at -= h;
+      } else if (r > best) {
+        best = r;
+        at += h;
+      }
+    }
+    return {at, best};
+  }
+
   // The elements a decision keyed, the header's and the frame's: start and length in units,
   // and the start on the keyer's own grid (the path's timing slips taken out).
   struct KeyedElement {
@@ -843,25 +868,9 @@ class BeaconAudioDecoder::Impl {
       }
       return std::norm(sum);
     };
-    double best = 0, bestStep = 0;
-    for (int i = 0; i < kSteps; ++i) {
-      const double step = -std::numbers::pi + 2 * std::numbers::pi * i / kSteps;
-      if (const double p = power(step); p > best) {
-        best = p;
-        bestStep = step;
-      }
-    }
-    // Finer, about the best.
-    for (double h = std::numbers::pi / kSteps; h > 1e-6; h /= 2) {
-      const double l = power(bestStep - h), r = power(bestStep + h);
-      if (l > best && l >= r) {
-        best = l;
-        bestStep -= h;
-      } else if (r > best) {
-        best = r;
-        bestStep += h;
-      }
-    }
+    constexpr double kGrid = 2 * std::numbers::pi / kSteps;
+    const auto [bestStep, best] =
+        Peak(power, -std::numbers::pi, std::numbers::pi - kGrid, kGrid, 1e-6);
     const double coherence = best / energy;
     if (coherence < kPhaseCoherence) return coherence;
     phaseStep_ = bestStep;
@@ -909,23 +918,7 @@ class BeaconAudioDecoder::Impl {
         for (auto [d, v] : near) sum += v * std::polar(1.0, -slope * d);
         return std::norm(sum);
       };
-      double best = 0, bestSlope = 0;
-      for (double slope = -kMaxSlope; slope <= kMaxSlope + 1e-9; slope += 0.02) {
-        if (const double p = power(slope); p > best) {
-          best = p;
-          bestSlope = slope;
-        }
-      }
-      for (double h = 0.01; h > 1e-4; h /= 2) {
-        const double l = power(bestSlope - h), r = power(bestSlope + h);
-        if (l > best && l >= r) {
-          best = l;
-          bestSlope -= h;
-        } else if (r > best) {
-          best = r;
-          bestSlope += h;
-        }
-      }
+      const auto [bestSlope, best] = Peak(power, -kMaxSlope, kMaxSlope, 0.02, 1e-4);
       localSlope_[b] = bestSlope;
       localCoherent_[b] = best >= kLocalCoherence * incoherent;
     }
