@@ -30,21 +30,22 @@
 #include "files/Configuration.h"
 #include "files/WindowCapture.h"
 #include "window/AppIcon.h"
+#include "window/ArrivingText.h"
 #include "window/BeaconTextEdit.h"
 #include "window/Fonts.h"
+#include "window/Following.h"
 #include "window/ListenPanel.h"
 #include "window/QtChartView.h"
 #include "window/RecordBrowser.h"
 #include "window/RecordingOpener.h"
+#include "window/StatusLine.h"
 
 namespace kirav {
 namespace {
 
 constexpr int kInnerWidth = 10035;
-// The decode log is written at most this often while the text changes; a followed file is
-// looked at this often.
+// The decode log is written at most this often while the text changes.
 constexpr int kLogIntervalMs = 250;
-constexpr int kFollowIntervalMs = 50;
 constexpr int kInnerHeight = 8610;
 
 void Place(QWidget* widget, const char* name, int left, int top, int width, int height) {
@@ -84,10 +85,6 @@ MainWindowOptions WithDefaults(MainWindowOptions options) {
       return std::make_unique<QtChartView>(chartFrame);
     };
   }
-  const FileDialogs system = FileDialogs::System();
-  if (!options.dialogs.openPath) options.dialogs.openPath = system.openPath;
-  if (!options.dialogs.savePath) options.dialogs.savePath = system.savePath;
-  if (!options.dialogs.showError) options.dialogs.showError = system.showError;
   if (!options.plots.channel) options.plots.channel = DescribeChannel;
   if (!options.plots.three) options.plots.three = DescribeThreeChannels;
   if (!options.soundInputs) options.soundInputs = SystemSoundInputs;
@@ -118,10 +115,16 @@ MainWindow::MainWindow(MainWindowOptions options)
   logTimer_.setSingleShot(true);
   logTimer_.setInterval(kLogIntervalMs);
   connect(&logTimer_, &QTimer::timeout, this, &MainWindow::WriteLogSoon);
-  followTimer_.setInterval(kFollowIntervalMs);
-  connect(&followTimer_, &QTimer::timeout, this, &MainWindow::PollFollowedFile);
 
   BuildControls();
+  status_ = std::make_unique<StatusLine>(statusLine_);
+  arriving_ = std::make_unique<ArrivingText>(
+      beaconText_, [this](const QString& text) { ReplaceText(text); },
+      [this] { recordScroll_->setValue(recordScroll_->maximum()); });
+  following_ = std::make_unique<Following>(*arriving_, *status_, [this] {
+    followAction_->setEnabled(!following_->Active());
+    stopFollowingAction_->setEnabled(following_->Active());
+  });
   BuildMenus();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   layout()->activate();
@@ -134,7 +137,7 @@ MainWindow::~MainWindow() {
   // The rows go before the controls do; no late change of the text may start a pass.
   disconnect(beaconText_->document(), nullptr, this, nullptr);
   disconnect(beaconText_, nullptr, this, nullptr);
-  followTimer_.stop();
+  following_.reset();
   if (logTimer_.isActive()) {
     logTimer_.stop();
     WriteLogSoon();
@@ -203,11 +206,11 @@ void MainWindow::BuildControls() {
   captureButton_->setFont(small);
   connect(captureButton_, &QPushButton::clicked, this, &MainWindow::Capture);
 
-  captureStatus_ = new QLineEdit(contentArea_);
-  Place(captureStatus_, "captureStatus", 720, 8160, 6495, 255);
-  captureStatus_->setFont(small);
-  captureStatus_->setFrame(false);
-  SetColors(captureStatus_, QPalette::Base, buttonFace, QColor(128, 128, 128));
+  statusLine_ = new QLineEdit(contentArea_);
+  Place(statusLine_, "statusLine", 720, 8160, 6495, 255);
+  statusLine_->setFont(small);
+  statusLine_->setFrame(false);
+  SetColors(statusLine_, QPalette::Base, buttonFace, QColor(128, 128, 128));
 
   recordCounter_ = new QLineEdit(contentArea_);
   Place(recordCounter_, "recordCounter", 7680, 8160, 1095, 285);
@@ -233,41 +236,44 @@ void MainWindow::BuildMenus() {
   QFont menuFont = QApplication::font("QMenuBar");
   menuFont.setResolveMask(QFont::AllPropertiesResolved);  // nothing taken from the window
   menuBar()->setFont(menuFont);
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-  file->setObjectName(QStringLiteral("MnuFile"));
-  QAction* open = file->addAction(QStringLiteral("Open"));
-  open->setObjectName(QStringLiteral("MenuFileOpen"));
-  connect(open, &QAction::triggered, this, &MainWindow::OpenFile);
-  QAction* openRecording = file->addAction(QStringLiteral("Open recording..."));
-  openRecording->setObjectName(QStringLiteral("MenuFileOpenRecording"));
-  connect(openRecording, &QAction::triggered, this, &MainWindow::OpenRecordingFile);
-  QAction* save = file->addAction(QStringLiteral("Save CSV..."));
-  save->setObjectName(QStringLiteral("MenuFileSaveCsv"));
-  connect(save, &QAction::triggered, this, &MainWindow::SaveCsv);
-  followAction_ = file->addAction(QStringLiteral("Follow..."));
-  followAction_->setObjectName(QStringLiteral("MenuFileFollow"));
-  connect(followAction_, &QAction::triggered, this, &MainWindow::FollowFile);
-  stopFollowingAction_ = file->addAction(QStringLiteral("Stop following"));
-  stopFollowingAction_->setObjectName(QStringLiteral("MenuFileStopFollowing"));
+  struct Entry {
+    const char* menu;  // the menu's name, or null for an entry of the menu bar itself
+    const char* text;
+    const char* name;  // the object name: "menu", the menu's name and the entry's
+    void (MainWindow::*command)();
+    QKeyCombination shortcut{};
+  };
+  const Entry entries[] = {
+      {"File", "Open", "menuFileOpen", &MainWindow::OpenFile},
+      {"File", "Open recording...", "menuFileOpenRecording", &MainWindow::OpenRecordingFile},
+      {"File", "Save CSV...", "menuFileSaveCsv", &MainWindow::SaveCsv},
+      {"File", "Follow...", "menuFileFollow", &MainWindow::FollowFile},
+      {"File", "Stop following", "menuFileStopFollowing", &MainWindow::StopFollowing},
+      {"File", "Listen...", "menuFileListen", &MainWindow::OpenListenPanel},
+      {"File", "Exit", "menuFileExit", &MainWindow::ExitProgram},
+      {"Edit", "Break lines at headers", "menuEditBreakLines", &MainWindow::BreakLines,
+       kBreakLinesShortcut},
+      {nullptr, "Info", "menuInfo", &MainWindow::ShowInfo},
+  };
+  QMenu* menu = nullptr;
+  for (const Entry& entry : entries) {
+    QAction* action = nullptr;
+    if (entry.menu == nullptr) {
+      action = menuBar()->addAction(QString::fromLatin1(entry.text));
+    } else {
+      if (menu == nullptr || menu->title() != QLatin1String(entry.menu)) {
+        menu = menuBar()->addMenu(QString::fromLatin1(entry.menu));
+        menu->setObjectName(QStringLiteral("menu") + QLatin1String(entry.menu));
+      }
+      action = menu->addAction(QString::fromLatin1(entry.text));
+    }
+    action->setObjectName(QLatin1String(entry.name));
+    if (entry.shortcut != QKeyCombination()) action->setShortcut(entry.shortcut);
+    connect(action, &QAction::triggered, this, entry.command);
+  }
+  followAction_ = findChild<QAction*>(QStringLiteral("menuFileFollow"));
+  stopFollowingAction_ = findChild<QAction*>(QStringLiteral("menuFileStopFollowing"));
   stopFollowingAction_->setEnabled(false);
-  connect(stopFollowingAction_, &QAction::triggered, this, &MainWindow::StopFollowing);
-  QAction* listen = file->addAction(QStringLiteral("Listen..."));
-  listen->setObjectName(QStringLiteral("MenuFileListen"));
-  connect(listen, &QAction::triggered, this, &MainWindow::OpenListenPanel);
-  QAction* exit = file->addAction(QStringLiteral("Exit"));
-  exit->setObjectName(QStringLiteral("MenuFileExit"));
-  connect(exit, &QAction::triggered, this, &MainWindow::ExitProgram);
-
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
-  edit->setObjectName(QStringLiteral("MnuEdit"));
-  QAction* breakLines = edit->addAction(QStringLiteral("Break lines at headers"));
-  breakLines->setObjectName(QStringLiteral("MenuEditBreakLines"));
-  breakLines->setShortcut(kBreakLinesShortcut);
-  connect(breakLines, &QAction::triggered, this, &MainWindow::BreakLines);
-
-  QAction* info = menuBar()->addAction(QStringLiteral("Info"));
-  info->setObjectName(QStringLiteral("MnuInfo"));
-  connect(info, &QAction::triggered, this, &MainWindow::ShowInfo);
 }
 
 // Start-up, before the window is first shown.
@@ -286,9 +292,9 @@ void MainWindow::LoadConfiguration() {
   const Configuration& configuration = file.settings;
   // A conf.ini that is there but cannot be taken leaves the defaults, and says why.
   if (!file.problem.empty()) {
-    captureStatus_->setText(
-        QStringLiteral("%1 not read: %2")
-            .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.problem)));
+    status_->Show(StatusLine::Source::kConfiguration,
+                  QStringLiteral("%1 not read: %2")
+                      .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.problem)));
   }
   imagePath_ = QString::fromStdString(configuration.imagePath);
   if (configuration.showCaptureButton) captureButton_->setVisible(*configuration.showCaptureButton);
@@ -352,7 +358,7 @@ void MainWindow::WriteLogSoon() {
     ShowFramesNotKept(result.framesNotKept);
   }
   // The quiet hint to break lines is judged on the settled text, not at every keystroke.
-  ShowBreakLinesHint(HasHeadersInsideLines(text));
+  status_->SetHint(HasHeadersInsideLines(text) ? BreakLinesHint() : QString());
   const DecodeLogPlace place{FileSystemPath(places_.logFolder), options_.shortDate().toStdString()};
   const bool logged = !places_.logFolder.isEmpty();
   ShowLogPlace(logged ? &place : nullptr);
@@ -370,8 +376,10 @@ void MainWindow::WriteLogSoon() {
     }
     return;
   }
-  logWriter_.Post(
-      [place, text = std::move(text)] { WriteDecodeLog(place, WithCrLfLineBreaks(text)); });
+  logWriter_.Post([place, text = std::move(text), keep = keepLog_] {
+    if (keep->exchange(false)) KeepDecodeLog(place);
+    WriteDecodeLog(place, WithCrLfLineBreaks(text));
+  });
 }
 
 void MainWindow::SettleDecodeLog() {
@@ -387,95 +395,27 @@ void MainWindow::FollowFile() {
   if (!path.isEmpty()) FollowPath(path);
 }
 
-void MainWindow::FollowPath(const QString& path) {
-  StopFollowing();
-  follower_ = std::make_unique<FileFollower>(FileSystemPath(path).string());
-  followAction_->setEnabled(false);
-  stopFollowingAction_->setEnabled(true);
-  PollFollowedFile();
-  if (follower_) followTimer_.start();
-}
+void MainWindow::FollowPath(const QString& path) { following_->Start(path); }
 
-namespace {
+void MainWindow::StopFollowing() { following_->Stop(); }
 
-// How much of the bytes ends with a whole UTF-8 character: a character cut by the end of a
-// read waits for the rest of its bytes.
-std::size_t WholeUtf8Length(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? size - back : size;
-  }
-  return size;
-}
+bool MainWindow::IsFollowing() const { return following_->Active(); }
 
-}  // namespace
+void MainWindow::PollFollowedFile() { following_->Poll(); }
 
-std::string MainWindow::ArrivingText(const std::string& bytes) {
-  arrivingTail_ += bytes;
-  if (!breakArrivingLines_) {
-    const std::size_t whole = WholeUtf8Length(arrivingTail_);
-    std::string text = arrivingTail_.substr(0, whole);
-    arrivingTail_.erase(0, whole);
-    return text;
-  }
-  const std::size_t lf = arrivingTail_.rfind('\n');
-  if (lf == std::string::npos) return {};
-  std::string lines = BreakLinesAtHeaders(std::string_view(arrivingTail_).substr(0, lf + 1));
-  arrivingTail_.erase(0, lf + 1);
-  return lines;
-}
+void MainWindow::AppendArrivingText(const std::string& bytes) { arriving_->Append(bytes); }
 
-void MainWindow::StopFollowing() {
-  followTimer_.stop();
-  // A line that was still arriving goes in as it stands.
-  if (!arrivingTail_.empty()) {
-    QTextCursor end(beaconText_->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(QString::fromUtf8(arrivingTail_));
-    arrivingTail_.clear();
-  }
-  follower_.reset();
-  followAction_->setEnabled(true);
-  stopFollowingAction_->setEnabled(false);
-}
+void MainWindow::SetBreakArrivingLines(bool on) { arriving_->SetBreakAtHeaders(on); }
 
-void MainWindow::PollFollowedFile() {
-  if (!follower_) return;
-  const QString path = QDir::toNativeSeparators(QString::fromStdString(follower_->Path()));
-  const FollowStep step = follower_->Poll();
-  switch (step.kind) {
-    case FollowStep::Kind::kNothing:
-      return;
-    case FollowStep::Kind::kCannotRead:
-      captureStatus_->setText(
-          QStringLiteral("%1 not followed: %2").arg(path, QString::fromStdString(step.error)));
-      StopFollowing();
-      return;
-    case FollowStep::Kind::kVanished:
-      captureStatus_->setText(QStringLiteral("%1 is gone; the text stays as it was").arg(path));
-      return;
-    case FollowStep::Kind::kStartedOver:
-      arrivingTail_.clear();
-      beaconText_->setPlainText(
-          DecodeFileBytes(QByteArray::fromStdString(ArrivingText(step.text))));
-      captureStatus_->setText(QStringLiteral("Following %1").arg(path));
-      break;
-    case FollowStep::Kind::kAppended:
-      AppendArrivingText(step.text);
-      return;
-  }
-  // The newest record shows.
-  recordScroll_->setValue(recordScroll_->maximum());
-}
-
-void MainWindow::AppendArrivingText(const std::string& bytes) {
-  QTextCursor end(beaconText_->document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(QString::fromUtf8(ArrivingText(bytes)));
-  recordScroll_->setValue(recordScroll_->maximum());
+void MainWindow::ReplaceText(const QString& text) {
+  // The log's text is written as it stands and kept before the new text replaces it.
+  SettleDecodeLog();
+  *keepLog_ = true;
+  QTextCursor cursor(beaconText_->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(text);
+  cursor.endEditBlock();
 }
 
 void MainWindow::OpenListenPanel() {
@@ -494,27 +434,15 @@ void MainWindow::OpenListenPanel() {
 }
 
 // Said once in the status line when the number changes, not at every pass; taken away when
-// no frame is lost any more and the status line still says it.
+// no frame is lost any more.
 void MainWindow::ShowFramesNotKept(std::size_t framesNotKept) {
   if (framesNotKept == framesNotKept_) return;
   framesNotKept_ = framesNotKept;
   if (framesNotKept > 0) {
-    framesNotKeptText_ = QString::fromStdString(FramesNotKeptMessage(framesNotKept));
-    captureStatus_->setText(framesNotKeptText_);
-    return;
-  }
-  if (captureStatus_->text() == framesNotKeptText_) captureStatus_->clear();
-  framesNotKeptText_.clear();
-}
-
-// One quiet line in the status box while frames stand inside lines; it goes when they no
-// longer do, and never replaces another message.
-void MainWindow::ShowBreakLinesHint(bool show) {
-  const QString hint = BreakLinesHint();
-  if (show && captureStatus_->text().isEmpty()) {
-    captureStatus_->setText(hint);
-  } else if (!show && captureStatus_->text() == hint) {
-    captureStatus_->clear();
+    status_->Show(StatusLine::Source::kFramesNotKept,
+                  QString::fromStdString(FramesNotKeptMessage(framesNotKept)));
+  } else {
+    status_->Withdraw(StatusLine::Source::kFramesNotKept);
   }
 }
 
@@ -526,7 +454,7 @@ QString MainWindow::BreakLinesHint() {
 // Rewrites the text box with every frame on a line of its own, as one undo step. Having
 // chosen it once, the operator gets text that arrives from a followed file broken alike.
 void MainWindow::BreakLines() {
-  breakArrivingLines_ = true;
+  arriving_->SetBreakAtHeaders(true);
   const std::string text = beaconText_->toPlainText().toStdString();
   const LineBreakPlan plan = PlanLineBreaks(text);
   if (plan.Empty()) return;
@@ -608,10 +536,12 @@ void MainWindow::Draw(const std::optional<PlotDescription>& plot) {
   if (plot) chart_->Draw(*plot);
 }
 
-void MainWindow::OpenRecordingFile() { OpenRecording(this, beaconText_, options_.dialogs); }
+void MainWindow::OpenRecordingFile() {
+  if (auto text = DecodeRecording(this, options_.dialogs)) ReplaceText(*text);
+}
 
 void MainWindow::OpenFile() {
-  if (auto text = OpenBeaconText(this, options_.dialogs)) beaconText_->setPlainText(*text);
+  if (auto text = OpenBeaconText(this, options_.dialogs)) ReplaceText(*text);
 }
 
 void MainWindow::SaveCsv() { SaveCsvAs(this, options_.dialogs, records()); }
@@ -625,8 +555,10 @@ void MainWindow::ExitProgram() {
 }
 
 void MainWindow::Capture() {
-  CaptureWindow(CaptureContext{contentArea_, captureButton_, captureStatus_, captureSurface_,
-                               imagePath_, options_.programFolder, QDate::currentDate()});
+  CaptureWindow(CaptureContext{
+      contentArea_, captureButton_,
+      [this](const QString& text) { status_->Show(StatusLine::Source::kCapture, text); },
+      captureSurface_, imagePath_, options_.programFolder, QDate::currentDate()});
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
