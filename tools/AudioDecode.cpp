@@ -65,6 +65,13 @@ int RunAudioDecode(int argc, char** argv) {
   }
   if (!audio) return -1;
 
+  // --help anywhere asks for this help, also right after --audio where a file would stand.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    if (std::string_view(argv[i]) == "--help") {
+      std::cout << kAudioUsage;
+      return 0;
+    }
+  }
   std::optional<std::string> source;
   std::optional<double> rate;
   audio::DecoderOptions options;
@@ -75,10 +82,7 @@ int RunAudioDecode(int argc, char** argv) {
       if (i + 1 >= argc) return std::nullopt;
       return std::string(argv[++i]);
     };
-    if (arg == "--help") {
-      std::cout << kAudioUsage;
-      return 0;
-    } else if (arg == "--text") {
+    if (arg == "--text") {
       text = true;
     } else if (arg == "--audio") {
       source = value();
