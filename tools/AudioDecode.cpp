@@ -46,7 +46,7 @@ int UsageError(const std::string& message) {
 // One frame's CSV row under its record number; its doubt line marks the values it feeds.
 std::string FrameRow(const audio::DecodedLine& frame, int record) {
   RecordTable records;
-  DecodeBeaconText(WithCrLfLineBreaks(audio::LineText(frame)), records);
+  DecodeBeaconText(audio::LineText(frame), records);
   const std::string csv = RecordsCsv(records);
   const std::size_t row = csv.find('\n') + 1;
   const std::size_t comma = csv.find(',', row);

@@ -258,11 +258,8 @@ int main(int argc, char** argv) {
     input.text = kirav::BreakLinesAtHeaders(input.text);
     if (split.text) return Print(input.text) ? 0 : 1;
   }
-  const std::string text = kirav::WithCrLfLineBreaks(input.text);
-  input.text = std::string();  // one copy of a large input is enough
-
   kirav::RecordTable records;
-  const kirav::DecodeResult summary = kirav::DecodeBeaconText(text, records);
+  const kirav::DecodeResult summary = kirav::DecodeBeaconText(input.text, records);
   if (!Print(kirav::RecordsCsv(records))) return 1;
   if (summary.framesNotKept > 0) Complain(kirav::FramesNotKeptMessage(summary.framesNotKept));
   return 0;

@@ -141,17 +141,19 @@ std::string_view MaskCandidate(std::string_view nextLine) {
   return nextLine;
 }
 
-// The next CR LF at or after `start`, or the text's end; a lone CR or LF stays inside its
-// line.
-std::size_t LineEnd(std::string_view text, std::size_t start) {
-  std::size_t end = start;
-  for (;;) {
-    const void* cr = std::memchr(text.data() + end, '\r', text.size() - end);
-    if (cr == nullptr) return text.size();
-    end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-    if (end + 1 < text.size() && text[end + 1] == '\n') return end;
-    ++end;
-  }
+// One line of the text: where its content ends (before its LF, or the CR LF) and where the
+// next line begins (past the text's end for the last line).
+struct LineSpan {
+  std::size_t end;
+  std::size_t next;
+};
+
+LineSpan LineAt(std::string_view text, std::size_t start) {
+  const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
+  if (lf == nullptr) return {text.size(), text.size()};
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+  const std::size_t end = at > start && text[at - 1] == '\r' ? at - 1 : at;
+  return {end, at + 1};
 }
 
 }  // namespace
@@ -163,8 +165,8 @@ std::string ModeLabel(const LayoutChoice& choice) {
   return text;
 }
 
-DecodedLine DecodeLine(std::string_view raw, std::string_view nextLine, TelemetryRecord* record) {
-  DecodedLine result;
+LineReading DecodeLine(std::string_view raw, std::string_view nextLine, TelemetryRecord* record) {
+  LineReading result;
   NormalisedLine line;
   if (!line.Read(raw)) return result;
   result.frame = true;
@@ -196,20 +198,22 @@ DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records) {
   DecodeResult result;
   records.Reset();
   std::size_t start = 0;
-  std::size_t end = text.empty() ? 0 : LineEnd(text, 0);
+  LineSpan line = text.empty() ? LineSpan{0, 0} : LineAt(text, 0);
   while (start < text.size()) {
-    const std::string_view raw = text.substr(start, end - start);
-    const std::size_t nextStart = end + 2;
-    const std::size_t nextEnd = nextStart < text.size() ? LineEnd(text, nextStart) : text.size();
-    const std::string_view next =
-        nextStart < text.size() ? text.substr(nextStart, nextEnd - nextStart) : std::string_view();
+    const std::string_view raw = text.substr(start, line.end - start);
+    const std::size_t nextStart = line.next;
+    const LineSpan nextLine =
+        nextStart < text.size() ? LineAt(text, nextStart) : LineSpan{text.size(), text.size()};
+    const std::string_view next = nextStart < text.size()
+                                      ? text.substr(nextStart, nextLine.end - nextStart)
+                                      : std::string_view();
     // A frame at the count's limit is counted no further and not stored.
     TelemetryRecord* record = nullptr;
     const bool mayBeFrame = !raw.empty();
     if (mayBeFrame) {
       const bool kept = records.FrameCount() < RecordTable::kMaxFrameCount;
       TelemetryRecord scratch;
-      const DecodedLine decoded = DecodeLine(raw, next, kept ? &scratch : nullptr);
+      const LineReading decoded = DecodeLine(raw, next, kept ? &scratch : nullptr);
       if (decoded.frame) {
         if (kept) {
           records.IncrementFrameCount();
@@ -222,7 +226,7 @@ DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records) {
       }
     }
     start = nextStart;
-    end = nextEnd;
+    line = nextLine;
   }
   JudgeSatelliteTimes(records);
   result.frameCount = records.FrameCount();

@@ -36,7 +36,7 @@ class EditAndFollowTest : public test::WindowFixture {
   void ExpectSameAsFreshPass(const std::string& step) {
     const std::string text = Window().beaconText()->toPlainText().toStdString();
     RecordTable fresh;
-    const DecodeResult result = DecodeBeaconText(WithCrLfLineBreaks(text), fresh);
+    const DecodeResult result = DecodeBeaconText(text, fresh);
     const RecordTable& shown = Window().records();
     ASSERT_EQ(shown.FrameCount(), fresh.FrameCount()) << step;
     for (int r = 1; r <= fresh.Size(); ++r) {
