@@ -19,6 +19,7 @@
 #include "decoding/FileIO.h"
 #include "decoding/IncrementalDecoder.h"
 #include "decoding/LineBreaker.h"
+#include "decoding/TextFeed.h"
 #include "kirav/version.h"
 
 namespace {
@@ -85,13 +86,7 @@ class RowPrinter {
  public:
   // False when the output could not be written.
   bool Take(std::string_view bytes) {
-    pending_ += bytes;
-    if (atStart_) {
-      static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-      if (pending_.size() < kBom.size() && kBom.starts_with(pending_)) return true;
-      if (pending_.starts_with(kBom)) pending_.erase(0, kBom.size());
-      atStart_ = false;
-    }
+    pending_ += feed_.Take(bytes).settled;
     const std::size_t lf = pending_.rfind('\n');
     if (lf == std::string::npos) return true;
     decoder_.Append(std::string_view(pending_).substr(0, lf + 1));
@@ -101,6 +96,7 @@ class RowPrinter {
 
   // At the end of the input the last line is complete too.
   bool Finish() {
+    pending_ += feed_.Finish().settled;
     if (!pending_.empty()) decoder_.Append(pending_);
     pending_.clear();
     if (!PrintNewRows()) return false;
@@ -113,7 +109,7 @@ class RowPrinter {
     decoder_.Reset("");
     pending_.clear();
     printed_ = 0;
-    atStart_ = true;
+    feed_.StartOver();
   }
 
  private:
@@ -128,10 +124,11 @@ class RowPrinter {
     return Print(rows);
   }
 
+  // Whole characters in the encoding the input started with, as the window takes them.
+  kirav::TextFeed feed_;
   kirav::IncrementalDecoder decoder_;
-  std::string pending_;  // the bytes after the last line break
+  std::string pending_;  // the text after the last line break
   int printed_ = 0;
-  bool atStart_ = true;  // a byte-order mark may stand here
 };
 
 // Follows standard input, a pipe or a device until its end.
