@@ -1,7 +1,7 @@
 # Shared by the end-to-end scripts (sourced, after setting `name`, the prefix of their lines):
 # a work folder of their own, the processes they start ended by id on every way out, the
 # tally of checks, and bounded waits.
-# shellcheck shell=bash disable=SC2317,SC2154
+# shellcheck shell=bash disable=SC2317,SC2154,SC2034
 work=$(mktemp -d "/tmp/kirav-$name.XXXXXX")
 pids=()
 cleanup() {
@@ -57,15 +57,28 @@ private_home() {
 }
 
 # An X server of its own: it picks a free display and writes its number to fd 3. No window
-# manager, so windows have no frame and whoever shows last has the keyboard.
+# manager, so windows have no frame and whoever shows last has the keyboard. A server that
+# does not answer on its display (another one may have taken it) is replaced.
 start_x_server() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=("$!")
-  need wait_for 100 grep -q '^[0-9][0-9]*$' "$work/display"
-  DISPLAY=":$(head -n 1 "$work/display")"
-  export DISPLAY
+  local xvfb
   unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
-  echo "$name: X server on $DISPLAY"
+  for _ in 1 2 3; do
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    pids+=("$xvfb")
+    need wait_for 100 grep -q '^[0-9][0-9]*$' "$work/display"
+    DISPLAY=":$(head -n 1 "$work/display")"
+    export DISPLAY
+    if wait_for 30 xdotool getdisplaygeometry && kill -0 "$xvfb" 2>/dev/null; then
+      echo "$name: X server on $DISPLAY"
+      return
+    fi
+    kill "$xvfb" 2>/dev/null
+  done
+  fail "an X server that answers"
+  cat "$work/xvfb.log" >&2
+  finish
 }
 
 # What the operator sees, kept in one place: the window titles, the inner area below the menu
@@ -119,10 +132,16 @@ start_program() {
   fi
   win=$found
   sleep 1
-  local WIDTH HEIGHT X Y SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$win")"
-  win_x=$X win_y=$Y win_width=$WIDTH win_height=$HEIGHT
-  menu=$((HEIGHT - inner_height))
+  window_place "$win"
+  win_x=$window_x win_y=$window_y win_width=$window_width win_height=$window_height
+  menu=$((win_height - inner_height))
+}
+
+# Sets window_x, window_y, window_width and window_height to the place of the window $1.
+window_place() {
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  window_x=$X window_y=$Y window_width=$WIDTH window_height=$HEIGHT
 }
 
 # Whether the program has ended (a child that ended and was not waited for is a zombie).
@@ -153,7 +172,7 @@ menu_opened() { [[ "$(program_windows)" != "$windows_before_menu" ]]; }
 # on to Edit, Down to the next entry that is not greyed out, Return takes it; Info is
 # clicked. Usage: choose File|Edit|Info [ENTRY]. Tries again while the menu does not open.
 choose() {
-  local bar=$1 entry=${2:-} keys=() e attempt
+  local bar=$1 entry=${2:-} keys=() e
   local -a entries=()
   case $bar in
     File) entries=("${file_entries[@]}") ;;
@@ -174,7 +193,7 @@ choose() {
   fi
   keys+=(Return)
   windows_before_menu=$(program_windows)
-  for attempt in 1 2 3; do
+  for _ in 1 2 3; do
     xdotool mousemove --window "$win" "$file_menu_x" $((menu / 2)) click 1
     # The menu is a window of its own.
     if wait_for 20 menu_opened; then

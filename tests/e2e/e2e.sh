@@ -277,9 +277,9 @@ if choose File "Open recording..." && wait_for_window 50 '^Open recording$'; the
       progress=$found
   fi
   if [[ -n "$progress" ]]; then
-    eval "$(xdotool getwindowgeometry --shell "$progress" | sed 's/^/progress_/')"
-    xdotool mousemove --window "$progress" $((progress_WIDTH - cancel_from_corner[0])) \
-      $((progress_HEIGHT - cancel_from_corner[1])) click 1
+    window_place "$progress"
+    xdotool mousemove --window "$progress" $((window_width - cancel_from_corner[0])) \
+      $((window_height - cancel_from_corner[1])) click 1
     if wait_for_gone 50 "$progress"; then
       sleep 0.5
       if box_equals "$work/pass.txt"; then
