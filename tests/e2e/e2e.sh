@@ -103,13 +103,23 @@ fi
 # Channel 13 (column C, first line), then Shift and channel 15 (column C, third line): the box
 # of the channel last chosen is highlighted, and the chart draws channels 14, 15 and 16 in
 # their three series colours (the second one green, the third one maroon).
+yellow="255,255,192"
+c13="" c15="" green=0 maroon=0
 click_channel 6600 360
+channel_13_chosen() {
+  grab "$work/channel-13.png" || return
+  c13=$(value_box_colour "$work/channel-13.png" 8520 360)
+  [[ "$c13" == "$yellow" ]]
+}
+if wait_for 30 channel_13_chosen; then
+  pass "a click on channel 13 highlights its box"
+else
+  fail "a click on channel 13 highlights its box ($c13)"
+fi
 xdotool keydown shift
 click_channel 6600 840
 xdotool keyup shift
 shot="$artifacts/e2e-three-channels.png"
-yellow="255,255,192"
-c13="" c15="" green=0 maroon=0
 # Grabs the screen until both show (the window may repaint late on a busy machine).
 three_channels_shown() {
   grab "$shot" || return
