@@ -108,7 +108,8 @@ c13="" c15="" green=0 maroon=0
 click_channel 6600 360
 channel_13_chosen() {
   grab "$work/channel-13.png" || return
-  c13=$(value_box_colour "$work/channel-13.png" 8520 360)
+  # Near the box's right edge, clear of its left-aligned text.
+  c13=$(colour_at "$work/channel-13.png" $((120 + 8520 + 560)) $((1440 + 360 + 142)))
   [[ "$c13" == "$yellow" ]]
 }
 if wait_for 30 channel_13_chosen; then
