@@ -1,6 +1,7 @@
 # Shared by the end-to-end scripts (sourced, after setting `name`, the prefix of their lines):
 # a work folder of their own, the processes they start ended by id on every way out, the
-# tally of checks, and bounded waits.
+# tally of checks, bounded waits, an X server and the program in it, and the operator's ways
+# in: the menu bar, file dialogs, a window's close box and the clipboard.
 # shellcheck shell=bash disable=SC2317,SC2154,SC2034
 work=$(mktemp -d "/tmp/kirav-$name.XXXXXX")
 pids=()
@@ -93,6 +94,10 @@ file_entries=("Open" "Open recording..." "Save CSV..." "Follow..." "Stop followi
 edit_entries=("Break lines at headers")
 # The entries greyed out now, which the keyboard passes over.
 greyed=("Stop following")
+# The title of the window an entry opens (patterns); the progress of a recording's decoding.
+declare -A window_of=(["Open"]='^Open$' ["Open recording..."]='^Open recording$'
+  ["Save CSV..."]='^Save CSV$' ["Follow..."]='^Open$' ["Listen..."]='^Listen$' ["Info"]='^Info$')
+progress_title='^Open recording$'
 
 # The visible windows whose title matches the pattern, one id a line.
 windows_titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
@@ -236,4 +241,10 @@ copy_box() {
   click_at "$1" "$2"
   xdotool key --clearmodifiers ctrl+a ctrl+c
   wait_for 30 eval '! clipboard_holds_marker' && xclip -o -selection clipboard >"$3"
+}
+
+# Chooses an entry (as choose does) and waits for the window it opens; sets `found` to its id.
+open_window() {
+  local entry=${2:-$1}
+  choose "$@" && wait_for_window 50 "${window_of[$entry]}"
 }

@@ -226,7 +226,7 @@ else
 fi
 
 # File > Save CSV...: the file equals kirav-decode's CSV of the same text.
-if choose File "Save CSV..." && wait_for_window 50 '^Save CSV$' && give_path "$work/saved.csv" &&
+if open_window File "Save CSV..." && give_path "$work/saved.csv" &&
   wait_for 50 test -s "$work/saved.csv" && cmp "$work/saved.csv" "$work/sample.csv" >&2; then
   pass "File > Save CSV... writes kirav-decode's CSV of the text"
 else
@@ -237,7 +237,7 @@ fi
 # writes it.
 awk 'NR % 2 == 0 { printf "%s ", $0; next } { print }' "$sample" >"$work/joined.txt"
 "$decode" "$work/joined.txt" >"$work/joined.csv"
-if choose File Open && wait_for_window 50 '^Open$' && give_path "$work/joined.txt" &&
+if open_window File Open && give_path "$work/joined.txt" &&
   wait_for 30 box_equals "$work/joined.txt"; then
   pass "File > Open loads the file into the box"
   if shows_records "$work/joined.csv"; then
@@ -274,7 +274,7 @@ need sox "$work/pass.wav" -r 8000 "$work/pass8k.wav"
 copies=()
 for _ in {1..20}; do copies+=("$work/pass8k.wav"); done
 need sox "${copies[@]}" "$work/long.wav"
-if choose File "Open recording..." && wait_for_window 50 '^Open recording$'; then
+if open_window File "Open recording..."; then
   pass "File > Open recording... opens its file dialog"
   if give_path "$work/pass.wav" && wait_for 300 box_equals "$work/pass.txt"; then
     pass "the recording decodes into the box as kirav-decode decodes it"
@@ -282,9 +282,9 @@ if choose File "Open recording..." && wait_for_window 50 '^Open recording$'; the
     fail "the recording decodes into the box as kirav-decode decodes it"
   fi
   progress=""
-  if choose File "Open recording..." && wait_for_window 50 '^Open recording$'; then
+  if open_window File "Open recording..."; then
     file_dialog=$found
-    give_path "$work/long.wav" && wait_for_window 100 '^Open recording$' "$file_dialog" &&
+    give_path "$work/long.wav" && wait_for_window 100 "$progress_title" "$file_dialog" &&
       progress=$found
   fi
   if [[ -n "$progress" ]]; then
@@ -312,7 +312,7 @@ fi
 # it; after File > Stop following nothing more arrives.
 cp "$sample" "$work/follow.txt"
 frame=$(grep -m 1 '^QZ7KTRKIRAV' "$sample")
-if choose File "Follow..." && wait_for_window 50 '^Open$' && give_path "$work/follow.txt" &&
+if open_window File "Follow..." && give_path "$work/follow.txt" &&
   wait_for 30 box_equals "$work/follow.txt"; then
   pass "File > Follow... shows the file"
   greyed=("Follow...")
@@ -341,7 +341,7 @@ else
 fi
 
 # Info: the About window opens, and closes by its close box; the program goes on.
-if choose Info && wait_for_window 50 '^Info$'; then
+if open_window Info; then
   info=$found
   pass "Info opens the About window"
   if close_window "$info" && wait_for_gone 30 "$info" && ! program_ended; then

@@ -68,7 +68,7 @@ start_program env KIRAV_LISTEN_TRACE="$trace" "$prog/kirav"
 
 # File > Listen...
 panel=""
-if choose File "Listen..." && wait_for_window 30 '^Listen$'; then
+if open_window File "Listen..."; then
   panel=$found
   pass "File > Listen... opens the panel"
 else
