@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QPalette>
 
-#include "decoding/FrameLayout.h"
+#include "decoding/BeaconFormat.h"
 #include "window/DisplayFormat.h"
 #include "window/DoubtColor.h"
 #include "window/Fonts.h"

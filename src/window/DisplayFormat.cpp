@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <cmath>
 
-#include "decoding/FrameLayout.h"
+#include "decoding/BeaconFormat.h"
 
 namespace kirav {
 

@@ -129,6 +129,12 @@ void ListenPanel::Start() {
   if (IsListening() || inputs_->currentIndex() < 0) return;
   const QString id = inputs_->currentData().toString();
   const QString name = inputs_->currentText();
+  // The inputs may have changed since they were listed (a sound server restarted).
+  RefreshInputs();
+  if (inputs_->currentData().toString() != id) {
+    SetStatus(QStringLiteral("%1 is no longer there; the inputs are listed again.").arg(name));
+    return;
+  }
   const std::string notRemembered =
       SaveRememberedInput(options_.settingsFile.toStdString(), id.toStdString());
 
@@ -235,6 +241,11 @@ void ListenPanel::ShowReading() {
   if (r.arrived != lastArrived_) {
     lastArrived_ = r.arrived;
     sinceSamples_.restart();
+  } else if (static_cast<double>(sinceSamples_.elapsed()) > options_.stalledSeconds * 1000) {
+    InputEnded(QStringLiteral("nothing has arrived for %1 s (the input or the sound server "
+                              "stopped)")
+                   .arg(options_.stalledSeconds));
+    return;
   } else if (sinceSamples_.elapsed() > kNothingArrivesMs) {
     status = QStringLiteral("Nothing arrives from %1.").arg(listeningTo_);
   }

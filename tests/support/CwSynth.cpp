@@ -5,7 +5,7 @@
 #include <complex>
 #include <numbers>
 
-#include "decoding/FrameLayout.h"
+#include "decoding/BeaconFormat.h"
 #include "decoding/audio/MorseCode.h"
 
 namespace kirav::test {
@@ -237,7 +237,7 @@ std::string RandomFrame(char mode, std::mt19937& random, FrameBlanks blanks) {
   std::vector<int> places;
   switch (blanks) {
     case FrameBlanks::kGrouped:
-      places.assign(layout->groupStarts.begin(), layout->groupStarts.end());
+      for (const FrameGroup& group : layout->groups) places.push_back(group.first);
       break;
     case FrameBlanks::kNone:
       break;

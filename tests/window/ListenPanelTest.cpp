@@ -249,6 +249,39 @@ TEST_F(ListenPanelTest, SaysWhenTheInputIsSilentOrDeliversNothing) {
   EXPECT_TRUE(Text().empty());
 }
 
+// A sound server that goes away leaves its input neither failed nor delivering: listening ends
+// as for a lost input, and Start lists the inputs again, so that it works once the server is
+// back and says so when the input is gone.
+TEST(ListenPanel, AnInputThatStopsDeliveringEndsListeningAndStartListsTheInputsAgain) {
+  auto state = std::make_shared<FakeSoundState>();
+  state->devices = {{"rx", "Receiver", true}};
+  test::TempDir dir;
+  ListenPanelOptions options;
+  options.inputs = std::make_unique<test::FakeSoundInputs>(state);
+  options.settingsFile = QString::fromStdString((dir.path() / "listen.ini").string());
+  options.stalledSeconds = 0.3;
+  ListenPanel panel(std::move(options));
+  panel.Start();
+  const std::vector<float> hum(800, 0.3f);
+  state->Deliver(hum, 0, hum.size(), 400);
+  EXPECT_TRUE(WaitUntil([&] { return !panel.IsListening(); }, 5000));
+  EXPECT_FALSE(state->open);
+  const std::string status = panel.Status()->text().toStdString();
+  EXPECT_NE(status.find("Receiver: nothing has arrived for 0.3 s"), std::string::npos) << status;
+  EXPECT_TRUE(panel.StartButton()->isEnabled());
+
+  // The server back with its inputs under new names: the one shown is gone.
+  state->devices = {{"rx2", "Receiver", true}};
+  panel.Start();
+  EXPECT_FALSE(panel.IsListening());
+  EXPECT_EQ(panel.Status()->text(), "Receiver is no longer there; the inputs are listed again.");
+  EXPECT_EQ(panel.Inputs()->currentData().toString(), "rx2");
+  panel.Start();
+  EXPECT_TRUE(panel.IsListening());
+  EXPECT_EQ(state->openedId, "rx2");
+  panel.Stop();
+}
+
 TEST(ListenPanel, SaysHowMuchAudioAFullBufferLost) {
   auto state = std::make_shared<FakeSoundState>();
   state->devices = {{"rx", "Receiver", true}};

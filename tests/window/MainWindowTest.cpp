@@ -23,6 +23,7 @@
 #include "WindowFixture.h"
 #include "about/InfoWindow.h"
 #include "decoding/Csv.h"
+#include "window/BeaconTextEdit.h"
 #include "window/DoubtColor.h"
 #include "window/MainWindow.h"
 #include "window/ValueBox.h"
@@ -449,6 +450,41 @@ std::string RunDecoder(const std::filesystem::path& input) {
   const int status = std::system(command.c_str());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   return test::ReadFile(output);
+}
+
+// The box lays out a line whole whenever it draws it: a line of megabytes would hold the
+// window for minutes. A line longer than the box takes is refused on Open and on paste, and
+// the operator told why; a line of the bound goes in.
+TEST_F(MainWindowTest, ALineLongerThanTheBoxTakesIsRefusedOnOpenAndPaste) {
+  MainWindow& w = Window();
+  w.beaconText()->setPlainText(Q(kMode2Frame));
+  const std::string longest(static_cast<std::size_t>(kMaxLineLength), 'E');
+  const std::string tooLong = longest + "E";
+  test::WriteFile(dir.path() / "long.txt", "CQ\r\n" + tooLong + "\r\n");
+  chosenPath = Q((dir.path() / "long.txt").string());
+  w.OpenFile();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains("262145 characters")) << errors[0].toStdString();
+  EXPECT_EQ(w.beaconText()->toPlainText(), Q(kMode2Frame));
+
+  QApplication::clipboard()->setText(Q(tooLong));
+  w.beaconText()->paste();
+  EXPECT_EQ(w.beaconText()->toPlainText(), Q(kMode2Frame));
+  EXPECT_TRUE(w.captureStatus()->text().startsWith("Not pasted. Its longest line has 262145"))
+      << w.captureStatus()->text().toStdString();
+
+  test::WriteFile(dir.path() / "long.txt", longest + "\n" + kMode2Frame);
+  errors.clear();
+  w.OpenFile();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(w.records().FrameCount(), 1);
+
+  struct Case {
+    const char* text;
+    qsizetype longest;
+  };
+  const Case cases[] = {{"", 0}, {"abc", 3}, {"ab\r\nabcd\r\n", 4}, {"a\rabc", 3}, {"ab\n\nx", 2}};
+  for (const Case& c : cases) EXPECT_EQ(LongestLineLength(QString(c.text)), c.longest) << c.text;
 }
 
 TEST_F(MainWindowTest, SaveCsvWritesWhatTheCommandLineDecoderPrints) {
