@@ -5,6 +5,7 @@
 // read. Stopping settles the unfinished line and takes the message back.
 #include <QString>
 #include <QTimer>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,8 @@ class Following {
   StatusLine& status_;
   std::function<void()> changed_;
   std::unique_ptr<FileFollower> follower_;
+  // Bytes taken from the file since it was last read from its start.
+  std::size_t followedBytes_ = 0;
   QTimer timer_;
 };
 

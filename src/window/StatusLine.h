@@ -15,6 +15,7 @@ class StatusLine {
     kFramesNotKept,  // frames past the last one kept
     kFollowing,      // the followed file
     kCapture,        // the picture of the window
+    kTextRefused,    // a paste the text box did not take
   };
 
   explicit StatusLine(QLineEdit* line) : line_(line) {}
