@@ -1,9 +1,9 @@
 #include "decoding/DecodeLog.h"
 
-#include "decoding/AtomicFile.h"
-
 #include <cstdint>
 #include <string>
+
+#include "decoding/AtomicFile.h"
 
 namespace kirav {
 
@@ -30,7 +30,8 @@ std::filesystem::path KeepDecodeLog(const DecodeLogPlace& place) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(log, error);
   if (error || !fs::exists(status)) return {};
-  if (fs::is_regular_file(status) && fs::file_size(log, error) <= kEmptyLogSize && !error) return {};
+  if (fs::is_regular_file(status) && fs::file_size(log, error) <= kEmptyLogSize && !error)
+    return {};
   const std::string stem = log.stem().string();
   for (int n = 1; n <= kMostKeptLogs; ++n) {
     const fs::path kept = log.parent_path() / (stem + "." + std::to_string(n) + ".txt");

@@ -130,7 +130,7 @@ HeaderInText MatchHeader(const Window& w, bool headerOnly = false) {
 // character of the chatter before.
 // With `wholeWindow` false a real header leaves only its own characters in `scan`.
 HeaderInText HeaderAt(std::string_view text, std::size_t p, std::size_t lineEnd, Window& scan,
-                     Window& lookahead, bool wholeWindow = true) {
+                      Window& lookahead, bool wholeWindow = true) {
   // A quick look at the header's characters before the whole window.
   Gather(text, p, lineEnd, scan, static_cast<int>(kBeaconHeader.size()) + 1);
   const HeaderInText look = MatchHeader(scan, true);

@@ -62,8 +62,9 @@ void Following::Poll() {
       return;
     case FollowStep::Kind::kCannotRead:
       Stop();
-      status_.Show(StatusLine::Source::kFollowing,
-                   QStringLiteral("%1 not followed: %2").arg(path, QString::fromStdString(step.error)));
+      status_.Show(
+          StatusLine::Source::kFollowing,
+          QStringLiteral("%1 not followed: %2").arg(path, QString::fromStdString(step.error)));
       return;
     case FollowStep::Kind::kVanished:
       status_.Show(StatusLine::Source::kFollowing,

@@ -32,9 +32,10 @@
 #include "window/AppIcon.h"
 #include "window/ArrivingText.h"
 #include "window/BeaconTextEdit.h"
-#include "window/Fonts.h"
 #include "window/Following.h"
+#include "window/Fonts.h"
 #include "window/ListenPanel.h"
+#include "window/MainMenu.h"
 #include "window/QtChartView.h"
 #include "window/RecordBrowser.h"
 #include "window/RecordingOpener.h"
@@ -125,7 +126,9 @@ MainWindow::MainWindow(MainWindowOptions options)
     followAction_->setEnabled(!following_->Active());
     stopFollowingAction_->setEnabled(following_->Active());
   });
-  BuildMenus();
+  const MainMenu menu = BuildMainMenu(*this);
+  followAction_ = menu.follow;
+  stopFollowingAction_ = menu.stopFollowing;
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   layout()->activate();
   Load();
@@ -233,51 +236,6 @@ void MainWindow::BuildControls() {
 
   captureSurface_ = new CaptureSurface(contentArea_);
   Place(captureSurface_, "captureSurface", 10680, 360, 855, 495);
-}
-
-void MainWindow::BuildMenus() {
-  // Menus keep the system's menu font, not the window's bold one.
-  QFont menuFont = QApplication::font("QMenuBar");
-  menuFont.setResolveMask(QFont::AllPropertiesResolved);  // nothing taken from the window
-  menuBar()->setFont(menuFont);
-  struct Entry {
-    const char* menu;  // the menu's name, or null for an entry of the menu bar itself
-    const char* text;
-    const char* name;  // the object name: "menu", the menu's name and the entry's
-    void (MainWindow::*command)();
-    QKeyCombination shortcut{};
-  };
-  const Entry entries[] = {
-      {"File", "Open", "menuFileOpen", &MainWindow::OpenFile},
-      {"File", "Open recording...", "menuFileOpenRecording", &MainWindow::OpenRecordingFile},
-      {"File", "Save CSV...", "menuFileSaveCsv", &MainWindow::SaveCsv},
-      {"File", "Follow...", "menuFileFollow", &MainWindow::FollowFile},
-      {"File", "Stop following", "menuFileStopFollowing", &MainWindow::StopFollowing},
-      {"File", "Listen...", "menuFileListen", &MainWindow::OpenListenPanel},
-      {"File", "Exit", "menuFileExit", &MainWindow::ExitProgram},
-      {"Edit", "Break lines at headers", "menuEditBreakLines", &MainWindow::BreakLines,
-       kBreakLinesShortcut},
-      {nullptr, "Info", "menuInfo", &MainWindow::ShowInfo},
-  };
-  QMenu* menu = nullptr;
-  for (const Entry& entry : entries) {
-    QAction* action = nullptr;
-    if (entry.menu == nullptr) {
-      action = menuBar()->addAction(QString::fromLatin1(entry.text));
-    } else {
-      if (menu == nullptr || menu->title() != QLatin1String(entry.menu)) {
-        menu = menuBar()->addMenu(QString::fromLatin1(entry.menu));
-        menu->setObjectName(QStringLiteral("menu") + QLatin1String(entry.menu));
-      }
-      action = menu->addAction(QString::fromLatin1(entry.text));
-    }
-    action->setObjectName(QLatin1String(entry.name));
-    if (entry.shortcut != QKeyCombination()) action->setShortcut(entry.shortcut);
-    connect(action, &QAction::triggered, this, entry.command);
-  }
-  followAction_ = findChild<QAction*>(QStringLiteral("menuFileFollow"));
-  stopFollowingAction_ = findChild<QAction*>(QStringLiteral("menuFileStopFollowing"));
-  stopFollowingAction_->setEnabled(false);
 }
 
 // Start-up, before the window is first shown.

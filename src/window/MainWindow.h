@@ -23,12 +23,12 @@
 //   MainWindow window(options);
 // Left empty, each option takes the real thing: the executable's folder, today's date in the
 // user's short format, the Qt Charts chart, the real keyboard and mouse, and the real plots.
-// The dialogs start as the system's, all of them, and a test replaces the ones it drives. A benchmark of one keystroke constructs the window with the defaults
-// (or only a temporary programFolder), loads N frames into beaconText (setPlainText) and times one
-// more edit (insertPlainText): that is one decode pass, the decode log, the record shown and
-// channel 18 plotted twice. Controls are reachable through the accessors below or by their
-// object names ("beaconText", "channelButton_14", "valueBox_3", "unitLabel_13", "recordScroll",
-// "chart", ...).
+// The dialogs start as the system's, all of them, and a test replaces the ones it drives. A
+// benchmark of one keystroke constructs the window with the defaults (or only a temporary
+// programFolder), loads N frames into beaconText (setPlainText) and times one more edit
+// (insertPlainText): that is one decode pass, the decode log, the record shown and channel 18
+// plotted twice. Controls are reachable through the accessors below or by their object names
+// ("beaconText", "channelButton_14", "valueBox_3", "unitLabel_13", "recordScroll", "chart", ...).
 // The user folders default to QStandardPaths' AppDataLocation and AppConfigLocation.
 #include <QMainWindow>
 #include <QTimer>
@@ -161,7 +161,6 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildControls();
-  void BuildMenus();
   void Load();
   void LoadConfiguration();
   // An edit of the text: positions and lengths in characters, as the document tells them.

@@ -35,8 +35,8 @@ std::optional<QString> DecodeRecording(QWidget* parent, const FileDialogs& dialo
     return std::nullopt;
   }
 
-  QProgressDialog progress(QStringLiteral("Decoding the recording..."), QStringLiteral("Cancel"),
-                           0, kProgressSteps, parent);
+  QProgressDialog progress(QStringLiteral("Decoding the recording..."), QStringLiteral("Cancel"), 0,
+                           kProgressSteps, parent);
   progress.setWindowTitle(title);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(kProgressDelayMs);
@@ -54,8 +54,8 @@ std::optional<QString> DecodeRecording(QWidget* parent, const FileDialogs& dialo
           if (step != shown) {
             shown = step;
             // Queued to the progress bar's thread; dropped should the dialog be gone.
-            QMetaObject::invokeMethod(&progress, [&progress, step] { progress.setValue(step); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &progress, [&progress, step] { progress.setValue(step); }, Qt::QueuedConnection);
           }
           return !cancel && (!keepGoing || keepGoing(share));
         });

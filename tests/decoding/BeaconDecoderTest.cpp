@@ -211,8 +211,13 @@ TEST_F(DecoderTest, BadInputGetsADefinedAnswer) {
 TEST(DecodeBeaconText, SplitsLfAndCrLfTextAlike) {
   std::string garbled = test::kMode2Frame;
   garbled[30] = 'G';
-  const std::string lines[] = {"VVV", test::kMode2Frame, garbled, " ", test::kMode4Frame,
-                               "K\r" + test::kMode8Frame, test::kMode8Frame};
+  const std::string lines[] = {"VVV",
+                               test::kMode2Frame,
+                               garbled,
+                               " ",
+                               test::kMode4Frame,
+                               "K\r" + test::kMode8Frame,
+                               test::kMode8Frame};
   std::string lf;
   std::string crLf;
   for (const std::string& line : lines) {

@@ -30,11 +30,17 @@ TEST(TextFeed, DecidesTheEncodingOncePerFile) {
   const std::vector<Case> cases = {
       {"ASCII", "VVV\nK\n", "VVV\nK\n"},
       {"UTF-8", "Caf\xC3\xA9\nCaf\xC3\xA9\n", "Caf\xC3\xA9\nCaf\xC3\xA9\n"},
-      {"UTF-8 with its mark", "\xEF\xBB\xBF" "Caf\xC3\xA9\n", "Caf\xC3\xA9\n"},
+      {"UTF-8 with its mark",
+       "\xEF\xBB\xBF"
+       "Caf\xC3\xA9\n",
+       "Caf\xC3\xA9\n"},
       {"Latin-1 throughout", "Caf\xE9\nCaf\xE9\n", "Caf\xC3\xA9\nCaf\xC3\xA9\n"},
       // Once UTF-8, a later stray byte stays (the text box shows it as U+FFFD).
       {"UTF-8, then a stray byte", "\xC3\xA9 \xE9", "\xC3\xA9 \xE9"},
-      {"UTF-16 little-endian", std::string("\xFF\xFE" "C\0\xE9\0\n\0=\xD8\x00\xDE", 12),
+      {"UTF-16 little-endian",
+       std::string("\xFF\xFE"
+                   "C\0\xE9\0\n\0=\xD8\x00\xDE",
+                   12),
        "C\xC3\xA9\n\xF0\x9F\x98\x80"},
       {"UTF-16 big-endian, odd last byte", std::string("\xFE\xFF\0K\0", 5), "K\xEF\xBF\xBD"},
   };

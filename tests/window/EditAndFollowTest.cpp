@@ -170,8 +170,7 @@ TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
   std::filesystem::remove(log);
   w.PollFollowedFile();
   EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), Frame(9) + "\n");
-  EXPECT_TRUE(w.statusLine()->text().contains("is gone"))
-      << w.statusLine()->text().toStdString();
+  EXPECT_TRUE(w.statusLine()->text().contains("is gone")) << w.statusLine()->text().toStdString();
   test::WriteFile(log, Frame(10) + "\n" + Frame(11) + "\n");
   w.PollFollowedFile();
   EXPECT_EQ(w.records().FrameCount(), 2);
@@ -253,7 +252,8 @@ TEST_F(EditAndFollowTest, StopFollowingTakesTheFollowingMessageAway) {
   test::WriteFile(log, "VVV " + Frame(1) + " K\n");
   MainWindow& w = Window();
   w.FollowPath(QString::fromStdString(log.string()));
-  EXPECT_TRUE(w.statusLine()->text().startsWith("Following ")) << w.statusLine()->text().toStdString();
+  EXPECT_TRUE(w.statusLine()->text().startsWith("Following "))
+      << w.statusLine()->text().toStdString();
   w.StopFollowing();
   w.SettleDecodeLog();
   EXPECT_EQ(w.statusLine()->text(), MainWindow::BreakLinesHint());

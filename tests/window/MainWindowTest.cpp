@@ -3,9 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
-#include <QTimer>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -15,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "FakeConverter.h"
@@ -527,8 +527,8 @@ TEST_F(DefaultDialogsTest, EveryFileActionReachesItsDialog) {
     }
   });
   dismiss.start(20);
-  for (const char* name : {"menuFileOpen", "menuFileOpenRecording", "menuFileSaveCsv",
-                           "menuFileFollow"}) {
+  for (const char* name :
+       {"menuFileOpen", "menuFileOpenRecording", "menuFileSaveCsv", "menuFileFollow"}) {
     QAction* action = w.findChild<QAction*>(name);
     ASSERT_NE(action, nullptr) << name;
     action->trigger();
