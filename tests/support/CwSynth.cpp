@@ -13,11 +13,12 @@ namespace {
 // The keying as runs of units, key down or up; per line of the text, the index of its first
 // key-down and of the run after its last one.
 struct Keying {
-  std::vector<std::pair<bool, int>> runs;
+  std::vector<std::pair<bool, double>> runs;
   std::vector<std::size_t> lineStarts, lineEnds;
 };
 
-Keying KeyingOfText(const std::string& text) {
+Keying KeyingOfText(const CwSignal& s) {
+  const std::string& text = s.text;
   Keying k;
   bool inCharacterRun = false;
   bool lineOpen = false;
@@ -28,13 +29,14 @@ Keying KeyingOfText(const std::string& text) {
       lineOpen = false;
     }
     if (c == ' ' || c == '\n') {
-      if (!k.runs.empty()) k.runs.back().second += c == ' ' ? 6 : 19;
+      // The run after the last element already holds one dot of the gap.
+      if (!k.runs.empty()) k.runs.back().second += c == ' ' ? s.wordGapDots - 1 : 19;
       inCharacterRun = false;
       continue;
     }
     const std::string_view pattern = audio::MorsePattern(c);
     if (pattern.empty()) continue;
-    if (inCharacterRun) k.runs.back().second += 2;
+    if (inCharacterRun) k.runs.back().second += s.letterGapDots - 1;
     if (!lineOpen) k.lineStarts.push_back(k.runs.size());
     lineOpen = true;
     for (char e : pattern) {
@@ -66,7 +68,7 @@ std::vector<double> RunStarts(const CwSignal& s, const Keying& k) {
 }  // namespace
 
 std::vector<LineSpan> LineSpans(const CwSignal& s) {
-  const Keying k = KeyingOfText(s.text);
+  const Keying k = KeyingOfText(s);
   const std::vector<double> starts = RunStarts(s, k);
   std::vector<LineSpan> spans;
   for (std::size_t i = 0; i < k.lineEnds.size(); ++i)
@@ -75,7 +77,7 @@ std::vector<LineSpan> LineSpans(const CwSignal& s) {
 }
 
 std::vector<float> SynthesizeCw(const CwSignal& s) {
-  const Keying k = KeyingOfText(s.text);
+  const Keying k = KeyingOfText(s);
   const std::vector<double> starts = RunStarts(s, k);
   const double rate = s.sampleRate;
   double totalUnits = 0;

@@ -12,6 +12,10 @@ namespace kirav::test {
 struct CwSignal {
   std::string text;  // ' ' keys a word space, '\n' a pause of twenty units
   double wpm = 20;
+  // Silence between the characters of a word and between words, in dots (3 and 7 by the
+  // book; keyers for slow copy stretch them).
+  double letterGapDots = 3;
+  double wordGapDots = 7;
   double toneHz = 800;
   double sampleRate = 8000;
   double snrDb = 100;  // key-down tone power over noise power in 500 Hz
