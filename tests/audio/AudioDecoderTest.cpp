@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "CwSynth.h"
-#include "decoding/FrameLayout.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
 
 namespace kirav::audio {
@@ -149,23 +148,12 @@ TEST(AudioDecoder, MarksWhatItGetsWrongAtLowSignalLevels) {
   }
 }
 
-// A frame keyed with a blank before the mode and before each field, or with none at all.
-std::string FieldsApart(const std::string& frame) {
-  const std::string squeezed = test::Squeezed(frame);
-  const ModeLayout* layout = LayoutOfMode(squeezed[12] - '0');
-  std::string out = squeezed.substr(0, 11) + ' ' + squeezed.substr(11, 2);
-  for (const FieldPlace& f : layout->fields)
-    out += ' ' + squeezed.substr(static_cast<std::size_t>(f.first - 1),
-                                 static_cast<std::size_t>(f.width));
-  return out;
-}
-
 TEST(AudioDecoder, ReadsAFrameExactlyWhateverItsSpacingAndTheChatterBeforeIt) {
-  enum Blanks { kGroups, kFields, kNone };
+  using enum test::FrameBlanks;
   struct Spacing {
     const char* name;
     char mode;
-    Blanks blanks;
+    test::FrameBlanks blanks;
     double letterGap, wordGap;  // dots
     const char* before;         // keyed before the frame
     double wpm;
@@ -174,24 +162,21 @@ TEST(AudioDecoder, ReadsAFrameExactlyWhateverItsSpacingAndTheChatterBeforeIt) {
   // dots and word gaps of 5 to 14; chatter with the call sign (which opens as the header
   // does) and pauses of any length may come right before a frame.
   const Spacing cases[] = {
-      {"groups", '2', kGroups, 3, 7, "VVV DE QB8XR\n", 20},
-      {"fields apart", '2', kFields, 3, 7, "VVV DE QB8XR\n", 22},
+      {"groups", '2', kGrouped, 3, 7, "VVV DE QB8XR\n", 20},
+      {"fields apart", '2', kEveryField, 3, 7, "VVV DE QB8XR\n", 22},
       {"compact", '2', kNone, 3, 7, "VVV DE QB8XR\n", 18},
-      {"ten-dot word gaps", '4', kFields, 3, 10, "VVV DE QB8XR\n", 25},
-      {"five-dot letter gaps", '8', kGroups, 5, 10, "VVV DE QB8XR\n", 20},
-      {"four-dot letter gaps, long word gaps", '4', kFields, 4, 14, "VVV DE QB8XR\n", 28},
-      {"short word gaps", '2', kFields, 3, 5, "VVV DE QB8XR\n", 15},
-      {"call sign right before", '2', kGroups, 3, 7, "VVV DE QZ7KTR ", 20},
-      {"call sign on a line before", '8', kFields, 3, 7, "CQ CQ DE QZ7KTR QZ7KTR\n", 24},
-      {"chatter then a pause", '4', kGroups, 3, 7, "VVV DE QZ7KTR K\n\n\n\n", 20},
+      {"ten-dot word gaps", '4', kEveryField, 3, 10, "VVV DE QB8XR\n", 25},
+      {"five-dot letter gaps", '8', kGrouped, 5, 10, "VVV DE QB8XR\n", 20},
+      {"four-dot letter gaps, long word gaps", '4', kEveryField, 4, 14, "VVV DE QB8XR\n", 28},
+      {"short word gaps", '2', kEveryField, 3, 5, "VVV DE QB8XR\n", 15},
+      {"call sign right before", '2', kGrouped, 3, 7, "VVV DE QZ7KTR ", 20},
+      {"call sign on a line before", '8', kEveryField, 3, 7, "CQ CQ DE QZ7KTR QZ7KTR\n", 24},
+      {"chatter then a pause", '4', kGrouped, 3, 7, "VVV DE QZ7KTR K\n\n\n\n", 20},
   };
   for (const Spacing& c : cases) {
     SCOPED_TRACE(c.name);
     std::mt19937 random(static_cast<std::uint32_t>(c.letterGap * 100 + c.wordGap + c.wpm));
-    const std::string grouped = test::RandomFrame(c.mode, random);
-    const std::string keyed = c.blanks == kGroups   ? grouped
-                              : c.blanks == kFields ? FieldsApart(grouped)
-                                                    : test::Squeezed(grouped);
+    const std::string keyed = test::RandomFrame(c.mode, random, c.blanks);
     CwSignal signal;
     signal.text = std::string(c.before) + keyed + "\nVVV";
     signal.wpm = c.wpm;

@@ -2,67 +2,114 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 
+#include "decoding/BeaconFormat.h"
 #include "decoding/audio/MorseCode.h"
 
 namespace kirav::test {
 
 namespace {
 
-// The keying as runs of units, key down or up; per line of the text, the index of its first
+// One run of the keying: key down or up, its length in dots and a pause in seconds after it.
+struct Run {
+  bool down = false;
+  double dots = 0;
+  double pauseSeconds = 0;
+};
+
+// The keying as runs; per line of the text and per keyed character, the index of its first
 // key-down and of the run after its last one.
 struct Keying {
-  std::vector<std::pair<bool, double>> runs;
+  std::vector<Run> runs;
   std::vector<std::size_t> lineStarts, lineEnds;
+  std::vector<std::size_t> characterStarts, characterEnds;
 };
 
 Keying KeyingOfText(const CwSignal& s) {
-  const std::string& text = s.text;
   Keying k;
   bool inCharacterRun = false;
   bool lineOpen = false;
-  for (char c : text) {
+  // Each element is followed by a one-dot gap; letter, word and line gaps lengthen it.
+  constexpr double kElementGapDots = 1;
+  for (char c : s.text) {
     if (c == '\n') {
       if (!lineOpen) k.lineStarts.push_back(k.runs.size());
       k.lineEnds.push_back(k.runs.empty() ? 0 : k.runs.size() - 1);
       lineOpen = false;
     }
     if (c == ' ' || c == '\n') {
-      // The run after the last element already holds one dot of the gap.
-      if (!k.runs.empty()) k.runs.back().second += c == ' ' ? s.wordGapDots - 1 : 19;
+      if (!k.runs.empty()) {
+        k.runs.back().dots += (c == ' ' ? s.wordGapDots : s.lineGapDots) - kElementGapDots;
+        if (c == '\n') k.runs.back().pauseSeconds += s.pauseSeconds;
+      }
       inCharacterRun = false;
       continue;
     }
     const std::string_view pattern = audio::MorsePattern(c);
     if (pattern.empty()) continue;
-    if (inCharacterRun) k.runs.back().second += s.letterGapDots - 1;
+    if (inCharacterRun) k.runs.back().dots += s.letterGapDots - kElementGapDots;
     if (!lineOpen) k.lineStarts.push_back(k.runs.size());
     lineOpen = true;
+    k.characterStarts.push_back(k.runs.size());
     for (char e : pattern) {
-      k.runs.emplace_back(true, e == '-' ? 3 : 1);
-      k.runs.emplace_back(false, 1);
+      k.runs.push_back({true, e == '-' ? s.dashDots : 1.0});
+      k.runs.push_back({false, kElementGapDots});
     }
+    k.characterEnds.push_back(k.runs.size() - 1);
     inCharacterRun = true;
   }
   if (lineOpen) k.lineEnds.push_back(k.runs.size() - 1);
   return k;
 }
 
-// Where each run starts, in seconds, with the unit changing linearly over the keying; the
-// last entry is where the keying ends.
+// Where each run starts, in seconds, with the unit changing linearly over the keying, the
+// keyer's weight and jitter applied; the last entry is where the keying ends.
 std::vector<double> RunStarts(const CwSignal& s, const Keying& k) {
   double totalUnits = 0;
-  for (auto r : k.runs) totalUnits += r.second;
+  for (const Run& r : k.runs) totalUnits += r.dots;
   const double unit0 = 1.2 / s.wpm;
+  // No run shrinks below this under weight and jitter: a keyer never sends nothing.
+  constexpr double kShortestRunDots = 0.25;
+  std::mt19937 jitterRandom(s.seed + 2);
+  std::normal_distribution<double> jitter(0, s.jitterDots > 0 ? s.jitterDots : 1);
   std::vector<double> starts{s.leadSeconds};
   double units = 0;
-  for (auto [down, length] : k.runs) {
+  for (std::size_t i = 0; i < k.runs.size(); ++i) {
+    const Run& r = k.runs[i];
     const double unit = unit0 * (1 + s.speedDrift * units / std::max(1.0, totalUnits));
-    starts.push_back(starts.back() + length * unit);
+    double length = r.dots;
+    if (s.weightDots != 0) length += r.down ? s.weightDots : i > 0 ? -s.weightDots : 0;
+    if (s.jitterDots > 0) length += jitter(jitterRandom);
+    if (s.weightDots != 0 || s.jitterDots > 0) length = std::max(kShortestRunDots, length);
+    starts.push_back(starts.back() + length * unit + r.pauseSeconds);
     units += length;
   }
   return starts;
+}
+
+// Complex gain of Rayleigh fading on a grid of `step` seconds: a sum of paths with random
+// Doppler shifts up to the spread and random phases, mean power 1.
+std::vector<std::complex<double>> RayleighGains(const CwSignal& s, double seconds, double step) {
+  // Enough paths that the sum's amplitude follows Rayleigh's law closely.
+  constexpr int kPaths = 32;
+  std::mt19937 random(s.seed + 3);
+  std::uniform_real_distribution<double> angle(0, 2 * std::numbers::pi);
+  std::vector<double> shifts, phases;
+  for (int p = 0; p < kPaths; ++p) {
+    shifts.push_back(2 * std::numbers::pi * s.rayleighDopplerHz * std::cos(angle(random)));
+    phases.push_back(angle(random));
+  }
+  std::vector<std::complex<double>> gains;
+  const auto points = static_cast<std::size_t>(std::ceil(seconds / step)) + 2;
+  for (std::size_t i = 0; i < points; ++i) {
+    const double t = static_cast<double>(i) * step;
+    std::complex<double> h = 0;
+    for (int p = 0; p < kPaths; ++p) h += std::polar(1.0, shifts[p] * t + phases[p]);
+    gains.push_back(h / std::sqrt(double{kPaths}));
+  }
+  return gains;
 }
 
 }  // namespace
@@ -76,19 +123,48 @@ std::vector<LineSpan> LineSpans(const CwSignal& s) {
   return spans;
 }
 
+std::vector<LineSpan> CharacterSpans(const CwSignal& s) {
+  const Keying k = KeyingOfText(s);
+  const std::vector<double> starts = RunStarts(s, k);
+  std::vector<LineSpan> spans;
+  for (std::size_t i = 0; i < k.characterStarts.size(); ++i)
+    spans.push_back({starts[k.characterStarts[i]], starts[k.characterEnds[i]]});
+  return spans;
+}
+
+double FadeGain(const CwSignal& s, double seconds) {
+  double gain = 1;
+  if (s.fadeDepthDb > 0) {
+    const double depth = std::pow(10, -s.fadeDepthDb / 20);
+    const double f = 0.5 + 0.5 * std::cos(2 * std::numbers::pi * seconds / s.fadePeriodSeconds);
+    gain = depth + (1 - depth) * f;
+  }
+  if (s.spinNullDepthDb > 0 && s.spinPeriodSeconds > 0) {
+    const double depth = std::pow(10, -s.spinNullDepthDb / 20);
+    const double turn = std::numbers::pi * (seconds - s.spinFirstNullSeconds) / s.spinPeriodSeconds;
+    gain *= depth + (1 - depth) * std::abs(std::sin(turn));
+  }
+  return gain;
+}
+
 std::vector<float> SynthesizeCw(const CwSignal& s) {
   const Keying k = KeyingOfText(s);
   const std::vector<double> starts = RunStarts(s, k);
   const double rate = s.sampleRate;
-  double totalUnits = 0;
-  for (auto r : k.runs) totalUnits += r.second;
-  const double keyedSeconds = totalUnits * 1.2 / s.wpm * (1 + s.speedDrift / 2);
+  double totalUnits = 0, pauses = 0;
+  for (const Run& r : k.runs) {
+    totalUnits += r.dots;
+    pauses += r.pauseSeconds;
+  }
+  double keyedSeconds = totalUnits * 1.2 / s.wpm * (1 + s.speedDrift / 2) + pauses;
+  if (s.jitterDots > 0 || s.weightDots != 0)
+    keyedSeconds = std::max(keyedSeconds, starts.back() - s.leadSeconds);
   const auto total =
       static_cast<std::size_t>((s.leadSeconds + keyedSeconds + s.tailSeconds) * rate);
   std::vector<float> key(total, 0.0f);
   for (std::size_t r = 0; r < k.runs.size(); ++r) {
-    if (!k.runs[r].first) continue;
-    const auto a = static_cast<std::size_t>(starts[r] * rate);
+    if (!k.runs[r].down) continue;
+    const auto a = std::min(total, static_cast<std::size_t>(starts[r] * rate));
     const auto b = std::min(total, static_cast<std::size_t>(starts[r + 1] * rate));
     std::fill(key.begin() + static_cast<long>(a), key.begin() + static_cast<long>(b), 1.0f);
   }
@@ -103,6 +179,13 @@ std::vector<float> SynthesizeCw(const CwSignal& s) {
   double phase = 0;
   std::mt19937 phases(s.seed + 1);
   std::uniform_real_distribution<double> anyPhase(0, 2 * std::numbers::pi);
+  // Rayleigh fading changes slowly beside the tone: a grid of a few milliseconds, interpolated.
+  constexpr double kRayleighStepSeconds = 0.002;
+  const double seconds = static_cast<double>(total) / rate;
+  const std::vector<std::complex<double>> rayleigh =
+      s.rayleighDopplerHz > 0 ? RayleighGains(s, seconds, kRayleighStepSeconds)
+                              : std::vector<std::complex<double>>{};
+  const bool fades = s.fadeDepthDb > 0 || s.spinNullDepthDb > 0;
   for (std::size_t i = 0; i < total; ++i) {
     acc += key[i];
     if (i >= ramp) acc -= key[i - ramp];
@@ -110,17 +193,24 @@ std::vector<float> SynthesizeCw(const CwSignal& s) {
       if (s.phase == CwSignal::Phase::Restarted) phase = 0;
       if (s.phase == CwSignal::Phase::Random) phase = anyPhase(phases);
     }
-    const double seconds = static_cast<double>(i) / rate;
-    const double tone = s.toneHz + s.toneDriftHz * seconds / (static_cast<double>(total) / rate);
+    const double t = static_cast<double>(i) / rate;
+    double tone = s.toneHz + s.toneDriftHz * t / seconds;
+    if (s.toneDriftHzPerSecond != 0) tone += s.toneDriftHzPerSecond * t;
+    for (const CwSignal::ToneStep& step : s.toneSteps)
+      if (t >= step.atSeconds) tone += step.byHz;
     phase += 2 * std::numbers::pi * tone / rate;
     if (phase > 2 * std::numbers::pi) phase -= 2 * std::numbers::pi;
-    double gain = 1;
-    if (s.fadeDepthDb > 0) {
-      const double depth = std::pow(10, -s.fadeDepthDb / 20);
-      const double f = 0.5 + 0.5 * std::cos(2 * std::numbers::pi * seconds / s.fadePeriodSeconds);
-      gain = depth + (1 - depth) * f;
+    if (phase < 0) phase += 2 * std::numbers::pi;
+    const double gain = fades ? FadeGain(s, t) : 1;
+    const double envelope = s.amplitude * gain * (acc / static_cast<double>(ramp));
+    double v = envelope * std::sin(phase);
+    if (!rayleigh.empty()) {
+      const double at = t / kRayleighStepSeconds;
+      const auto j = static_cast<std::size_t>(at);
+      const std::complex<double> h =
+          rayleigh[j] + (rayleigh[j + 1] - rayleigh[j]) * (at - static_cast<double>(j));
+      v = envelope * (h.real() * std::sin(phase) + h.imag() * std::cos(phase));
     }
-    double v = s.amplitude * gain * (acc / static_cast<double>(ramp)) * std::sin(phase);
     if (s.noise) v += sigma * gauss(random);
     out[i] = static_cast<float>(v);
   }
@@ -132,17 +222,39 @@ void MixInto(std::vector<float>& samples, const std::vector<float>& other) {
   for (std::size_t i = 0; i < other.size(); ++i) samples[i] += other[i];
 }
 
-std::string RandomFrame(char mode, std::mt19937& random) {
+std::string RandomFrame(char mode, std::mt19937& random, FrameBlanks blanks) {
   static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr std::string_view kHeader = "QZ7KTRKIRAV";
   std::uniform_int_distribution<int> digit(0, 15);
-  std::string frame = "QZ7KTRKIRAV 0";
-  frame += mode;
-  std::vector<int> groups = {8, 2, 10, 4};
-  if (mode == '2') groups = {8, 2, 10, 4, 4, 4, 4, 4, 4};
-  if (mode == '4') groups = {8, 2, 10, 4, 4, 4, 4};
-  for (int g : groups) {
-    frame += ' ';
-    for (int i = 0; i < g; ++i) frame += kHex[digit(random)];
+  // A mode without a layout is keyed as long as mode 8's frame.
+  const ModeLayout* layout = LayoutOfMode(mode - '0');
+  if (layout == nullptr) layout = LayoutOfMode(8);
+  std::string squeezed = std::string(kHeader) + '0' + mode;
+  while (static_cast<int>(squeezed.size()) < layout->length) squeezed += kHex[digit(random)];
+  // Where a blank may stand: before the mode and before each field (1-based places).
+  std::vector<int> boundaries{static_cast<int>(kHeader.size()) + 1};
+  for (const FieldPlace& field : layout->fields) boundaries.push_back(field.first);
+  std::vector<int> places;
+  switch (blanks) {
+    case FrameBlanks::kGrouped:
+      for (const FrameGroup& group : layout->groups) places.push_back(group.first);
+      break;
+    case FrameBlanks::kNone:
+      break;
+    case FrameBlanks::kEveryField:
+      places = boundaries;
+      break;
+    case FrameBlanks::kRandomFields: {
+      std::bernoulli_distribution coin(0.5);
+      for (int b : boundaries)
+        if (coin(random)) places.push_back(b);
+      break;
+    }
+  }
+  std::string frame;
+  for (int i = 0; i < static_cast<int>(squeezed.size()); ++i) {
+    if (std::find(places.begin(), places.end(), i + 1) != places.end()) frame += ' ';
+    frame += squeezed[static_cast<std::size_t>(i)];
   }
   return frame;
 }

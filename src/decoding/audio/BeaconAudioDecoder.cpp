@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "decoding/FrameLayout.h"
+#include "decoding/BeaconFormat.h"
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/MorseCode.h"
 
@@ -20,8 +20,7 @@ namespace {
 
 using Complex = std::complex<double>;
 
-constexpr std::string_view kHeader = "QZ7KTRKIRAV";
-constexpr std::string_view kHex = "0123456789ABCDEF";
+constexpr std::string_view kHeader = kBeaconHeader;
 constexpr double kTickSeconds = 0.001;  // one baseband sample per millisecond
 constexpr double kLowestTone = 300;     // Hz
 constexpr double kHighestTone = 3000;   // Hz
@@ -1073,13 +1072,10 @@ class BeaconAudioDecoder::Impl {
   FrameDecode DecodeMode(char mode, std::size_t depth = 0) {
     FrameDecode d;
     d.mode = mode;
-    d.allowed = {"0", std::string(1, mode)};
-    d.groupStart = {true, false};
-    const ModeLayout* layout = LayoutOfMode(mode - '0');
-    for (int at = 14; at <= layout->length; ++at) {  // counted from 1, as the layout does
-      d.allowed.emplace_back(kHex);
-      d.groupStart.push_back(std::ranges::any_of(
-          layout->fields, [&](const FieldPlace& field) { return field.first == at; }));
+    const ModeLayout& layout = *LayoutOfModeDigits('0', mode);
+    for (int place = kHeaderLength; place < layout.length; ++place) {
+      d.allowed.emplace_back(AllowedAt(layout, place));
+      d.groupStart.push_back(BlankMayStandBefore(layout, place));
     }
     if (depth > 0) {
       d.allowed.resize(depth);
