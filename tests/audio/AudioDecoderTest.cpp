@@ -192,6 +192,28 @@ TEST(AudioDecoder, ReadsAFrameExactlyWhateverItsSpacingAndTheChatterBeforeIt) {
   }
 }
 
+TEST(AudioDecoder, LeavesNoWrongCharacterUnmarkedWhenTheKeyersGapsAreLongerThanItSearches) {
+  // A keyer for slow copy (letters at 20 WPM, spaced as at 15) leaves letter gaps of 5.6 dots:
+  // the frame's timing drifts from the keying, and characters that fit well enough alone
+  // (an E on a dash) are wrong. Read right, marked, or no frame at all.
+  const std::string frames[] = {
+      "QZ7KTRKIRAV 02 05001F40 A5 03 01 00 02 05 1F40 FF9C 0FA0 FFF6 61A8 0CE4",
+      "QZ7KTRKIRAV0800012345A500000004000CE4"};
+  CwSignal signal;
+  signal.text = "VVV DE QZ7KTR " + frames[0] + "\nVVV DE QZ7KTR K\n\n\n\n" + frames[1] + " VVV";
+  signal.letterGapDots = 5.6;
+  signal.wordGapDots = 13.2;
+  signal.snrDb = 20;
+  for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
+    const std::string got = test::Squeezed(frame.text);
+    const auto keyed = std::find_if(std::begin(frames), std::end(frames), [&](const std::string& k) {
+      return test::Squeezed(k).size() == got.size();
+    });
+    ASSERT_NE(keyed, std::end(frames)) << frame.text;
+    ExpectWrongCharactersMarked(frame, *keyed);
+  }
+}
+
 TEST(AudioDecoder, HearsWeakFramesInAFadeWhateverTheKeyersPhase) {
   // At +3 dB a 10 dB fade leaves dots a few dB over the noise, where each element alone is
   // misread now and then (two of these three frames were). Weighed against the phase its
@@ -250,6 +272,13 @@ TEST(AudioDecoder, FindsNoFrameInSilenceNoiseOrAnUnkeyedTone) {
   for (std::size_t i = 0; i < tone.size(); ++i)
     tone[i] = 0.3f * static_cast<float>(std::sin(0.5 * static_cast<double>(i)));
   EXPECT_TRUE(Frames(Decode(tone, 8000)).empty());
+
+  // Chatter with the call sign, which opens as the header does, then pauses.
+  CwSignal chatter;
+  chatter.text = "CQ CQ DE QZ7KTR QZ7KTR K\nDE QZ7KTR QZ7KTR KIRAV K\nQZ7KTR\n";
+  chatter.pauseSeconds = 3;
+  chatter.snrDb = 20;
+  EXPECT_TRUE(Frames(Decode(test::SynthesizeCw(chatter), 8000)).empty());
 
   // Not numbers at all: treated as silence.
   std::vector<float> junk(8000 * 5, std::numeric_limits<float>::quiet_NaN());

@@ -35,6 +35,10 @@ constexpr double kJitterPenalty = 1.0;   // nats for a quarter unit of timing sl
 // characters there are fitted to little, and the timing after it cannot be trusted.
 constexpr double kFadeSnrDb = 6.0;
 constexpr std::size_t kBeamWidth = 160;
+// Characters whose gaps hold plain keying (each a chance in some thousands where the keying
+// fits the frame, from noise alone): this many in one frame say its timing is not the
+// keyer's at all.
+constexpr std::size_t kMisfitsOfAnotherTiming = 3;
 // A frame's keying keeps to one phase step per unit when its elements, turned back by it, add
 // up to this many times their energy (about 8 at most for elements of unrelated phases).
 constexpr double kPhaseCoherence = 30;
@@ -1011,7 +1015,7 @@ class BeaconAudioDecoder::Impl {
     return s;
   }
 
-  const CharacterKeying& Keying(char c) {
+  static const CharacterKeying& Keying(char c) {
     static const std::array<CharacterKeying, 128> table = [] {
       std::array<CharacterKeying, 128> t{};
       for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i));
@@ -1135,10 +1139,32 @@ class BeaconAudioDecoder::Impl {
     return d;
   }
 
+  // Whether a character of the best path has plain keying where it leaves silence: between
+  // its elements, or in the gap before it (from `previousEnd`, in quarter units). Then the
+  // path does not fit the keyer's timing (a letter gap longer than any searched for, a slip)
+  // and the character, however well it fitted, is not what was keyed.
+  bool KeyedInItsGaps(const Node& n, int previousEnd) const {
+    const CharacterKeying& k = Keying(n.character);
+    const int start = n.q - 4 * k.units;
+    auto keyed = [&](int q) {
+      return q >= 0 && q < static_cast<int>(dot_.size()) &&
+             dot_[static_cast<std::size_t>(q)] > kDoubtNats;
+    };
+    // A quarter clear of the edges: the path places elements to a quarter unit.
+    for (int q = previousEnd + 1; q + 4 < start; q += 4)
+      if (keyed(q)) return true;
+    for (std::size_t e = 0; e + 1 < k.elements.size(); ++e) {
+      const Element& element = k.elements[e];
+      if (keyed(start + 4 * (element.offset + (element.dash ? 3 : 1)))) return true;
+    }
+    return false;
+  }
+
   // The frame's line and, per character, how much better the chosen one did than any other.
   // `lostTiming` tells whether the frame's timing is in doubt: a group does not open after a
   // word space, or a character lies in a deep fade.
-  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& lostTiming) {
+  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& lostTiming,
+                        std::size_t& misfits) {
     const std::size_t levels = d.allowed.size();
     std::vector<std::vector<double>> backward(levels + 1);
     backward[levels] = d.tail;
@@ -1178,14 +1204,16 @@ class BeaconAudioDecoder::Impl {
       const int middle =
           std::clamp((begin + n.q / 4) / 2, 0, static_cast<int>(unitSnr_.size()) - 1);
       const bool faded = unitSnr_[static_cast<std::size_t>(middle)] < fadeSnr;
-      lostTiming = lostTiming || faded;
+      const bool keyedGap = KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q);
+      lostTiming = lostTiming || faded || keyedGap;
+      misfits += keyedGap ? 1 : 0;
       double margin = std::numeric_limits<double>::infinity();
       for (char c : d.allowed[i])
         if (c != n.character)
           margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that lies wholly in unheard signal is a guess too.
-      const bool doubtful = margin < kDoubtNats;
+      const bool doubtful = margin < kDoubtNats || keyedGap;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
@@ -1271,14 +1299,18 @@ class BeaconAudioDecoder::Impl {
         winner = std::move(again);
     }
     bool lostTiming = false;
-    DecodedLine line = FrameLine(winner, modeMargin, lostTiming);
+    std::size_t misfits = 0;
+    DecodedLine line = FrameLine(winner, modeMargin, lostTiming, misfits);
     // A frame whose mode and most characters are unsure was noise that looked like a header,
-    // or a frame lost in a fade: either way nothing in it can be read.
+    // or a frame lost in a fade; one whose characters mostly leave keying in their gaps is
+    // keying of another kind (or another timing) that the frame's does not fit: either way
+    // nothing in it can be read.
     const auto unsure =
         static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
-    const bool lost = unsure * 2 > winner.allowed.size() &&
-                      line.doubt.size() > kHeader.size() + 1 &&
-                      line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?';
+    const bool lost = (unsure * 2 > winner.allowed.size() &&
+                       line.doubt.size() > kHeader.size() + 1 &&
+                       line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?') ||
+                      misfits >= kMisfitsOfAnotherTiming;
     // Where the timing slipped (a group that does not open after a word space) or may have (a
     // stretch keyed in a deep fade, where a character fitted too short shifts all those after
     // it, however well they are heard), no character can be trusted to stand where it should.
