@@ -2,11 +2,13 @@
 // spacing, call-sign chatter and pauses, tone drift and steps, spin and Rayleigh fading, each
 // at several signal-to-noise ratios and speeds. Per condition and ratio: frames keyed, frames
 // read exactly and unmarked, frames with a value wrong and left unmarked (a field whose
-// characters differ from what was keyed with no '?' under any of them), and frames invented
-// (matching no keyed frame). Also frames from keying that holds none: noise, chatter, a
+// characters differ from what was keyed with no '?' under any of them), and frames that match
+// no keyed frame (another length, or a third of the characters wrong; printed on standard
+// error). Also frames from keying that holds none: noise, chatter, a
 // carrier and another beacon's CW text.
 //
-// Usage: audio_cases [SEEDS]   (default 2 passes per condition and ratio)
+// Usage: audio_cases [SEEDS [NAME]]   (default 2 passes per condition and ratio; NAME: only
+// the conditions whose name holds it)
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -71,6 +73,8 @@ void ScoreFrames(const std::vector<DecodedLine>& frames, const std::vector<std::
     }
     if (best < 0 || bestDiff > got.size() / 3) {
       ++score.invented;
+      std::fprintf(stderr, "matches no keyed frame:\n  %s\n  %s\n", line.text.c_str(),
+                   line.doubt.c_str());
       continue;
     }
     used[static_cast<std::size_t>(best)] = true;
@@ -98,6 +102,7 @@ void ScoreFrames(const std::vector<DecodedLine>& frames, const std::vector<std::
 
 int main(int argc, char** argv) {
   const int seeds = argc > 1 ? std::atoi(argv[1]) : 2;
+  const std::string only = argc > 2 ? argv[2] : "";
   const std::vector<Condition> conditions = {
       {"standard groups"},
       {"every field apart", FrameBlanks::kEveryField},
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
   std::printf("| condition | +12 dB | +6 dB | +3 dB | 0 dB | -3 dB | wrong unmarked | invented |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const Condition& c : conditions) {
+    if (std::string(c.name).find(only) == std::string::npos) continue;
     std::printf("| %s |", c.name);
     Score total;
     for (double snr : snrs) {
