@@ -520,19 +520,23 @@ class BeaconAudioDecoder::Impl {
 
   static constexpr double kHeaderQuality = 0.75;
 
+  // The tick nearest a place (not negative): the header search's inner loop, where the
+  // library's rounding costs more than the sums.
+  static std::int64_t RoundTick(double at) { return static_cast<std::int64_t>(at + 0.5); }
+
   HeaderMatch MatchAt(std::int64_t start, double unit, const HeaderTemplate& header) const {
     // The envelope lags the keying by half its window.
     const double s = static_cast<double>(start) + kNarrowTicks / 2.0;
     double on = 0, onTicks = 0, off = 0, offTicks = 0;
     for (auto [a, b] : header.on) {
-      const auto ta = static_cast<std::int64_t>(std::lround(s + a * unit));
-      const auto tb = static_cast<std::int64_t>(std::lround(s + b * unit));
+      const auto ta = RoundTick(s + a * unit);
+      const auto tb = RoundTick(s + b * unit);
       on += Energy(ta, tb);
       onTicks += static_cast<double>(tb - ta);
     }
     for (auto [a, b] : header.off) {
-      const auto ta = static_cast<std::int64_t>(std::lround(s + a * unit));
-      const auto tb = static_cast<std::int64_t>(std::lround(s + b * unit));
+      const auto ta = RoundTick(s + a * unit);
+      const auto tb = RoundTick(s + b * unit);
       off += Energy(ta, tb);
       offTicks += static_cast<double>(tb - ta);
     }
@@ -563,8 +567,8 @@ class BeaconAudioDecoder::Impl {
     std::array<double, kHeader.size()> on{}, ticks{};
     for (std::size_t i = 0; i < header.on.size(); ++i) {
       const auto [a, b] = header.on[i];
-      const auto ta = static_cast<std::int64_t>(std::lround(s + a * unit));
-      const auto tb = static_cast<std::int64_t>(std::lround(s + b * unit));
+      const auto ta = RoundTick(s + a * unit);
+      const auto tb = RoundTick(s + b * unit);
       const auto letter = static_cast<std::size_t>(header.letterOf[i]);
       on[letter] += Energy(ta, tb);
       ticks[letter] += static_cast<double>(tb - ta);
