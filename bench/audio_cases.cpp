@@ -79,7 +79,12 @@ void ScoreFrames(const std::vector<DecodedLine>& frames, const std::vector<std::
     }
     used[static_cast<std::size_t>(best)] = true;
     const std::string want = kirav::test::Squeezed(keyed[static_cast<std::size_t>(best)]);
-    if (bestDiff == 0 && line.doubt.empty()) ++score.exact;
+    if (bestDiff == 0 && line.doubt.empty()) {
+      ++score.exact;
+    } else {
+      std::fprintf(stderr, "not exact:\n  %s\n  %s\n  %s\n", want.c_str(), line.text.c_str(),
+                   line.doubt.c_str());
+    }
     const kirav::ModeLayout* layout = kirav::LayoutOfModeDigits(want[11], want[12]);
     bool wrong = (want[12] != got[12] && !marked(12));
     for (const kirav::FieldPlace& f : layout->fields) {
