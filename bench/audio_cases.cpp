@@ -58,7 +58,9 @@ void ScoreFrames(const std::vector<DecodedLine>& frames, const std::vector<std::
     std::vector<std::size_t> column;
     for (std::size_t i = 0; i < line.text.size(); ++i)
       if (line.text[i] != ' ') column.push_back(i);
-    auto marked = [&](std::size_t i) { return !line.doubt.empty() && line.doubt[column[i]] == '?'; };
+    auto marked = [&](std::size_t i) {
+      return !line.doubt.empty() && line.doubt[column[i]] == '?';
+    };
     int best = -1;
     std::size_t bestDiff = got.size();
     for (std::size_t k = 0; k < keyed.size(); ++k) {
@@ -126,7 +128,8 @@ int main(int argc, char** argv) {
   };
   const double snrs[] = {12, 6, 3, 0, -3};
   const double speeds[] = {15, 20, 25, 30};
-  std::printf("| condition | +12 dB | +6 dB | +3 dB | 0 dB | -3 dB | wrong unmarked | invented |\n");
+  std::printf(
+      "| condition | +12 dB | +6 dB | +3 dB | 0 dB | -3 dB | wrong unmarked | invented |\n");
   std::printf("|---|---|---|---|---|---|---|---|\n");
   for (const Condition& c : conditions) {
     if (std::string(c.name).find(only) == std::string::npos) continue;

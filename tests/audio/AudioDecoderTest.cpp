@@ -206,9 +206,9 @@ TEST(AudioDecoder, LeavesNoWrongCharacterUnmarkedWhenTheKeyersGapsAreLongerThanI
   signal.snrDb = 20;
   for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
     const std::string got = test::Squeezed(frame.text);
-    const auto keyed = std::find_if(std::begin(frames), std::end(frames), [&](const std::string& k) {
-      return test::Squeezed(k).size() == got.size();
-    });
+    const auto keyed =
+        std::find_if(std::begin(frames), std::end(frames),
+                     [&](const std::string& k) { return test::Squeezed(k).size() == got.size(); });
     ASSERT_NE(keyed, std::end(frames)) << frame.text;
     ExpectWrongCharactersMarked(frame, *keyed);
   }

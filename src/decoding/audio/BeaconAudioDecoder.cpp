@@ -578,7 +578,6 @@ class BeaconAudioDecoder::Impl {
     return true;
   }
 
-
   // Searches header starts in [from, to). Returns the best match once its neighbourhood has
   // been seen; `next` is where a later search must start.
   std::optional<HeaderMatch> SearchHeader(std::int64_t from, std::int64_t to, std::int64_t& next) {
@@ -605,21 +604,21 @@ class BeaconAudioDecoder::Impl {
     for (std::int64_t n = from; n < stopAt; n += step) {
       for (double u : units) {
         for (double letterGap : kLetterGaps) {
-        const HeaderMatch m = MatchAt(n, u, HeaderWithLetterGap(letterGap));
-        if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
-          if (!best) {
-            // The best match within a header's length: a weak stretch of other keying may
-            // pass just before the real header, and so may the call sign, which opens as the
-            // header does.
-            stopAt = n + static_cast<std::int64_t>(m.header->units *
-                                                   std::max({unit0, lastFrameUnit_, medianUnit_}));
-            if (stopAt > to) {
-              next = n;  // its neighbourhood is not in yet
-              return std::nullopt;
+          const HeaderMatch m = MatchAt(n, u, HeaderWithLetterGap(letterGap));
+          if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
+            if (!best) {
+              // The best match within a header's length: a weak stretch of other keying may
+              // pass just before the real header, and so may the call sign, which opens as the
+              // header does.
+              stopAt = n + static_cast<std::int64_t>(
+                               m.header->units * std::max({unit0, lastFrameUnit_, medianUnit_}));
+              if (stopAt > to) {
+                next = n;  // its neighbourhood is not in yet
+                return std::nullopt;
+              }
             }
+            best = m;
           }
-          best = m;
-        }
         }
       }
     }
@@ -818,9 +817,9 @@ class BeaconAudioDecoder::Impl {
     }
     reach_.resize(static_cast<std::size_t>(quarters) + 1);
     frameLevel_ = std::sqrt(
-        level.empty()
-            ? 0
-            : level[static_cast<std::size_t>(std::min(units - 1, HeaderQuarters() / 4))] / unitTicks);
+        level.empty() ? 0
+                      : level[static_cast<std::size_t>(std::min(units - 1, HeaderQuarters() / 4))] /
+                            unitTicks);
     slotLevel_ = level;
     for (double& a2 : level) a2 /= std::max(perTick, std::numeric_limits<double>::min());
     unitSnr_ = std::move(level);
@@ -1167,8 +1166,7 @@ class BeaconAudioDecoder::Impl {
   // The frame's line and, per character, how much better the chosen one did than any other.
   // `lostTiming` tells whether the frame's timing is in doubt: a group does not open after a
   // word space, or a character lies in a deep fade.
-  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& lostTiming,
-                        std::size_t& misfits) {
+  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& lostTiming, std::size_t& misfits) {
     const std::size_t levels = d.allowed.size();
     std::vector<std::vector<double>> backward(levels + 1);
     backward[levels] = d.tail;
@@ -1311,10 +1309,10 @@ class BeaconAudioDecoder::Impl {
     // nothing in it can be read.
     const auto unsure =
         static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
-    const bool lost = (unsure * 2 > winner.allowed.size() &&
-                       line.doubt.size() > kHeader.size() + 1 &&
-                       line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?') ||
-                      misfits >= kMisfitsOfAnotherTiming;
+    const bool lost =
+        (unsure * 2 > winner.allowed.size() && line.doubt.size() > kHeader.size() + 1 &&
+         line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?') ||
+        misfits >= kMisfitsOfAnotherTiming;
     // Where the timing slipped (a group that does not open after a word space) or may have (a
     // stretch keyed in a deep fade, where a character fitted too short shifts all those after
     // it, however well they are heard), no character can be trusted to stand where it should.
@@ -1461,8 +1459,7 @@ class BeaconAudioDecoder::Impl {
       const double longest = slowest * 1.07 * headerUnits + 3 * slowest + kNarrowTicks;
       std::int64_t to = Available() - static_cast<std::int64_t>(longest);
       // At the end, a header wholly heard may still open a frame cut short.
-      if (final)
-        to = Available() - static_cast<std::int64_t>(headerUnits * slowest + kNarrowTicks);
+      if (final) to = Available() - static_cast<std::int64_t>(headerUnits * slowest + kNarrowTicks);
       if (to <= scanPos_) break;
       std::int64_t next = to;
       const std::optional<HeaderMatch> match =
