@@ -13,6 +13,7 @@
 
 #include "decoding/BeaconFormat.h"
 #include "decoding/audio/FftwPlans.h"
+#include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/MorseCode.h"
 
 namespace kirav::audio {
@@ -63,10 +64,8 @@ constexpr double kSnrOffsetDb = 2.8;
 // these, every half dot; the best match is refined to a quarter.
 constexpr std::array<double, 5> kLetterGaps = {3, 3.5, 4, 4.5, 5};
 constexpr double kLongestLetterGap = 5;
-// A beacon may key a word space between any two fields of a frame, or none: 5 to 14 dots
-// (7 by the book, 10 from some keyers). Gaps longer than a letter gap by this much or more
-// show as a blank in the frame's line.
-constexpr int kLongestWordGap = 14;
+// A beacon may key a word space between any two fields of a frame, or none (FrameGaps.h).
+// Gaps longer than a letter gap by this much or more show as a blank in the frame's line.
 constexpr double kBlankOverLetterGap = 2;
 
 // One keyed element of a character: its start in units from the character's start.
@@ -1030,30 +1029,23 @@ class BeaconAudioDecoder::Impl {
   // The gaps a character may follow, in quarter units: the header's letter gap, and where a
   // field starts, every whole number of units up to the longest word space.
   void SetGaps() {
-    letterGapQuarters_ = static_cast<int>(std::lround(4 * header_.letterGap));
-    fieldGapQuarters_ = {letterGapQuarters_};
-    for (int units = static_cast<int>(std::ceil(header_.letterGap)) + 1; units <= kLongestWordGap;
-         ++units)
-      fieldGapQuarters_.push_back(4 * units);
+    fieldGapQuarters_ = FieldGapQuarters(header_.letterGap);
+    letterGapQuarters_ = fieldGapQuarters_.front();
   }
 
   // A keyer keys every word space of a frame alike: once a first decision has found the
   // frame's, only it (and the letter gap) may stand where a field starts. Tells whether that
   // narrowed the gaps.
   bool KeepToPathsWordGap(const FrameDecode& d) {
-    std::array<int, kLongestWordGap + 1> count{};
+    std::vector<int> gaps;
     int previous = HeaderQuarters();
     for (const Node* n : BestPath(d)) {
-      const int gap = n->q - 4 * Keying(n->character).units - n->jitter - previous;
+      gaps.push_back(n->q - 4 * Keying(n->character).units - n->jitter - previous);
       previous = n->q;
-      if (gap > letterGapQuarters_ && gap % 4 == 0 && gap / 4 <= kLongestWordGap) ++count[gap / 4];
     }
-    const auto most = std::max_element(count.begin(), count.end());
-    const std::vector<int> kept =
-        *most > 0 ? std::vector<int>{letterGapQuarters_, 4 * static_cast<int>(most - count.begin())}
-                  : std::vector<int>{letterGapQuarters_};
+    std::vector<int> kept = KeepMostCommonWordGap(gaps, letterGapQuarters_);
     if (kept == fieldGapQuarters_) return false;
-    fieldGapQuarters_ = kept;
+    fieldGapQuarters_ = std::move(kept);
     return true;
   }
 
