@@ -454,6 +454,17 @@ void MainWindow::PollFollowedFile() {
   if (!follower_) return;
   const QString path = QDir::toNativeSeparators(QString::fromStdString(follower_->Path()));
   const FollowStep step = follower_->Poll();
+  // Of a followed file the box takes what Open takes; past that, following stops.
+  if (step.kind == FollowStep::Kind::kStartedOver) followedBytes_ = 0;
+  followedBytes_ += step.text.size();
+  if (followedBytes_ > static_cast<std::size_t>(kMaxBeaconFileSize)) {
+    captureStatus_->setText(
+        QStringLiteral("Following %1 stopped: it holds more than %2 MB, the most the box takes")
+            .arg(path)
+            .arg(kMaxBeaconFileSize >> 20));
+    StopFollowing();
+    return;
+  }
   switch (step.kind) {
     case FollowStep::Kind::kNothing:
       return;

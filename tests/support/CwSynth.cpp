@@ -223,17 +223,16 @@ void MixInto(std::vector<float>& samples, const std::vector<float>& other) {
 }
 
 std::string RandomFrame(char mode, std::mt19937& random, FrameBlanks blanks) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  static constexpr std::string_view kHeader = "QZ7KTRKIRAV";
-  std::uniform_int_distribution<int> digit(0, 15);
+  std::uniform_int_distribution<int> digit(0, static_cast<int>(kHexDigits.size()) - 1);
   // A mode without a layout is keyed as long as mode 8's frame.
   const ModeLayout* layout = LayoutOfMode(mode - '0');
   if (layout == nullptr) layout = LayoutOfMode(8);
-  std::string squeezed = std::string(kHeader) + '0' + mode;
-  while (static_cast<int>(squeezed.size()) < layout->length) squeezed += kHex[digit(random)];
+  std::string squeezed = std::string(kBeaconHeader) + '0' + mode;
+  while (static_cast<int>(squeezed.size()) < layout->length) squeezed += kHexDigits[static_cast<std::size_t>(digit(random))];
   // Where a blank may stand: before the mode and before each field (1-based places).
-  std::vector<int> boundaries{static_cast<int>(kHeader.size()) + 1};
-  for (const FieldPlace& field : layout->fields) boundaries.push_back(field.first);
+  std::vector<int> boundaries;
+  for (int place = 0; place < layout->length; ++place)
+    if (BlankMayStandBefore(*layout, place)) boundaries.push_back(place + 1);
   std::vector<int> places;
   switch (blanks) {
     case FrameBlanks::kGrouped:
