@@ -46,6 +46,10 @@ TEST(LineBreaker, PutsEveryFrameAndTheChatterOnLinesOfTheirOwn) {
       {"garbled header with a mode of no layout", "K QZ7KTRKIRTV 05" + body2.substr(3),
        "K QZ7KTRKIRTV 05" + body2.substr(3)},
       {"headers glued", "QZ7KTRKIRAVQZ7KTRKIRAV" + body2, "QZ7KTRKIRAV\nQZ7KTRKIRAV" + body2},
+      {"character added right after the header", "VVV QZ7KTRKIRAVX" + body2,
+       "VVV\nQZ7KTRKIRAV" + body2},
+      {"character added right after the header, glued", "QZ7KTRKIRAV0" + F2Glued.substr(11),
+       F2Glued},
       {"header at the very end", "VVV QZ7KTRKIRAV", "VVV\nQZ7KTRKIRAV"},
       {"chatter glued to the end", F2Glued + "VVVDE", F2Glued + "\nVVVDE"},
       {"frame short by one, chatter after a blank", Replace(F2, "FF9C", "FF9") + " VVV",
@@ -63,6 +67,39 @@ TEST(LineBreaker, PutsEveryFrameAndTheChatterOnLinesOfTheirOwn) {
   };
   for (const Garble& c : cases) {
     EXPECT_EQ(BreakLinesAtHeaders(c.in), c.out) << c.name;
+  }
+}
+
+// A frame whose mode was misread as a shorter mode's runs on past that mode's length: cut
+// there, its first fields would look whole and its last ones would become chatter. After the
+// break every value is marked at least as the decode of the unbroken line marks it.
+TEST(LineBreaker, NeverMarksLessOfAFrameThanTheUnbrokenLine) {
+  const std::string body2 = F2Glued.substr(13);  // the mode-2 frame after its mode
+  const std::string grouped2 = F2.substr(14);
+  const std::string body4 = Replace(F4, " ", "").substr(13);
+  struct Case {
+    const char* name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"mode 2 read as 04", "QZ7KTRKIRAV04" + body2},
+      {"mode 2 read as 08", "QZ7KTRKIRAV08" + body2},
+      {"mode 2 read as 04, grouped", "QZ7KTRKIRAV 04" + grouped2},
+      {"mode 4 read as 08", "QZ7KTRKIRAV08" + body4},
+      {"a 4 added after the mode's 0", "QZ7KTRKIRAV04" + std::string("2") + body2},
+      {"an 8 added after the mode's 0, then chatter",
+       "QZ7KTRKIRAV08" + std::string("2") + body2 + " K"},
+      {"a mode's 2 read as 0, the time opening with 4", "QZ7KTRKIRAV004" + body2.substr(1)},
+  };
+  for (const Case& c : cases) {
+    RecordTable unbroken;
+    RecordTable broken;
+    DecodeBeaconText(WithCrLfLineBreaks(c.line), unbroken);
+    DecodeBeaconText(WithCrLfLineBreaks(BreakLinesAtHeaders(c.line)), broken);
+    ASSERT_GE(broken.FrameCount(), 1) << c.name;
+    const std::uint32_t before = unbroken.Record(1)->doubtful;
+    EXPECT_EQ(broken.Record(1)->doubtful & before, before)
+        << c.name << ": " << BreakLinesAtHeaders(c.line);
   }
 }
 
