@@ -186,21 +186,26 @@ struct Cut {
   bool repair;
 };
 
-// Whether the frame's digits run on (blanks aside) to about the length of a longer mode's
-// frame: then its mode may have been misread (a mode-2 frame read as 04 or 08), and cutting
-// it at its mode's length would make chatter of its last fields and show the rest as whole.
-// Such a frame is not cut; the decode marks it.
-bool MayBeLongerMode(const Header& header, const Window& w, int before) {
-  // A frame a character or two too long is not cut either way.
-  constexpr int kSlack = 2;
-  int run = header.modeAt;
-  while (run < before && HexDigitValue(w.slots[static_cast<std::size_t>(run)].c) >= 0) ++run;
-  const int ownLength = header.frameEnd - header.modeAt + kHeaderLength;
+// Where a frame ends, as an index of its window: at its mode's length, unless its digits
+// (blanks aside) end elsewhere. Its mode may have been misread (a mode-2 frame read as 04 or
+// 08, a mode-4 frame read as 02): when the digits end near another mode's length, the frame
+// ends there; when they run on further, it ends with them. Either way it is neither cut into
+// a whole-looking frame and chatter nor kept with the chatter after it; the decode marks it.
+int FrameEnd(const Header& header, const Window& w, int before) {
+  constexpr int kSlack = 2;  // a character or two dropped or added
+  int digitsEnd = header.modeAt;
+  while (digitsEnd < before && HexDigitValue(w.slots[static_cast<std::size_t>(digitsEnd)].c) >= 0) {
+    ++digitsEnd;
+  }
+  auto near = [digitsEnd](int end) {
+    return digitsEnd >= end - kSlack && digitsEnd <= end + kSlack;
+  };
+  if (near(header.frameEnd)) return header.frameEnd;
   for (const ModeLayout& layout : kModeLayouts) {
     const int end = header.modeAt + layout.length - kHeaderLength;
-    if (layout.length > ownLength && run >= end - kSlack && run <= end + kSlack) return true;
+    if (near(end)) return end;
   }
-  return false;
+  return std::max(header.frameEnd, digitsEnd);
 }
 
 class Breaker {
@@ -292,10 +297,9 @@ class Breaker {
     if (header.frameEnd < 0) return;
     int before = 0;  // characters of the window before the limit
     while (before < w.size && w.slots[static_cast<std::size_t>(before)].raw < limit) ++before;
-    const int end = header.frameEnd;
+    const int end = FrameEnd(header, w, before);
     if (before <= end - 2) return;
     auto slot = [&w](int k) { return w.slots[static_cast<std::size_t>(k)]; };
-    if (MayBeLongerMode(header, w, before)) return;
     // More than two characters past the frame's length, or anything but hexadecimal digits
     // after the place, tell chatter from a frame a character or two too long.
     auto chatterFrom = [&](int k) {

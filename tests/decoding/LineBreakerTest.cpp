@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "decoding/BeaconDecoder.h"
 #include "decoding/LineBreaker.h"
@@ -101,6 +102,60 @@ TEST(LineBreaker, NeverMarksLessOfAFrameThanTheUnbrokenLine) {
     EXPECT_EQ(broken.Record(1)->doubtful & before, before)
         << c.name << ": " << BreakLinesAtHeaders(c.line);
   }
+}
+
+// The channels that the decode of `frame` as a line of its own marks and that the decode of
+// `text` (the frame, with chatter after it or not) after breaking leaves unmarked with
+// another value than was keyed; 0 when `frame` decodes to no frame.
+std::uint32_t MarksLostByBreaking(const std::string& frame, const std::string& text,
+                                  const TelemetryRecord& keyed) {
+  RecordTable alone;
+  RecordTable broken;
+  DecodeBeaconText(WithCrLfLineBreaks(frame), alone);
+  if (alone.FrameCount() == 0) return 0;
+  DecodeBeaconText(WithCrLfLineBreaks(BreakLinesAtHeaders(text)), broken);
+  if (broken.FrameCount() == 0) return alone.Record(1)->doubtful;
+  const TelemetryRecord& after = *broken.Record(1);
+  std::uint32_t lost = alone.Record(1)->doubtful & ~after.doubtful;
+  for (ChannelIndex c = 0; c < kChannelCount; ++c) {
+    const auto at = static_cast<std::size_t>(c);
+    if (after.mode == keyed.mode && after.values[at] == keyed.values[at]) lost &= ~(1u << c);
+  }
+  return lost;
+}
+
+// Every single-character change of a frame (a character put in, taken out or replaced by
+// one that a decoder confuses with it), broken alone or with chatter after it: breaking
+// never marks less of it than its decode as a line of its own does.
+TEST(LineBreaker, NoCorruptedFrameLosesAMarkByBreaking) {
+  const std::string frames[] = {F2, F2Glued, F4, Replace(F4, " ", ""), F8, Replace(F8, " ", "")};
+  const std::string others = "0248ABEFQZVX ";
+  int lines = 0;
+  for (const std::string& frame : frames) {
+    RecordTable keyedTable;
+    DecodeBeaconText(frame, keyedTable);
+    const TelemetryRecord keyed = *keyedTable.Record(1);
+    std::vector<std::string> corrupted;
+    for (std::size_t at = 0; at <= frame.size(); ++at) {
+      if (at < frame.size()) corrupted.push_back(std::string(frame).erase(at, 1));
+      for (char c : others) {
+        corrupted.push_back(std::string(frame).insert(at, 1, c));
+        if (at < frame.size() && frame[at] != c) {
+          std::string replaced = frame;
+          replaced[at] = c;
+          corrupted.push_back(replaced);
+        }
+      }
+    }
+    for (const std::string& line : corrupted) {
+      for (const std::string& text : {line, line + " K", line + " DE QB8XR"}) {
+        ++lines;
+        EXPECT_EQ(MarksLostByBreaking(line, text, keyed), 0u)
+            << text << "\n -> " << BreakLinesAtHeaders(text);
+      }
+    }
+  }
+  EXPECT_GT(lines, 5000);
 }
 
 TEST(LineBreaker, CountsHeadersInsideLinesAndRepairs) {
