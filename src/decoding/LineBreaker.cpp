@@ -186,6 +186,14 @@ struct Cut {
   bool repair;
 };
 
+// Where the frame's run of digits from its mode on (blanks aside) ends, as an index of its
+// window, at most `before`.
+int DigitsEnd(const Header& header, const Window& w, int before) {
+  int end = header.modeAt;
+  while (end < before && HexDigitValue(w.slots[static_cast<std::size_t>(end)].c) >= 0) ++end;
+  return end;
+}
+
 // Where a frame ends, as an index of its window: at its mode's length, unless its digits
 // (blanks aside) end elsewhere. Its mode may have been misread (a mode-2 frame read as 04 or
 // 08, a mode-4 frame read as 02): when the digits end near another mode's length, the frame
@@ -193,10 +201,7 @@ struct Cut {
 // a whole-looking frame and chatter nor kept with the chatter after it; the decode marks it.
 int FrameEnd(const Header& header, const Window& w, int before) {
   constexpr int kSlack = 2;  // a character or two dropped or added
-  int digitsEnd = header.modeAt;
-  while (digitsEnd < before && HexDigitValue(w.slots[static_cast<std::size_t>(digitsEnd)].c) >= 0) {
-    ++digitsEnd;
-  }
+  const int digitsEnd = DigitsEnd(header, w, before);
   auto near = [digitsEnd](int end) {
     return digitsEnd >= end - kSlack && digitsEnd <= end + kSlack;
   };
@@ -330,7 +335,10 @@ class Breaker {
       }
     }
     if (at < 0) {
-      if (before <= end + 2) return;
+      // Chatter glued to the frame is cut at the frame's length only when the frame's digits
+      // end right there: with a character dropped or added inside, the cut would shift
+      // characters between the frame and the chatter, and the frame could look whole.
+      if (before <= end + 2 || DigitsEnd(header, w, before) != end) return;
       at = end;
     }
     const std::size_t cutEnd = w.slots[static_cast<std::size_t>(at)].raw;

@@ -148,7 +148,7 @@ TEST(LineBreaker, NoCorruptedFrameLosesAMarkByBreaking) {
       }
     }
     for (const std::string& line : corrupted) {
-      for (const std::string& text : {line, line + " K", line + " DE QB8XR"}) {
+      for (const std::string& text : {line, line + " K", line + " DE QB8XR", line + "VVV"}) {
         ++lines;
         EXPECT_EQ(MarksLostByBreaking(line, text, keyed), 0u)
             << text << "\n -> " << BreakLinesAtHeaders(text);
