@@ -40,6 +40,7 @@
 #include "window/RecordBrowser.h"
 #include "window/RecordingOpener.h"
 #include "window/StatusLine.h"
+#include "window/ValueBox.h"
 
 namespace kirav {
 namespace {

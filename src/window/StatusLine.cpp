@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include "window/ValueBox.h"
+
 namespace kirav {
 
 void StatusLine::Show(Source source, const QString& text) {
@@ -28,7 +30,13 @@ QString StatusLine::Text() const { return line_->text(); }
 
 void StatusLine::Write() {
   const QString& text = hasMessage_ ? message_ : hint_;
-  if (line_->text() != text) line_->setText(text);
+  if (hasMessage_ && source_ == Source::kTextRefused) {
+    // Why a paste was refused reads from its start, the whole of it in the tool tip.
+    ShowFromStart(*line_, text);
+  } else {
+    line_->setToolTip(QString());
+    if (line_->text() != text) line_->setText(text);
+  }
 }
 
 }  // namespace kirav
