@@ -32,6 +32,7 @@
 #include "window/AppIcon.h"
 #include "window/ArrivingText.h"
 #include "window/BeaconTextEdit.h"
+#include "window/DecodeLogKeeper.h"
 #include "window/Following.h"
 #include "window/Fonts.h"
 #include "window/ListenPanel.h"
@@ -41,33 +42,10 @@
 #include "window/RecordingOpener.h"
 #include "window/StatusLine.h"
 #include "window/ValueBox.h"
+#include "window/WindowControls.h"
 
 namespace kirav {
 namespace {
-
-constexpr int kInnerWidth = 10035;
-// The decode log is written at most this often while the text changes.
-constexpr int kLogIntervalMs = 250;
-constexpr int kInnerHeight = 8610;
-
-void Place(QWidget* widget, const char* name, int left, int top, int width, int height) {
-  widget->setObjectName(QLatin1String(name));
-  widget->setGeometry(Px(left), Px(top), Px(width), Px(height));
-}
-
-void SetColors(QWidget* widget, QPalette::ColorRole backgroundRole, const QColor& background,
-               const QColor& text) {
-  QPalette palette = widget->palette();
-  palette.setColor(backgroundRole, background);
-  palette.setColor(QPalette::Text, text);
-  palette.setColor(QPalette::WindowText, text);
-  widget->setPalette(palette);
-}
-
-QString NoLogMessage(const QString& folder) {
-  return QStringLiteral("No decode log is written: the folder %1 cannot be made.")
-      .arg(QDir::toNativeSeparators(folder));
-}
 
 MainWindowOptions WithDefaults(MainWindowOptions options) {
   if (options.programFolder.isEmpty()) options.programFolder = QApplication::applicationDirPath();
@@ -114,15 +92,16 @@ MainWindow::MainWindow(MainWindowOptions options)
                  Qt::MSWindowsFixedSizeDialogHint);
   setFont(SansFont(9.75, true));
 
-  logTimer_.setSingleShot(true);
-  logTimer_.setInterval(kLogIntervalMs);
-  connect(&logTimer_, &QTimer::timeout, this, &MainWindow::WriteLogSoon);
-
   BuildControls();
-  status_ = std::make_unique<StatusLine>(statusLine_);
+  log_ = std::make_unique<DecodeLogKeeper>(DecodeLogKeeperParts{
+      places_, options_.shortDate, [this] { return SettledText(); }, controls_.beaconText,
+      [this](const QString& title, const QString& message) {
+        options_.dialogs.showError(this, title, message);
+      }});
+  status_ = std::make_unique<StatusLine>(controls_.statusLine);
   arriving_ = std::make_unique<ArrivingText>(
-      beaconText_, [this](const QString& text) { ReplaceText(text); },
-      [this] { recordScroll_->setValue(recordScroll_->maximum()); });
+      controls_.beaconText, [this](const QString& text) { ReplaceText(text); },
+      [this] { controls_.recordScroll->setValue(controls_.recordScroll->maximum()); });
   following_ = std::make_unique<Following>(*arriving_, *status_, [this] {
     followAction_->setEnabled(!following_->Active());
     stopFollowingAction_->setEnabled(following_->Active());
@@ -139,13 +118,10 @@ MainWindow::~MainWindow() {
   // What the listener still decides goes into the box while it is whole.
   if (listenPanel_ != nullptr) listenPanel_->Stop();
   // The rows go before the controls do; no late change of the text may start a pass.
-  disconnect(beaconText_->document(), nullptr, this, nullptr);
-  disconnect(beaconText_, nullptr, this, nullptr);
+  disconnect(controls_.beaconText->document(), nullptr, this, nullptr);
+  disconnect(controls_.beaconText, nullptr, this, nullptr);
   following_.reset();
-  if (logTimer_.isActive()) {
-    logTimer_.stop();
-    WriteLogSoon();
-  }
+  log_->WriteWaiting();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -154,99 +130,30 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::BuildControls() {
-  contentArea_ = new QWidget(this);
-  contentArea_->setObjectName(QStringLiteral("contentArea"));
-  contentArea_->setFixedSize(Px(kInnerWidth), Px(kInnerHeight));
-  setCentralWidget(contentArea_);
-  const QFont small = SansFont(8.25);
-  const QColor buttonFace = palette().color(QPalette::Button);
-
-  beaconText_ = new BeaconTextEdit(contentArea_);
-  Place(beaconText_, "beaconText", 120, 0, 9855, 1335);
-  beaconText_->setFont(MonoFont(9));
-  beaconText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  SetColors(beaconText_, QPalette::Base, QColor(240, 240, 240), palette().color(QPalette::Text));
-  beaconText_->setAcceptDrops(false);
-  static_cast<BeaconTextEdit*>(beaconText_)->SetRefusalNotice([this](const QString& why) {
-    status_->Show(StatusLine::Source::kTextRefused, why);
-  });
-  beaconText_->viewport()->setAcceptDrops(false);
+  controls_ = BuildWindowControls(*this, options_.makeChart);
+  controls_.beaconText->SetRefusalNotice(
+      [this](const QString& why) { status_->Show(StatusLine::Source::kTextRefused, why); });
   // Each change of the document is taken into the decoder; the window shows the result once
   // the text has changed (a replaced text is two changes and one refresh).
-  connect(beaconText_->document(), &QTextDocument::contentsChange, this, &MainWindow::TakeEdit);
-  connect(beaconText_, &QPlainTextEdit::textChanged, this, &MainWindow::ShowDecodedText);
-
-  telemetryFrame_ = new QGroupBox(QStringLiteral("Telemetry"), contentArea_);
-  Place(telemetryFrame_, "telemetryFrame", 120, 1440, 9855, 2175);
-  telemetryFrame_->setFont(SansFont(8.25, true));
-  rows_ = std::make_unique<ChannelRows>(telemetryFrame_);
-  for (ChannelIndex i = 0; i < kChannelCount; ++i)
-    rows_->channelButton(i)->installEventFilter(this);
-  connect(rows_->Group(), &QButtonGroup::idClicked, this, &MainWindow::SelectChannel);
-
-  chartFrame_ = new QGroupBox(contentArea_);
-  Place(chartFrame_, "chartFrame", 120, 3720, 9855, 4335);
-  chart_ = options_.makeChart(chartFrame_);
-  QWidget* chartWidget = nullptr;
-  if (auto* qtChart = dynamic_cast<QtChartView*>(chart_.get())) chartWidget = qtChart->Widget();
-  // A chart without a widget of its own (a test's fake) gets an empty stand-in in its place.
-  if (chartWidget == nullptr) chartWidget = new QWidget(chartFrame_);
-  chartWidget->setParent(chartFrame_);
-  Place(chartWidget, "chart", 120, 240, 9615, 3975);
-  chartWidget->setToolTip(QStringLiteral("graphical value"));
-
-  barsBox_ = new QCheckBox(QStringLiteral("B"), chartFrame_);
-  Place(barsBox_, "barsBox", 9360, 3960, 375, 255);
-  barsBox_->setFont(small);
-  barsBox_->setAutoFillBackground(true);
-  SetColors(barsBox_, QPalette::Window, QColor(240, 240, 240),
-            palette().color(QPalette::WindowText));
-  barsBox_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
-  barsBox_->setChecked(true);
-  barsBox_->raise();  // over the chart's lower right corner
+  connect(beaconText()->document(), &QTextDocument::contentsChange, this, &MainWindow::TakeEdit);
+  connect(beaconText(), &QPlainTextEdit::textChanged, this, &MainWindow::ShowDecodedText);
+  for (ChannelIndex i = 0; i < kChannelCount; ++i) channelButton(i)->installEventFilter(this);
+  connect(rows().Group(), &QButtonGroup::idClicked, this, &MainWindow::SelectChannel);
   // Bars or lines: the selected channel is plotted again.
-  connect(barsBox_, &QCheckBox::clicked, this,
+  connect(barsBox(), &QCheckBox::clicked, this,
           [this] { Draw(options_.plots.channel(Source(), selectedChannel_, Kind())); });
-
-  captureButton_ = new QPushButton(QStringLiteral("S"), contentArea_);
-  Place(captureButton_, "captureButton", 120, 8160, 495, 255);
-  captureButton_->setFont(small);
-  connect(captureButton_, &QPushButton::clicked, this, &MainWindow::Capture);
-
-  statusLine_ = new QLineEdit(contentArea_);
-  Place(statusLine_, "statusLine", 720, 8160, 6495, 255);
-  statusLine_->setFont(small);
-  statusLine_->setFrame(false);
-  SetColors(statusLine_, QPalette::Base, buttonFace, QColor(128, 128, 128));
-
-  recordCounter_ = new QLineEdit(contentArea_);
-  // Wide enough for the largest count, "#32767 / 32767".
-  Place(recordCounter_, "recordCounter", 7260, 8160, 1590, 285);
-  recordCounter_->setFont(small);
-  recordCounter_->setFrame(false);
-  recordCounter_->setReadOnly(true);
-  recordCounter_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  SetColors(recordCounter_, QPalette::Base, buttonFace,
-            QApplication::palette("QMenu").color(QPalette::WindowText));
-
-  recordScroll_ = new QScrollBar(Qt::Horizontal, contentArea_);
-  Place(recordScroll_, "recordScroll", 8880, 8160, 1095, 375);
+  connect(captureButton(), &QPushButton::clicked, this, &MainWindow::Capture);
   browser_ = new RecordBrowser(
-      recordScroll_, recordCounter_, [this] { return int{records().FrameCount()}; },
+      recordScroll(), recordCounter(), [this] { return int{records().FrameCount()}; },
       [this](int record) { ShowRecord(record); });
-
-  captureSurface_ = new CaptureSurface(contentArea_);
-  Place(captureSurface_, "captureSurface", 10680, 360, 855, 495);
 }
 
 // Start-up, before the window is first shown.
 void MainWindow::Load() {
-  rows_->ApplyDefaultLayout();
+  controls_.rows->ApplyDefaultLayout();
   LoadConfiguration();
-  captureSurface_->SetUp();
-  const DecodeLogPlace logPlace{FileSystemPath(places_.logFolder),
-                                options_.shortDate().toStdString()};
-  ShowLogPlace(places_.logFolder.isEmpty() ? nullptr : &logPlace);
+  controls_.captureSurface->SetUp();
+  log_->ShowPlace();
 }
 
 void MainWindow::LoadConfiguration() {
@@ -260,7 +167,8 @@ void MainWindow::LoadConfiguration() {
                       .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.problem)));
   }
   imagePath_ = QString::fromStdString(configuration.imagePath);
-  if (configuration.showCaptureButton) captureButton_->setVisible(*configuration.showCaptureButton);
+  if (configuration.showCaptureButton)
+    controls_.captureButton->setVisible(*configuration.showCaptureButton);
 }
 
 namespace {
@@ -284,7 +192,7 @@ std::string PlainBlocksText(const QTextBlock& first, const QTextBlock& last) {
 void MainWindow::TakeEdit(int position, int /*removed*/, int added) {
   // The changed lines are the blocks from the edit's start to its end; the blocks after them
   // are the old lines after the edit, as many as there were.
-  const QTextDocument* document = beaconText_->document();
+  const QTextDocument* document = controls_.beaconText->document();
   const int blocks = document->blockCount();
   const QTextBlock first = document->findBlock(std::max(position, 0));
   const QTextBlock last =
@@ -300,18 +208,18 @@ void MainWindow::TakeEdit(int position, int /*removed*/, int added) {
       taken = true;
     }
   }
-  if (!taken) decoder_.Reset(beaconText_->toPlainText().toStdString());
+  if (!taken) decoder_.Reset(controls_.beaconText->toPlainText().toStdString());
 }
 
 void MainWindow::ShowDecodedText() {
   const DecodeResult result = decoder_.Result();
   ShowPassResult(result);
   ShowFramesNotKept(result.framesNotKept);
-  if (!logTimer_.isActive()) logTimer_.start();
+  log_->WriteSoon();
 }
 
-void MainWindow::WriteLogSoon() {
-  std::string text = beaconText_->toPlainText().toStdString();
+std::string MainWindow::SettledText() {
+  std::string text = controls_.beaconText->toPlainText().toStdString();
   // The decoder follows the document's edits; should it ever differ from the box, the box's
   // text is decoded afresh.
   if (text != decoder_.Text()) {
@@ -322,36 +230,10 @@ void MainWindow::WriteLogSoon() {
   }
   // The quiet hint to break lines is judged on the settled text, not at every keystroke.
   status_->SetHint(HasHeadersInsideLines(text) ? BreakLinesHint() : QString());
-  const DecodeLogPlace place{FileSystemPath(places_.logFolder), options_.shortDate().toStdString()};
-  const bool logged = !places_.logFolder.isEmpty();
-  ShowLogPlace(logged ? &place : nullptr);
-  if (!logged) {
-    if (!toldNoLog_) {
-      // Said once, after the edit has been handled.
-      toldNoLog_ = true;
-      QMetaObject::invokeMethod(
-          this,
-          [this] {
-            options_.dialogs.showError(this, QStringLiteral("Decode log"),
-                                       NoLogMessage(places_.wantedLogFolder));
-          },
-          Qt::QueuedConnection);
-    }
-    return;
-  }
-  logWriter_.Post([place, text = std::move(text), keep = keepLog_] {
-    if (keep->exchange(false)) KeepDecodeLog(place);
-    WriteDecodeLog(place, WithCrLfLineBreaks(text));
-  });
+  return text;
 }
 
-void MainWindow::SettleDecodeLog() {
-  if (logTimer_.isActive()) {
-    logTimer_.stop();
-    WriteLogSoon();
-  }
-  logWriter_.Wait();
-}
+void MainWindow::SettleDecodeLog() { log_->Settle(); }
 
 void MainWindow::FollowFile() {
   const QString path = options_.dialogs.openPath(this);
@@ -372,9 +254,8 @@ void MainWindow::SetBreakArrivingLines(bool on) { arriving_->SetBreakAtHeaders(o
 
 void MainWindow::ReplaceText(const QString& text) {
   // The log's text is written as it stands and kept before the new text replaces it.
-  SettleDecodeLog();
-  *keepLog_ = true;
-  QTextCursor cursor(beaconText_->document());
+  log_->KeepBeforeNextWrite();
+  QTextCursor cursor(controls_.beaconText->document());
   cursor.beginEditBlock();
   cursor.select(QTextCursor::Document);
   cursor.insertText(text);
@@ -418,32 +299,19 @@ QString MainWindow::BreakLinesHint() {
 // chosen it once, the operator gets text that arrives from a followed file broken alike.
 void MainWindow::BreakLines() {
   arriving_->SetBreakAtHeaders(true);
-  const std::string text = beaconText_->toPlainText().toStdString();
+  const std::string text = controls_.beaconText->toPlainText().toStdString();
   const LineBreakPlan plan = PlanLineBreaks(text);
   if (plan.Empty()) return;
-  QTextCursor cursor(beaconText_->document());
+  QTextCursor cursor(controls_.beaconText->document());
   cursor.beginEditBlock();
   cursor.select(QTextCursor::Document);
   cursor.insertText(QString::fromStdString(ApplyTextEdits(text, plan.edits)));
   cursor.endEditBlock();
 }
 
-// The text box's tool tip names the day's decode log, so the operator can find it.
-void MainWindow::ShowLogPlace(const DecodeLogPlace* logPlace) {
-  std::filesystem::path path =
-      logPlace != nullptr ? DecodeLogPath(*logPlace) : std::filesystem::path();
-  if (!beaconText_->toolTip().isEmpty() && path == shownLogPath_) return;
-  shownLogPath_ = std::move(path);
-  if (logPlace == nullptr) {
-    beaconText_->setToolTip(NoLogMessage(places_.wantedLogFolder));
-  } else {
-    const QString file = QString::fromStdString(shownLogPath_.filename().string());
-    beaconText_->setToolTip(QStringLiteral("Every change is written to the decode log %1")
-                                .arg(QDir::toNativeSeparators(places_.logFolder + u'/' + file)));
-  }
+void MainWindow::ShowLayout(const LayoutChoice& choice) {
+  controls_.rows->SetTextEndLayout(choice);
 }
-
-void MainWindow::ShowLayout(const LayoutChoice& choice) { rows_->SetTextEndLayout(choice); }
 
 void MainWindow::ShowPassResult(const DecodeResult& result) {
   if (result.layout) ShowLayout(*result.layout);
@@ -453,7 +321,7 @@ void MainWindow::ShowPassResult(const DecodeResult& result) {
   browser_->SetLastRecord(records().FrameCount());
   browser_->WriteCounter();
   selectedChannel_ = 18;
-  rows_->Highlight(18);
+  controls_.rows->Highlight(18);
   keyState_->IsNewlyDown(Key::kShift);
   keyState_->IsNewlyDown(Key::kRightButton);
   ShowRecord(browser_->Position());
@@ -465,7 +333,7 @@ void MainWindow::ShowPassResult(const DecodeResult& result) {
 
 void MainWindow::SelectChannel(ChannelIndex index) {
   selectedChannel_ = index;
-  rows_->Highlight(index);
+  controls_.rows->Highlight(index);
   // Both keys are asked every time: a query takes back the key's press.
   const bool shift = keyState_->IsNewlyDown(Key::kShift);
   const bool rightButton = keyState_->IsNewlyDown(Key::kRightButton);
@@ -476,19 +344,21 @@ void MainWindow::SelectChannel(ChannelIndex index) {
   }
 }
 
-void MainWindow::ShowRecord(int recordNumber) { rows_->ShowRecord(records(), recordNumber); }
+void MainWindow::ShowRecord(int recordNumber) {
+  controls_.rows->ShowRecord(records(), recordNumber);
+}
 
 PlotSource MainWindow::Source() const {
   return PlotSource{records(), [this](ChannelIndex i) { return channelButton(i)->text(); }};
 }
 
 PlotKind MainWindow::Kind() const {
-  return barsBox_->isChecked() ? PlotKind::kBars : PlotKind::kLines;
+  return controls_.barsBox->isChecked() ? PlotKind::kBars : PlotKind::kLines;
 }
 
 void MainWindow::Draw(const std::optional<PlotDescription>& plot) {
   passPlot_.reset();
-  if (plot) chart_->Draw(*plot);
+  if (plot) controls_.chart->Draw(*plot);
 }
 
 void MainWindow::OpenRecordingFile() {
@@ -511,14 +381,14 @@ void MainWindow::ExitProgram() {
 
 void MainWindow::Capture() {
   CaptureWindow(CaptureContext{
-      contentArea_, captureButton_,
+      controls_.contentArea, controls_.captureButton,
       [this](const QString& text) { status_->Show(StatusLine::Source::kCapture, text); },
-      captureSurface_, imagePath_, options_.programFolder, QDate::currentDate()});
+      controls_.captureSurface, imagePath_, options_.programFolder, QDate::currentDate()});
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  captureSurface_->PlaceOver(contentArea_->rect());
+  controls_.captureSurface->PlaceOver(controls_.contentArea->rect());
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

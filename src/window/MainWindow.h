@@ -45,11 +45,13 @@
 #include "decoding/LatestJobRunner.h"
 #include "decoding/RecordTable.h"
 #include "files/FilePlaces.h"
+#include "window/BeaconTextEdit.h"
 #include "window/ChannelPlot.h"
 #include "window/ChannelRows.h"
 #include "window/ChartView.h"
 #include "window/FileActions.h"
 #include "window/KeyState.h"
+#include "window/WindowControls.h"
 
 class QAction;
 class QCheckBox;
@@ -62,6 +64,7 @@ class QScrollBar;
 namespace kirav {
 
 class ArrivingText;
+class DecodeLogKeeper;
 class CaptureSurface;
 class Following;
 class StatusLine;
@@ -135,19 +138,19 @@ class MainWindow : public QMainWindow {
   const RecordTable& records() const { return decoder_.Records(); }
   // The channel last chosen with the channel buttons.
   ChannelIndex selectedChannel() const { return selectedChannel_; }
-  const ChannelRows& rows() const { return *rows_; }
-  QRadioButton* channelButton(ChannelIndex i) const { return rows_->channelButton(i); }
-  QLineEdit* valueBox(ChannelIndex i) const { return rows_->valueBox(i); }
-  QLabel* unitLabel(ChannelIndex i) const { return rows_->unitLabel(i); }
-  QLabel* modeLabel() const { return rows_->modeLabel(); }
-  QPlainTextEdit* beaconText() const { return beaconText_; }
-  QLineEdit* recordCounter() const { return recordCounter_; }
-  QLineEdit* statusLine() const { return statusLine_; }
+  const ChannelRows& rows() const { return *controls_.rows; }
+  QRadioButton* channelButton(ChannelIndex i) const { return controls_.rows->channelButton(i); }
+  QLineEdit* valueBox(ChannelIndex i) const { return controls_.rows->valueBox(i); }
+  QLabel* unitLabel(ChannelIndex i) const { return controls_.rows->unitLabel(i); }
+  QLabel* modeLabel() const { return controls_.rows->modeLabel(); }
+  QPlainTextEdit* beaconText() const { return controls_.beaconText; }
+  QLineEdit* recordCounter() const { return controls_.recordCounter; }
+  QLineEdit* statusLine() const { return controls_.statusLine; }
   StatusLine& Status() const { return *status_; }
-  QScrollBar* recordScroll() const { return recordScroll_; }
-  QPushButton* captureButton() const { return captureButton_; }
-  QCheckBox* barsBox() const { return barsBox_; }
-  ChartView& Chart() const { return *chart_; }
+  QScrollBar* recordScroll() const { return controls_.recordScroll; }
+  QPushButton* captureButton() const { return controls_.captureButton; }
+  QCheckBox* barsBox() const { return controls_.barsBox; }
+  ChartView& Chart() const { return *controls_.chart; }
   const QString& ImagePath() const { return imagePath_; }
   const QString& ProgramFolder() const { return options_.programFolder; }
   // Where the decode log is written and conf.ini was read.
@@ -167,8 +170,8 @@ class MainWindow : public QMainWindow {
   void TakeEdit(int position, int removed, int added);
   // Shows what the decoder holds after the text changed, and has the log written soon.
   void ShowDecodedText();
-  // The log's text handed to the writer; the decoder checked against the box on the way.
-  void WriteLogSoon();
+  // The box's text for the decode log; the decoder checked against the box on the way.
+  std::string SettledText();
   // Puts the text in place of the box's as one undo step (Open, Open recording..., a followed
   // file read from its start); the day's log keeps what it held.
   void ReplaceText(const QString& text);
@@ -177,7 +180,6 @@ class MainWindow : public QMainWindow {
   void ShowPassResult(const DecodeResult& result);
   void ShowLayout(const LayoutChoice& choice);
   void ShowFramesNotKept(std::size_t framesNotKept);
-  void ShowLogPlace(const DecodeLogPlace* logPlace);
   void Capture();
   PlotSource Source() const;
   PlotKind Kind() const;
@@ -195,10 +197,6 @@ class MainWindow : public QMainWindow {
   };
   std::optional<PassPlot> passPlot_;
   ChannelIndex selectedChannel_ = 0;
-  QTimer logTimer_;
-  // Set when the day's log is to be kept before it is next written: at the first write, and
-  // when the box's text is replaced.
-  std::shared_ptr<std::atomic<bool>> keepLog_ = std::make_shared<std::atomic<bool>>(true);
   std::unique_ptr<StatusLine> status_;
   std::unique_ptr<ArrivingText> arriving_;
   std::unique_ptr<Following> following_;
@@ -210,25 +208,12 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<SystemKeySource> systemKeys_;
   std::unique_ptr<KeyState> keyState_;
 
-  QWidget* contentArea_ = nullptr;
-  QPlainTextEdit* beaconText_ = nullptr;
-  QGroupBox* telemetryFrame_ = nullptr;
-  QGroupBox* chartFrame_ = nullptr;
-  std::unique_ptr<ChannelRows> rows_;
-  std::unique_ptr<ChartView> chart_;
-  QCheckBox* barsBox_ = nullptr;
-  QPushButton* captureButton_ = nullptr;
-  QLineEdit* statusLine_ = nullptr;
-  QLineEdit* recordCounter_ = nullptr;
-  QScrollBar* recordScroll_ = nullptr;
+  WindowControls controls_;
   RecordBrowser* browser_ = nullptr;
-  CaptureSurface* captureSurface_ = nullptr;
   bool centred_ = false;
   std::size_t framesNotKept_ = 0;  // of the last pass
-  std::filesystem::path shownLogPath_;
-  bool toldNoLog_ = false;
   // Last, so that it goes first: the log still waiting is written before the window goes.
-  LatestJobRunner logWriter_;
+  std::unique_ptr<DecodeLogKeeper> log_;
 };
 
 }  // namespace kirav
