@@ -5,11 +5,8 @@
 #include <QCheckBox>
 #include <QDate>
 #include <QDir>
-#include <QGroupBox>
 #include <QLayout>
-#include <QLineEdit>
 #include <QLocale>
-#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,17 +18,14 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include "about/InfoWindow.h"
 #include "decoding/BeaconDecoder.h"
-#include "decoding/DecodeLog.h"
 #include "decoding/LineBreaker.h"
 #include "files/Configuration.h"
 #include "files/WindowCapture.h"
 #include "window/AppIcon.h"
 #include "window/ArrivingText.h"
-#include "window/BeaconTextEdit.h"
 #include "window/DecodeLogKeeper.h"
 #include "window/Following.h"
 #include "window/Fonts.h"
@@ -41,7 +35,6 @@
 #include "window/RecordBrowser.h"
 #include "window/RecordingOpener.h"
 #include "window/StatusLine.h"
-#include "window/ValueBox.h"
 #include "window/WindowControls.h"
 
 namespace kirav {
