@@ -27,6 +27,7 @@
 #include "window/AppIcon.h"
 #include "window/ArrivingText.h"
 #include "window/DecodeLogKeeper.h"
+#include "window/DocumentEdits.h"
 #include "window/Following.h"
 #include "window/Fonts.h"
 #include "window/ListenPanel.h"
@@ -164,44 +165,8 @@ void MainWindow::LoadConfiguration() {
     controls_.captureButton->setVisible(*configuration.showCaptureButton);
 }
 
-namespace {
-
-// The text of the blocks from `first` to `last` as QTextDocument::toPlainText gives it, lines
-// joined with LF: a no-break space is a blank, a line separator a line break. Read in one go
-// from the document's fragments, which for a pasted text of many lines costs a fraction of
-// reading it block by block.
-std::string PlainBlocksText(const QTextBlock& first, const QTextBlock& last) {
-  QTextCursor range(first);
-  range.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-  QString text = range.selectedText();
-  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-  text.replace(QChar::Nbsp, QLatin1Char(' '));
-  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-  return text.toStdString();
-}
-
-}  // namespace
-
 void MainWindow::TakeEdit(int position, int /*removed*/, int added) {
-  // The changed lines are the blocks from the edit's start to its end; the blocks after them
-  // are the old lines after the edit, as many as there were.
-  const QTextDocument* document = controls_.beaconText->document();
-  const int blocks = document->blockCount();
-  const QTextBlock first = document->findBlock(std::max(position, 0));
-  const QTextBlock last =
-      document->findBlock(std::clamp(position + added, 0, document->characterCount() - 1));
-  bool taken = false;
-  if (first.isValid() && last.isValid() && last.blockNumber() >= first.blockNumber()) {
-    const auto from = static_cast<std::size_t>(first.blockNumber());
-    const auto after = static_cast<std::size_t>(blocks - 1 - last.blockNumber());
-    if (decoder_.LineCount() >= from + after + 1) {
-      // One text with LFs counts as its lines.
-      const std::string lines[] = {PlainBlocksText(first, last)};
-      decoder_.ReplaceLines(from, decoder_.LineCount() - after - from, lines);
-      taken = true;
-    }
-  }
-  if (!taken) decoder_.Reset(controls_.beaconText->toPlainText().toStdString());
+  TakeDocumentEdit(decoder_, *controls_.beaconText->document(), position, added);
 }
 
 void MainWindow::ShowDecodedText() {
