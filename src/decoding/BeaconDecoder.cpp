@@ -6,14 +6,12 @@
 #include <utility>
 
 #include "decoding/DoubtfulValues.h"
-#include "decoding/FrameLayout.h"
 #include "decoding/HexReader.h"
 
 namespace kirav {
 namespace {
 
-// The longest layout ends at character 57, and a gyro frame must be exactly 49 long.
-constexpr std::size_t kLongestFrame = static_cast<std::size_t>(LayoutOfMode(2)->length);
+// A gyro frame counts only at its whole length.
 constexpr std::size_t kGyroFrameLength = static_cast<std::size_t>(LayoutOfMode(4)->length);
 
 // What each byte becomes in a normalised line: lower-case ASCII letters are raised, blanks
@@ -115,7 +113,7 @@ class NormalisedLine {
     return length >= kBeaconHeader.size();
   }
 
-  std::array<char, kLongestFrame> buffer_{};
+  std::array<char, static_cast<std::size_t>(kLongestFrame)> buffer_{};
   std::string_view chars_;  // the normalised characters, at most the longest frame's
   std::size_t length_ = 0;  // the normalised line's length, counted up to just past a gyro frame
   bool inPlace_ = false;
@@ -127,102 +125,13 @@ std::int32_t QuickParseHex(std::string_view field) {
   return ParseHex(field);
 }
 
-class FrameWriter {
- public:
-  // A frame without a record (past the count's limit) stores nothing.
-  FrameWriter(TelemetryRecord* record, const NormalisedLine& line) : record_(record), line_(line) {}
-
-  void Store(ChannelIndex channel, double value) {
-    if (record_ != nullptr) record_->values[static_cast<std::size_t>(channel)] = value;
-  }
-
-  // Reads one field of the mode's table into its channels.
-  void Read(const FieldPlace& place) {
-    const auto first = static_cast<std::size_t>(place.first);
-    const auto width = static_cast<std::size_t>(place.width);
-    const std::string_view field = line_.Field(first, width);
-    const ChannelIndex channel = place.firstChannel;
-    switch (place.reading) {
-      case kTime:
-        LenientTime(field, width, channel);
-        break;
-      case kStrictTime:
-        if (auto time = ConvertHexUnsigned(field)) Store(channel, *time);
-        break;
-      case kStatusBits:
-        StatusBits(Quick(field, width));
-        break;
-      case kLenient:
-        Store(channel, Quick(field, width));
-        break;
-      case kStrict16Milli:
-        Strict16(field, width, channel, kMilli);
-        break;
-      case kStrict16:
-        Strict16(field, width, channel, 1.0);
-        break;
-      case kStrictDouble:
-        if (auto v = ConvertHex(field, HexTarget::Double)) Store(channel, *v);
-        break;
-      case kStrict32Per1000:
-        if (auto v = ConvertHex(field, HexTarget::Int32)) Store(channel, *v / 1000);
-        break;
-    }
-  }
-
-  // Whether every field so far was read whole from plain hexadecimal digits.
-  bool Plain() const { return plain_; }
-
- private:
-  static constexpr double kMilli = 0.001;
-
-  // A field that fails the strict reading is skipped and its channel keeps its value.
-  void Strict16(std::string_view field, std::size_t width, ChannelIndex channel, double scale) {
-    // Four characters at most: plain digits or a failed reading.
-    if (auto digits = PlainHexDigits(field)) {
-      Store(channel, *ApplyHexNumberRule(*digits) * scale);
-      plain_ &= field.size() == width;
-    } else {
-      plain_ = false;
-    }
-  }
-
-  // The satellite time counts seconds since start and is read unsigned.
-  void LenientTime(std::string_view field, std::size_t width, ChannelIndex channel) {
-    const auto digits = PlainHexDigits(field);
-    plain_ &= digits.has_value() && field.size() == width;
-    Store(channel, digits ? *digits : ParseHexUnsigned(field));
-  }
-
-  void StatusBits(std::int32_t status) {
-    // Weight 16 is shown nowhere; weight 8 feeds channel 4.
-    static constexpr std::array<std::pair<int, ChannelIndex>, 7> kSwitches = {
-        {{1, 1}, {2, 2}, {4, 3}, {8, 4}, {32, 5}, {64, 6}, {128, 7}}};
-    for (auto [weight, channel] : kSwitches) Store(channel, status & weight);
-  }
-
-  // ParseHex, noting whether the field was plain digits of its full width.
-  std::int32_t Quick(std::string_view field, std::size_t width) {
-    if (auto digits = PlainHexDigits(field)) {
-      plain_ &= field.size() == width;
-      return *ApplyHexNumberRule(*digits);
-    }
-    plain_ = false;
-    return ParseHex(field);
-  }
-
-  TelemetryRecord* record_;
-  const NormalisedLine& line_;
-  bool plain_ = true;
-};
-
-// Read in place, whole, at its mode's length, every field plain digits: nothing to doubt.
-bool PlainlyWhole(const NormalisedLine& line, int mode, const FrameWriter& writer) {
-  // Mode 8 frames are always judged.
-  const std::size_t length =
-      mode == 2 || mode == 4 ? static_cast<std::size_t>(LayoutOfMode(mode)->length) : 0;
-  return length != 0 && writer.Plain() && line.ReadInPlace() && line.Length() == length &&
-         PlainHexDigits(line.Field(12, 2)).has_value();
+// Read in place, whole, at its mode's length, every character after the header a digit:
+// nothing to doubt. Mode 8 frames are always judged.
+bool PlainlyWhole(const NormalisedLine& line, const ModeLayout& layout, bool fieldsWhole) {
+  if (layout.mode == 8) return false;
+  return fieldsWhole && line.ReadInPlace() &&
+         line.Length() == static_cast<std::size_t>(layout.length) &&
+         PlainHexDigits(line.Field(kModeFirst, kModeWidth)).has_value();
 }
 
 // The line after a frame when it may be a doubt mask (it opens with a blank or a '?');
@@ -259,20 +168,27 @@ DecodedLine DecodeLine(std::string_view raw, std::string_view nextLine, Telemetr
   NormalisedLine line;
   if (!line.Read(raw)) return result;
   result.frame = true;
-  const int mode = QuickParseHex(line.Field(12, 2));
+  const int mode = QuickParseHex(line.Field(kModeFirst, kModeWidth));
   if (record != nullptr) record->mode = mode;
-  FrameWriter writer(record, line);
   // A mode-4 frame counts only at its whole length.
   const ModeLayout* layout = mode == 4 && !line.IsGyroLength() ? nullptr : LayoutOfMode(mode);
   if (mode == 2) result.layout = LayoutChoice{ChannelLayout::kDefault, 2};
   if (layout != nullptr && mode == 4) result.layout = LayoutChoice{ChannelLayout::kGyro, 4};
   if (record == nullptr) return result;
+  bool fieldsWhole = layout != nullptr;
   if (layout != nullptr) {
-    for (const FieldPlace& place : layout->fields) writer.Read(place);
+    for (const FieldPlace& place : layout->fields) {
+      fieldsWhole &= ReadField(
+          place,
+          line.Field(static_cast<std::size_t>(place.first), static_cast<std::size_t>(place.width)),
+          record->values);
+    }
   }
   // Around the pass: which of the frame's values cannot be trusted.
   const std::string_view mask = MaskCandidate(nextLine);
-  if (!PlainlyWhole(line, mode, writer) || !mask.empty()) JudgeFrame(raw, mask, *record);
+  if (!fieldsWhole || !PlainlyWhole(line, *layout, fieldsWhole) || !mask.empty()) {
+    JudgeFrame(raw, mask, *record);
+  }
   return result;
 }
 

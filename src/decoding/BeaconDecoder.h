@@ -6,11 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "decoding/BeaconFormat.h"
 #include "decoding/RecordTable.h"
 
 namespace kirav {
-
-inline constexpr std::string_view kBeaconHeader = "QZ7KTRKIRAV";
 
 // How the channel rows read: a mode-2 frame sets the default captions, a gyro frame (mode 4
 // at its whole length) turns channels 14 to 16 into the gyro rates and hides 17 and 18.

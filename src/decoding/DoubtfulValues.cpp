@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "decoding/BeaconDecoder.h"
+#include "decoding/BeaconFormat.h"
 #include "decoding/DoubtMask.h"
-#include "decoding/FrameLayout.h"
 #include "decoding/HexReader.h"
 
 namespace kirav {
@@ -19,9 +19,10 @@ constexpr char kUnknown = '\x01';
 constexpr std::size_t kLongestToken = 24;
 
 // The frame line without its blanks, as the pass reads it (`plain`: every byte one
-// character) or with every <...> taken as one unknown character. A frame has at most 57
-// characters; a longer line keeps its first kCapacity, enough to tell it is too long.
+// character) or with every <...> taken as one unknown character. A longer line than the
+// longest frame keeps its first kCapacity characters, enough to tell it is too long.
 constexpr int kCapacity = 128;
+static_assert(kCapacity > kLongestFrame);
 
 struct View {
   std::array<char, kCapacity> chars{};
@@ -99,60 +100,18 @@ std::uint32_t ChannelBits(const FieldPlace& f) {
 
 constexpr std::uint32_t kAllChannels = (1u << kChannelCount) - 1;
 
-std::int32_t Lenient(std::string_view field) {
-  if (auto digits = PlainHexDigits(field)) return *ApplyHexNumberRule(*digits);
-  return ParseHex(field);
-}
-
-// Reads a field as the pass does and stores its channels; a strict reading that fails
-// leaves them as they are.
-void ReadField(const FieldPlace& f, std::string_view chars, TelemetryRecord& record) {
-  auto store = [&record](ChannelIndex c, double value) {
-    record.values[static_cast<std::size_t>(c)] = value;
-  };
-  switch (f.reading) {
-    case FieldReading::kTime: {
-      const auto digits = PlainHexDigits(chars);
-      store(0, digits ? *digits : ParseHexUnsigned(chars));
-      break;
-    }
-    case FieldReading::kStrictTime:
-      if (auto v = ConvertHexUnsigned(chars)) store(0, *v);
-      break;
-    case FieldReading::kStatusBits: {
-      const std::int32_t status = Lenient(chars);
-      static constexpr std::array<std::pair<int, ChannelIndex>, 7> kSwitches = {
-          {{1, 1}, {2, 2}, {4, 3}, {8, 4}, {32, 5}, {64, 6}, {128, 7}}};
-      for (auto [weight, channel] : kSwitches) store(channel, status & weight);
-      break;
-    }
-    case FieldReading::kLenient:
-      store(f.firstChannel, Lenient(chars));
-      break;
-    case FieldReading::kStrict16Milli:
-    case FieldReading::kStrict16:
-      if (auto digits = PlainHexDigits(chars.substr(0, 4))) {
-        const double scale = f.reading == FieldReading::kStrict16 ? 1.0 : 0.001;
-        store(f.firstChannel, *ApplyHexNumberRule(*digits) * scale);
-      }
-      break;
-    case FieldReading::kStrictDouble:
-      if (auto v = ConvertHex(chars, HexTarget::Double)) store(f.firstChannel, *v);
-      break;
-    case FieldReading::kStrict32Per1000:
-      if (auto v = ConvertHex(chars, HexTarget::Int32)) store(f.firstChannel, *v / 1000);
-      break;
-  }
-}
-
 // Where each field's characters were found: [begin, end) in the view, cut to what is there.
 struct Span {
   int begin = 0;
   int end = 0;
 };
 
-// The most fields a layout has (mode 2), and a flag for each.
-constexpr std::size_t kMaxFields = 13;
+// The most fields a layout has, and a flag for each.
+constexpr std::size_t kMaxFields = [] {
+  std::size_t most = 0;
+  for (const ModeLayout& layout : kModeLayouts) most = std::max(most, layout.fields.size());
+  return most;
+}();
 using Flags = std::array<bool, kMaxFields>;
 
 class FrameJudge {
@@ -175,9 +134,11 @@ class FrameJudge {
     spans_.fill(Span{});
     Flags doubtful{};
 
-    const bool modeSure = view_.Size() >= 13 && !view_.unsure[11] && !view_.unsure[12] &&
-                          FrameLength(view_.chars[11], view_.chars[12]) == layout->length &&
-                          !HasLengthOfAnotherMode(*layout);
+    const auto modeAt = static_cast<std::size_t>(kModeFirst - 1);
+    const bool modeSure =
+        view_.Size() >= kModeFirst + 1 && !view_.unsure[modeAt] && !view_.unsure[modeAt + 1] &&
+        LayoutOfModeDigits(view_.chars[modeAt], view_.chars[modeAt + 1]) == layout &&
+        !HasLengthOfAnotherMode(*layout);
     const bool passRead = record_.mode != 4 || plain_.Size() == layout->length;
     const bool grouped = ReadByGroups(*layout, doubtful);
     if (!grouped) ReadByPlaces(*layout, doubtful);
@@ -200,10 +161,10 @@ class FrameJudge {
       // Read from other characters than the pass (or not read at all, a gyro frame of
       // another length): read again where the places are known, and never sure.
       if (chars != PlainField(f)) {
-        if (recover) ReadField(f, chars, record_);
+        if (recover) ReadField(f, chars, record_.values);
         bad = true;
       } else if (!passRead) {
-        if (recover) ReadField(f, chars, record_);
+        if (recover) ReadField(f, chars, record_.values);
         bad = bad || !recover;
       }
       if (bad) bits |= ChannelBits(f);
@@ -228,7 +189,7 @@ class FrameJudge {
       const int end = std::min(fields[i].first - 1 + fields[i].width, view_.Size());
       spans_[i] = Span{begin, end};
     }
-    const int header = static_cast<int>(kBeaconHeader.size());
+    const int header = kHeaderLength;
     const bool blanks = HasBlanks(header);
     // The places where the blanks do not stand where the satellite keys them.
     int firstOdd = -1;
@@ -275,21 +236,12 @@ class FrameJudge {
     }
   }
 
-  // The first character (counted from 0) of the satellite's group that holds character k.
-  static int GroupBegin(const ModeLayout& layout, int k) {
-    int begin = static_cast<int>(kBeaconHeader.size());
-    for (int start : layout.groupStarts) {
-      if (start - 1 <= k) begin = start - 1;
-    }
-    return begin;
-  }
-
   // Fields found by the satellite's blanks, when all its groups came through. A group of the
   // wrong length makes its fields doubtful; the others are read where they stand.
   bool ReadByGroups(const ModeLayout& layout, Flags& doubtful) {
-    const int header = static_cast<int>(kBeaconHeader.size());
+    const int header = kHeaderLength;
     if (!HasBlanks(header)) return false;
-    const auto& starts = layout.groupStarts;
+    const auto& starts = layout.groups;
     std::array<Span, kMaxFields> groups{};
     std::size_t count = 0;
     for (int k = header; k < view_.Size(); ++k) {
@@ -303,8 +255,7 @@ class FrameJudge {
     // Where the groups ought to stand, and whether they do.
     std::size_t wrong = 0;
     for (std::size_t g = 0; g < starts.size(); ++g) {
-      const int length = (g + 1 < starts.size() ? starts[g + 1] : layout.length + 1) - starts[g];
-      wrong += groups[g].end - groups[g].begin != length;
+      wrong += groups[g].end - groups[g].begin != starts[g].width;
     }
     // Too many groups astray: the blanks themselves are not to be trusted.
     if (wrong > 1) return false;
@@ -312,10 +263,10 @@ class FrameJudge {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const int first = fields[i].first;  // counted from 1
       std::size_t g = 0;
-      while (g + 1 < starts.size() && starts[g + 1] <= first) ++g;
-      const int length = (g + 1 < starts.size() ? starts[g + 1] : layout.length + 1) - starts[g];
+      while (g + 1 < starts.size() && starts[g + 1].first <= first) ++g;
+      const int length = starts[g].width;
       const Span group = groups[g];
-      const int offset = first - starts[g];
+      const int offset = first - starts[g].first;
       const int begin = std::min(group.begin + offset, group.end);
       const int end = std::min(begin + fields[i].width, group.end);
       spans_[i] = Span{begin, end};
@@ -337,12 +288,6 @@ class FrameJudge {
       if (view_.blankBefore[static_cast<std::size_t>(k)]) return true;
     }
     return false;
-  }
-
-  // Whether a group starts at character k (counted from 0) of a frame of this layout.
-  static bool GroupStartsAt(const ModeLayout& layout, int k) {
-    return std::find(layout.groupStarts.begin(), layout.groupStarts.end(), k + 1) !=
-           layout.groupStarts.end();
   }
 
   // Marks the channels and keeps what was received for them.
@@ -399,11 +344,11 @@ bool AllUpperHexDigits(std::string_view text) {
 }
 
 bool PlainlySure(std::string_view line, std::string_view nextLine, int mode) {
-  if (mode != 2 && mode != 4 && mode != 8) return false;
-  const int length = mode == 2 ? 57 : mode == 4 ? 49 : 37;
-  if (line.size() != static_cast<std::size_t>(length)) return false;
-  if (FrameLength(line[11], line[12]) != length) return false;
-  return AllUpperHexDigits(line.substr(13)) && (nextLine.empty() || !IsDoubtMaskLine(nextLine));
+  const ModeLayout* layout = LayoutOfMode(mode);
+  if (layout == nullptr || line.size() != static_cast<std::size_t>(layout->length)) return false;
+  if (LayoutOfModeDigits(line[kModeFirst - 1], line[kModeFirst]) != layout) return false;
+  return AllUpperHexDigits(line.substr(static_cast<std::size_t>(kModeFirst + kModeWidth - 1))) &&
+         (nextLine.empty() || !IsDoubtMaskLine(nextLine));
 }
 
 }  // namespace

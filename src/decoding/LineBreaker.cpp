@@ -4,9 +4,8 @@
 #include <array>
 #include <optional>
 
-#include "decoding/BeaconDecoder.h"
+#include "decoding/BeaconFormat.h"
 #include "decoding/DoubtMask.h"
-#include "decoding/FrameLayout.h"
 #include "decoding/HexReader.h"
 
 namespace kirav {

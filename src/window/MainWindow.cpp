@@ -87,6 +87,9 @@ MainWindowOptions WithDefaults(MainWindowOptions options) {
   const FileDialogs system = FileDialogs::System();
   if (!options.dialogs.openPath) options.dialogs.openPath = system.openPath;
   if (!options.dialogs.savePath) options.dialogs.savePath = system.savePath;
+  if (!options.dialogs.openRecordingPath) {
+    options.dialogs.openRecordingPath = system.openRecordingPath;
+  }
   if (!options.dialogs.showError) options.dialogs.showError = system.showError;
   if (!options.plots.channel) options.plots.channel = DescribeChannel;
   if (!options.plots.three) options.plots.three = DescribeThreeChannels;
