@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "CorpusScore.h"
-#include "decoding/FrameLayout.h"
+#include "decoding/BeaconFormat.h"
 #include "decoding/audio/AudioInput.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
 
@@ -165,7 +165,7 @@ std::vector<bool> ChannelsInNulls(const std::string& frame, const std::string& m
   std::vector<bool> in(kirav::kChannelCount, false);
   const std::string squeezed = Squeezed(frame);
   if (mask.size() != squeezed.size() || squeezed.size() < 13) return in;
-  const kirav::ModeLayout* layout = kirav::LayoutOfMode(squeezed[12] - '0');
+  const kirav::ModeLayout* layout = kirav::LayoutOfModeDigits(squeezed[11], squeezed[12]);
   if (layout == nullptr) return in;
   for (const kirav::FieldPlace& field : layout->fields) {
     bool nulled = false;

@@ -5,7 +5,7 @@
 #include <complex>
 #include <numbers>
 
-#include "decoding/FrameLayout.h"
+#include "decoding/BeaconFormat.h"
 #include "decoding/audio/MorseCode.h"
 
 namespace kirav::test {
@@ -223,38 +223,35 @@ void MixInto(std::vector<float>& samples, const std::vector<float>& other) {
 }
 
 std::string RandomFrame(char mode, std::mt19937& random, FrameBlanks blanks) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  static constexpr std::string_view kHeader = "QZ7KTRKIRAV";
-  std::uniform_int_distribution<int> digit(0, 15);
-  // A mode without a layout is keyed as long as mode 8's frame.
-  const ModeLayout* layout = LayoutOfMode(mode - '0');
+  std::uniform_int_distribution<int> digit(0, static_cast<int>(kHexDigits.size()) - 1);
+  // A mode without a layout is keyed as long as mode 8's frame, with its groups.
+  const ModeLayout* layout = LayoutOfModeDigits('0', mode);
   if (layout == nullptr) layout = LayoutOfMode(8);
-  std::string squeezed = std::string(kHeader) + '0' + mode;
-  while (static_cast<int>(squeezed.size()) < layout->length) squeezed += kHex[digit(random)];
-  // Where a blank may stand: before the mode and before each field (1-based places).
-  std::vector<int> boundaries{static_cast<int>(kHeader.size()) + 1};
-  for (const FieldPlace& field : layout->fields) boundaries.push_back(field.first);
-  std::vector<int> places;
-  switch (blanks) {
-    case FrameBlanks::kGrouped:
-      places.assign(layout->groupStarts.begin(), layout->groupStarts.end());
-      break;
-    case FrameBlanks::kNone:
-      break;
-    case FrameBlanks::kEveryField:
-      places = boundaries;
-      break;
-    case FrameBlanks::kRandomFields: {
-      std::bernoulli_distribution coin(0.5);
-      for (int b : boundaries)
-        if (coin(random)) places.push_back(b);
-      break;
+  std::string squeezed = std::string(kBeaconHeader) + '0' + mode;
+  while (static_cast<int>(squeezed.size()) < layout->length)
+    squeezed += kHexDigits[static_cast<std::size_t>(digit(random))];
+  std::vector<bool> blankBefore(squeezed.size(), false);
+  std::bernoulli_distribution coin(0.5);
+  for (int place = 1; place < layout->length; ++place) {
+    const auto at = static_cast<std::size_t>(place);
+    switch (blanks) {
+      case FrameBlanks::kGrouped:
+        blankBefore[at] = GroupStartsAt(*layout, place);
+        break;
+      case FrameBlanks::kNone:
+        break;
+      case FrameBlanks::kEveryField:
+        blankBefore[at] = BlankMayStandBefore(*layout, place);
+        break;
+      case FrameBlanks::kRandomFields:
+        blankBefore[at] = BlankMayStandBefore(*layout, place) && coin(random);
+        break;
     }
   }
   std::string frame;
-  for (int i = 0; i < static_cast<int>(squeezed.size()); ++i) {
-    if (std::find(places.begin(), places.end(), i + 1) != places.end()) frame += ' ';
-    frame += squeezed[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < squeezed.size(); ++i) {
+    if (blankBefore[i]) frame += ' ';
+    frame += squeezed[i];
   }
   return frame;
 }
