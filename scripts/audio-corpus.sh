@@ -28,7 +28,8 @@
 #   pause      the call sign on a line, then a pause of 3 to 10 s, then the frame
 #   neighbour  another station keying chatter 150 to 400 Hz away, 6 dB weaker
 #   drift      tone drifting 1 to 5 Hz/s
-#   steps      tone steps of 50 to 300 Hz (a retuned receiver) on a drift of 0.8 Hz/s
+#   steps      tone steps of 50 to 300 Hz (a retuned receiver, up and down in turn) on a drift
+#              of 0.8 Hz/s
 #   spin10     spin fading, 10 dB nulls every 11 s
 #   spin20     spin fading, 20 dB nulls every 4 to 11 s
 #   rayleigh   Rayleigh fading, 0.5 Hz Doppler spread
@@ -161,7 +162,8 @@ positive_pass() {
       args=(--drift "$rate_hz" --tone "$tone") ;;
     steps)
       read -r -a args <<<"$(pick "$seed" 'printf "--drift %.1f", (r() < 0.5 ? -0.8 : 0.8);
-        t = 10 + 30 * r(); for (i = 0; i < 6; ++i) { printf " --step %.1f:%d", t, (r() < 0.5 ? -1 : 1) * ri(50, 300); t += 20 + 40 * r() }')"
+        t = 10 + 30 * r(); s = (r() < 0.5 ? -1 : 1);
+        for (i = 0; i < 6; ++i) { printf " --step %.1f:%d", t, s * ri(50, 300); s = -s; t += 20 + 40 * r() }')"
       tone=1300; args+=(--tone "$tone") ;;
     spin10) args=(--spin "10:11:$(pick "$seed" 'printf "%.1f", 2 + 11 * r()')" --nulls) ;;
     spin20) args=(--spin "$(pick "$seed" 'printf "20:%.1f:%.1f", 4 + 7 * r(), 2 + 4 * r()')" --nulls) ;;
@@ -178,7 +180,7 @@ positive_pass() {
       offset=$(pick "$seed" 'print (r() < 0.5 ? -1 : 1) * ri(150, 400)')
       "$synth" --seed $((seed + 1)) --frames "" --chatter "CQ CQ DE QB8XR QB8XR K" --no-noise --lead 0.5 \
         --wpm $((wpm * 3 / 4 + 5)) --tone $((tone + offset)) --rate "$rate" --out "$work/other.wav" >/dev/null
-      sox -V1 -m "$work/pass.wav" -v 0.5 "$work/other.wav" "$work/mixed.wav"
+      sox -V1 -m -v 1 "$work/pass.wav" -v 0.5 "$work/other.wav" "$work/mixed.wav"
       mv "$work/mixed.wav" "$work/pass.wav"
       settings="neighbour $offset Hz"
     fi
