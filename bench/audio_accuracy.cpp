@@ -266,11 +266,29 @@ std::string Percent(int part, int whole) {
   return text;
 }
 
-void PrintRow(const std::string& label, const Score& s, bool nulls) {
-  std::printf("| %s | %d | %d (%s) | %d | %d | %d | %d | %d (%s) | %d |", label.c_str(), s.keyed,
-              s.exact, Percent(s.exact, s.keyed).c_str(), s.rightMarked, s.wrongMarked,
-              s.wrongUnmarked, s.invented, s.peerExact, Percent(s.peerExact, s.keyed).c_str(),
-              s.peerWrong);
+// The share of frames exact a case must reach at a level, "-" where none is set. Without
+// fading, any spacing, chatter and pauses: 100 % at +6 dB, 98 % at +3, 90 % at 0, 50 % at -3
+// (and so 100 % above +6); drift and steps 98 % at +6 dB; spin fading with 10 dB nulls 90 % at
+// +12 dB. Wrong values unmarked and invented frames: 0 everywhere.
+std::string TargetExact(const std::string& kase, int level) {
+  static const std::vector<std::string> steady = {"standard", "spacing", "unixcw",   "morse",
+                                                  "chatter",  "pause",   "neighbour"};
+  if (std::find(steady.begin(), steady.end(), kase) != steady.end()) {
+    if (level >= 6) return "100 %";
+    if (level >= 3) return "98 %";
+    if (level >= 0) return "90 %";
+    if (level >= -3) return "50 %";
+  }
+  if ((kase == "drift" || kase == "steps") && level >= 6) return "98 %";
+  if (kase == "spin10" && level >= 12) return "90 %";
+  return "-";
+}
+
+void PrintRow(const std::string& label, const std::string& target, const Score& s, bool nulls) {
+  std::printf("| %s | %d | %d (%s) | %s | %d | %d | %d | %d | %d (%s) | %d |", label.c_str(),
+              s.keyed, s.exact, Percent(s.exact, s.keyed).c_str(), target.c_str(), s.rightMarked,
+              s.wrongMarked, s.wrongUnmarked, s.invented, s.peerExact,
+              Percent(s.peerExact, s.keyed).c_str(), s.peerWrong);
   if (nulls)
     std::printf(" %d: %d / %d / %d |", s.nullValues, s.nullRight, s.nullMarked,
                 s.nullWrongUnmarked);
@@ -279,10 +297,12 @@ void PrintRow(const std::string& label, const Score& s, bool nulls) {
 
 void PrintHeader(const char* first, bool nulls) {
   std::printf(
-      "| %s | frames keyed | exact | right, marked | wrong, all marked | **wrong, unmarked** | "
-      "**invented** | multimon-ng exact | multimon-ng wrong |%s\n",
+      "| %s | frames keyed | exact | target exact | right, marked | wrong, all marked | "
+      "**wrong, unmarked** (target 0) | "
+      "**invented** (target 0) | multimon-ng exact | multimon-ng wrong |%s\n",
       first, nulls ? " values in nulls: right / marked / **wrong, unmarked** |" : "");
-  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- |%s\n", nulls ? " --- |" : "");
+  std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |%s\n",
+              nulls ? " --- |" : "");
 }
 
 }  // namespace
@@ -367,7 +387,7 @@ int main(int argc, char** argv) {
       }
       std::fprintf(stderr, "== %s\n%s", pass.name.c_str(), text.c_str());
     }
-    if (showPasses) PrintRow(pass.name, score, true);
+    if (showPasses) PrintRow(pass.name, "", score, true);
     if (byCase.find(pass.kase) == byCase.end()) caseOrder.push_back(pass.kase);
     byCase[pass.kase][pass.level == "-" ? 0 : std::stoi(pass.level)] += score;
     byKase[pass.kase] += score;
@@ -381,7 +401,7 @@ int main(int argc, char** argv) {
       std::snprintf(label, sizeof label, "%s %+d", kase.c_str(), level);
       PrintRow(
           s.keyed == 0 ? std::string(label) + " (" + std::to_string(s.passes) + " passes)" : label,
-          s, true);
+          s.keyed == 0 ? "no frame" : TargetExact(kase, level), s, true);
     }
   }
   // The targets: frames exact per group of cases and level, and the faults that must not be.
