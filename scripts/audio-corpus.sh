@@ -34,7 +34,8 @@
 #   spin20     spin fading, 20 dB nulls every 4 to 11 s
 #   rayleigh   Rayleigh fading, 0.5 Hz Doppler spread
 # Cases without frames (each must give no frame): noise-hour (an hour of noise), chatter-only,
-# carrier, other-satellite.
+# carrier, other-beacon (another satellite's hex telemetry keyed by our keyer: a call sign of
+# its own, then groups of digits much like ours), other-satellite (real recordings).
 #
 # Per pass: NAME.wav or NAME.ogg (the audio), NAME.keyed (the frames, one a line, with their
 # blanks), NAME.spans (per frame, where its keying starts and ends, seconds), NAME.nulls (per frame, '*' under each character keyed 10 dB or more down in a
@@ -47,7 +48,7 @@ dir=${2:?usage: $0 SYNTH DIR}
 corpus_seed=${KIRAV_CORPUS_SEED:-0}
 [[ $corpus_seed =~ ^[0-9]+$ ]] || { echo "$0: KIRAV_CORPUS_SEED must be a whole number" >&2; exit 1; }
 all_cases="standard spacing unixcw morse chatter pause neighbour drift steps spin10 spin20 rayleigh
-  noise-hour chatter-only carrier other-satellite"
+  noise-hour chatter-only carrier other-beacon other-satellite"
 read -r -a cases <<<"${KIRAV_CORPUS_CASES:-$all_cases}"
 read -r -a levels <<<"${KIRAV_CORPUS_LEVELS:-12 6 3 0 -3}"
 read -r -a speeds <<<"${KIRAV_CORPUS_SPEEDS:-15 20 25 30}"
@@ -241,6 +242,18 @@ for case in "${cases[@]}"; do
       # A tone keyed down for three minutes, strong and weak.
       for snr in 30 6; do
         negative_pass "$case" "$(printf 'carrier%+03ddB' "$snr")" "$snr" 20 --chatter T --dash 3000 --tone 900
+      done ;;
+    other-beacon)
+      for snr in 12 0; do
+        for wpm in 18 28; do
+          name=$(printf 'other-beacon%+03ddB-%02dwpm' "$snr" "$wpm")
+          text=$(pick "$(pass_seed "$name")" 'for (f = 0; f < 4; ++f) {
+              printf "QB8XR QB8XR 0%d", ri(1, 9);
+              for (g = 0; g < 8; ++g) { printf " "; for (k = 0; k < 4; ++k) printf "%s", substr("0123456789ABCDEF", ri(1, 16), 1) }
+              printf " K "
+            }')
+          negative_pass "$case" "$name" "$snr" "$wpm" --chatter "$text" --tone 800
+        done
       done ;;
     other-satellite)
       if [[ -z ${KIRAV_OTHER_BEACONS:-} || ! -d ${KIRAV_OTHER_BEACONS:-} ]]; then
