@@ -159,7 +159,7 @@ positive_pass() {
       # Starting where a drift over the whole pass keeps the tone between 400 and 2600 Hz.
       local rate_hz
       rate_hz=$(pick "$seed" 'printf "%.2f", (r() < 0.5 ? -1 : 1) * (1 + 4 * r())')
-      tone=$(awk -v d="$rate_hz" 'BEGIN { print d > 0 ? 500 : 2500 }')
+      tone=$(awk -v d="$rate_hz" 'BEGIN { print (d > 0 ? 500 : 2500) }')
       args=(--drift "$rate_hz" --tone "$tone") ;;
     steps)
       read -r -a args <<<"$(pick "$seed" 'printf "--drift %.1f", (r() < 0.5 ? -0.8 : 0.8);
