@@ -7,7 +7,8 @@
 # Usage: scripts/audio-bench.sh
 #   The corpus's environment (KIRAV_CORPUS_SEED, _CASES, _LEVELS, _SPEEDS, _FRAMES,
 #   KIRAV_OTHER_BEACONS) passes through; KIRAV_CORPUS_SEED defaults here to 7, the held-out
-#   seed. KIRAV_BENCH_BUILD names a build folder to use as it is configured (default: a
+#   seed. KIRAV_CORPUS_DIR names a corpus made before (by scripts/audio-corpus.sh, with the
+#   seed said in KIRAV_CORPUS_SEED) to measure instead of making one. KIRAV_BENCH_BUILD names a build folder to use as it is configured (default: a
 #   Release build in build/perf).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,15 +23,18 @@ cmake --build "$build" -j2 --target audio_accuracy bench_audio kirav_cw_synth
 synth=$(find "$build" -name kirav_cw_synth -type f -perm -u+x | head -1)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "== corpus (seed $KIRAV_CORPUS_SEED)"
-scripts/audio-corpus.sh "$synth" "$work/corpus" | tee "$work/corpus.txt"
-other_beacons="no recordings of other satellites (KIRAV_OTHER_BEACONS unset)"
-if [[ -n ${KIRAV_OTHER_BEACONS:-} ]]; then
-  other_beacons="other satellites' recordings: $(grep -c '^other-satellite' "$work/corpus.txt" || true)"
+corpus=${KIRAV_CORPUS_DIR:-}
+if [[ -z $corpus ]]; then
+  corpus="$work/corpus"
+  echo "== corpus (seed $KIRAV_CORPUS_SEED)"
+  scripts/audio-corpus.sh "$synth" "$corpus"
 fi
+recordings=$(grep -c '^other-satellite' "$corpus/passes.txt" || true)
+other_beacons="no recordings of other satellites (KIRAV_OTHER_BEACONS unset)"
+[[ $recordings -gt 0 ]] && other_beacons="$recordings recordings of other satellites' CW beacons"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "== accuracy"
-"$build/bench/audio_accuracy" "$work/corpus" | tee "$work/accuracy.md"
+"$build/bench/audio_accuracy" "$corpus" | tee "$work/accuracy.md"
 echo "== speed and memory (one core)"
 taskset -c 0 "$build/bench/bench_audio" --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
   2>/dev/null | tee "$work/speed.txt"
@@ -47,7 +51,11 @@ section="$work/section.md"
   echo "average $load_before before, $load_after after (the machine is shared: speed figures vary)."
   echo
   echo "Corpus: \`scripts/audio-corpus.sh\` with seed **$KIRAV_CORPUS_SEED**, made in a temporary folder and"
-  echo "deleted. Seed 7 is the held-out corpus: the figures below are measured on it and no one tunes"
+  if [[ $KIRAV_CORPUS_SEED == 7 ]]; then
+    echo "deleted. Seed 7 is the held-out corpus: the figures below are measured on it and no one tunes"
+  else
+    echo "deleted. Seed 7 is the held-out corpus (not this one): measure on it and let no one tune"
+  fi
   echo "the decoder on it (tune on seed 0, the default of \`scripts/audio-corpus.sh\`, or any other)."
   echo "Each case at +12, +6, +3, 0 and -3 dB (key-down tone over white noise in 500 Hz) and at 15,"
   echo "20, 25 and 30 WPM, ${KIRAV_CORPUS_FRAMES:-3} frames of random modes per pass with satellite times counting up;"
@@ -60,7 +68,8 @@ section="$work/section.md"
   echo "chatter 150 to 400 Hz away, 6 dB weaker); drift (1 to 5 Hz/s); steps (50 to 300 Hz on a"
   echo "0.8 Hz/s drift); spin10 (10 dB nulls every 11 s); spin20 (20 dB nulls every 4 to 11 s);"
   echo "rayleigh (0.5 Hz Doppler spread). Without frames: an hour of noise, chatter alone, a carrier,"
-  echo "and $other_beacons."
+  echo "another satellite's hex telemetry keyed by our keyer with a call sign of its own, and"
+  echo "$other_beacons."
   echo
   echo "Counted per value: our lines (frames, chatter, doubt lines) go through the decode pass into"
   echo "records, and each record is held against the frame keyed at the time its line starts."
