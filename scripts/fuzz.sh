@@ -3,15 +3,15 @@
 # Usage: scripts/fuzz.sh TARGET|all SECONDS
 #        scripts/fuzz.sh build          (only builds the targets, into build/fuzz/fuzz/)
 #   TARGET: hex_reader, decode_pass, line_breaker, configuration, text_bytes, read_to_end,
-#           bmp_length or audio_input.
+#           file_follower, bmp_length or audio_input.
 # Each target starts from a copy of its seed corpus in tests/fuzz/corpus (the repository is
 # never written). A finding stops the run: the crashing input is kept under
 # build/fuzz/findings/TARGET/ and its path printed; the script then exits non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(hex_reader decode_pass line_breaker configuration text_bytes read_to_end bmp_length
-         audio_input)
+targets=(hex_reader decode_pass line_breaker configuration text_bytes read_to_end file_follower
+         bmp_length audio_input)
 which=${1:-}
 seconds=${2:-}
 if [[ "$which" != build && ( -z "$seconds" || ! "$seconds" =~ ^[1-9][0-9]*$ ) ]]; then

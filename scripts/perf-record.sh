@@ -143,15 +143,15 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   echo
   echo "\`bench_decode\`: N mode-2 frames among noise lines (CR LF), one pass without the decode"
   echo "log, against finding every CR LF of the same text with memchr; medians of five"
-  echo "repetitions. Target: the pass within 10 times the line scan."
+  echo "repetitions. Target: the pass within 8 times the line scan."
   echo
-  echo "| frames | pass MB/s | line scan MB/s | scan / pass | target ≤ 10 |"
+  echo "| frames | pass MB/s | line scan MB/s | scan / pass | target ≤ 8 |"
   echo "| ---: | ---: | ---: | ---: | --- |"
   for frames in "${frame_counts[@]}"; do
     pass=$(mbps BM_DecodePass "$frames")
     scan=$(mbps BM_LineScan "$frames")
     ratio=$(awk -v s="$scan" -v p="$pass" 'BEGIN { printf "%.1f", s / p }')
-    echo "| $frames | $pass | $scan | $ratio | $(verdict "$ratio <= 10") |"
+    echo "| $frames | $pass | $scan | $ratio | $(verdict "$ratio <= 8") |"
   done
   echo
   echo "## One keystroke in the window"

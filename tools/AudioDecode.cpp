@@ -4,13 +4,14 @@
 
 #include <charconv>
 #include <cstdio>
-#include <iostream>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "decoding/BeaconDecoder.h"
 #include "decoding/Csv.h"
+#include "decoding/FileIO.h"
 #include "decoding/RecordTable.h"
 #include "decoding/audio/AudioInput.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
@@ -38,8 +39,22 @@ std::optional<double> Number(std::string_view text, double lowest, double highes
   return value;
 }
 
+void Complain(const std::string& message) {
+  WriteAllToDescriptor(STDERR_FILENO, "kirav-decode: " + message + "\n");
+}
+
+// Writes the text to standard output; false, after saying why, when it could not.
+bool Print(std::string_view text) {
+  if (const int error = WriteAllToDescriptor(STDOUT_FILENO, text); error != 0) {
+    Complain(std::string("cannot write the output: ") + std::strerror(error));
+    return false;
+  }
+  return true;
+}
+
 int UsageError(const std::string& message) {
-  std::cerr << "kirav-decode: " << message << '\n' << kAudioUsage;
+  Complain(message);
+  WriteAllToDescriptor(STDERR_FILENO, kAudioUsage);
   return 2;
 }
 
@@ -76,8 +91,7 @@ int RunAudioDecode(int argc, char** argv) {
       return std::string(argv[++i]);
     };
     if (arg == "--help") {
-      std::cout << kAudioUsage;
-      return 0;
+      return Print(kAudioUsage) ? 0 : 1;
     } else if (arg == "--text") {
       text = true;
     } else if (arg == "--audio") {
@@ -107,25 +121,32 @@ int RunAudioDecode(int argc, char** argv) {
     input = audio::OpenAudioDescriptor(STDIN_FILENO, error);
   }
   if (!input) {
-    std::cerr << "kirav-decode: " << *source << ": " << error << '\n';
+    Complain(*source + ": " + error);
     return 1;
   }
 
   int record = 0;
-  if (!text) std::cout << RecordsCsv(RecordTable()) << std::flush;
-  const bool ok = audio::DecodeAudio(*input, options, [&](const audio::DecodedLine& line) {
+  bool written = text || Print(RecordsCsv(RecordTable()));
+  const auto sink = [&](const audio::DecodedLine& line) {
+    if (!written) return;
     if (text) {
-      std::cout << audio::LineText(line);
+      written = Print(audio::LineText(line));
     } else if (line.frame) {
-      std::cout << FrameRow(line, ++record);
+      written = Print(FrameRow(line, ++record));
     }
-    std::cout.flush();
-  }, error);
+  };
+  // Decoding stops once the output cannot be written.
+  const bool ok =
+      written && audio::DecodeAudio(*input, options, sink, error, [&](double) { return written; });
+  if (!written) return 1;
   if (!ok) {
-    std::cerr << "kirav-decode: " << *source << ": " << error << '\n';
+    Complain(*source + ": " + error);
     return 1;
   }
-  return std::cout ? 0 : 1;
+  if (const std::string warning = input->Warning(); !warning.empty()) {
+    Complain(*source + ": warning: " + warning);
+  }
+  return 0;
 }
 
 }  // namespace kirav::tools

@@ -37,7 +37,8 @@ constexpr const char* kUsage =
     "  --follow   decode the text as it arrives (from FILE as a decoder keeps writing it, or\n"
     "             from standard input): the header, then each frame's row as soon as its\n"
     "             line is complete, until Ctrl+C or the end of standard input. A followed\n"
-    "             file that is truncated or replaced is read again from its start.\n"
+    "             file that is truncated or replaced is read again from its start. Of a\n"
+    "             line longer than 1 MB the rest is left out.\n"
     "  --audio    decode a recording instead (kirav-decode --audio --help)\n"
     "  --split    break lines at headers first (frames and chatter on lines of their own)\n"
     "  --text     with --split: print the rewritten text instead of CSV\n"
@@ -81,22 +82,44 @@ bool ReadSplitOption(const std::string& arg, SplitOptions& options) {
 // Decodes text as it arrives and prints each frame's row once its line is complete. A row
 // is judged with what has arrived by then: a doubt mask under the frame, or a later frame's
 // satellite time, does not change a row already printed.
+//
+// Memory stays bounded however long it runs and whatever arrives: a line is kept up to
+// kMaxLineBytes (the rest of a longer one is left out, which standard error says), and of the
+// text decoded only the last frames the satellite-time rule looks back on are kept.
 class RowPrinter {
  public:
+  // A decoder writing a whole pass on one line writes some tens of kB; a MB is far more than
+  // any beacon text line, and small enough to keep.
+  static constexpr std::size_t kMaxLineBytes = 1u << 20;
+
   // False when the output could not be written.
   bool Take(std::string_view bytes) {
-    pending_ += bytes;
+    std::string start;
     if (atStart_) {
       static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-      if (pending_.size() < kBom.size() && kBom.starts_with(pending_)) return true;
-      if (pending_.starts_with(kBom)) pending_.erase(0, kBom.size());
+      start_ += bytes;
+      if (start_.size() < kBom.size() && kBom.starts_with(start_)) return true;
+      if (start_.starts_with(kBom)) start_.erase(0, kBom.size());
       atStart_ = false;
+      start.swap(start_);
+      bytes = start;
     }
-    const std::size_t lf = pending_.rfind('\n');
-    if (lf == std::string::npos) return true;
-    decoder_.Append(std::string_view(pending_).substr(0, lf + 1));
-    pending_.erase(0, lf + 1);
-    return PrintNewRows();
+    const std::size_t lf = bytes.rfind('\n');
+    if (lf == std::string_view::npos) {
+      KeepOfLine(bytes);
+      return true;
+    }
+    const std::size_t firstLf = bytes.find('\n');
+    KeepOfLine(bytes.substr(0, firstLf));
+    skipping_ = false;
+    std::string lines;
+    lines.swap(pending_);
+    lines += bytes.substr(firstLf, lf + 1 - firstLf);
+    KeepOfLine(bytes.substr(lf + 1));
+    decoder_.Append(lines);
+    if (!PrintNewRows()) return false;
+    ForgetOldText();
+    return true;
   }
 
   // At the end of the input the last line is complete too.
@@ -104,7 +127,7 @@ class RowPrinter {
     if (!pending_.empty()) decoder_.Append(pending_);
     pending_.clear();
     if (!PrintNewRows()) return false;
-    const std::size_t notKept = decoder_.Result().framesNotKept;
+    const std::size_t notKept = decoder_.Result().framesNotKept + framesNotKept_;
     if (notKept > 0) Complain(kirav::FramesNotKeptMessage(notKept));
     return true;
   }
@@ -112,26 +135,87 @@ class RowPrinter {
   void StartOver() {
     decoder_.Reset("");
     pending_.clear();
+    start_.clear();
     printed_ = 0;
+    rowsBefore_ = 0;
+    framesNotKept_ = 0;
     atStart_ = true;
+    skipping_ = false;
   }
 
  private:
+  // The decoded text is cut back to its last lines when it holds more than this. Lines: fewer
+  // than the frames a record table keeps, so the decoder itself never drops a frame.
+  static constexpr std::size_t kMaxKeptBytes = 4u << 20;
+  static constexpr std::size_t kMaxKeptLines = 16384;
+  // A frame's satellite time is judged against the two trusted times before it; the frames
+  // kept give the rule enough of them even when some times are doubtful.
+  static constexpr int kFramesKeptForTimes = 8;
+
+  // Adds bytes of the line still arriving, up to its bound.
+  void KeepOfLine(std::string_view bytes) {
+    if (skipping_ || bytes.empty()) return;
+    const std::size_t room = kMaxLineBytes - pending_.size();
+    if (bytes.size() <= room) {
+      pending_ += bytes;
+      return;
+    }
+    pending_ += bytes.substr(0, room);
+    skipping_ = true;
+    Complain("a line longer than " + std::to_string(kMaxLineBytes >> 20) +
+             " MB arrived: the rest of it, to its line break, is left out");
+  }
+
   bool PrintNewRows() {
     const kirav::RecordTable& records = decoder_.Records();
     if (records.FrameCount() <= printed_) return true;
     std::string rows;
     for (int r = printed_ + 1; r <= records.FrameCount(); ++r) {
-      kirav::AppendCsvRow(rows, r, *records.Record(r));
+      const int number = rowsBefore_ + r;
+      if (number > kirav::RecordTable::kMaxFrameCount) {
+        ++framesNotKept_;
+        continue;
+      }
+      kirav::AppendCsvRow(rows, number, *records.Record(r));
     }
     printed_ = records.FrameCount();
-    return Print(rows);
+    return rows.empty() || Print(rows);
+  }
+
+  // Keeps of the decoded text only its last lines, from the kFramesKeptForTimes-th last frame
+  // on (and no more than half the bound), once it grew past its bound. Every row is printed
+  // by then; the rows to come are numbered on.
+  void ForgetOldText() {
+    if (decoder_.Size() <= kMaxKeptBytes && decoder_.LineCount() <= kMaxKeptLines) return;
+    const std::string text = decoder_.Text();
+    if (!text.ends_with('\n')) return;   // the decoder holds whole lines only
+    std::size_t keepFrom = text.size();  // always the start of a line
+    std::size_t lines = 0;
+    int frames = 0;
+    while (keepFrom > 0 && frames < kFramesKeptForTimes && lines < kMaxKeptLines / 2) {
+      const std::size_t lineEnd = keepFrom - 1;  // its line break
+      const std::size_t before = lineEnd == 0 ? std::string::npos : text.rfind('\n', lineEnd - 1);
+      const std::size_t from = before == std::string::npos ? 0 : before + 1;
+      if (text.size() - from > kMaxKeptBytes / 2) break;
+      const std::string_view line = std::string_view(text).substr(from, lineEnd - from);
+      if (kirav::DecodeLine(line, {}, nullptr).frame) ++frames;
+      keepFrom = from;
+      ++lines;
+    }
+    const int framesBefore = decoder_.Records().FrameCount();
+    decoder_.Reset(std::string_view(text).substr(keepFrom));
+    printed_ = decoder_.Records().FrameCount();
+    rowsBefore_ += framesBefore - printed_;
   }
 
   kirav::IncrementalDecoder decoder_;
   std::string pending_;  // the bytes after the last line break
-  int printed_ = 0;
-  bool atStart_ = true;  // a byte-order mark may stand here
+  std::string start_;    // the first bytes, while they may be the start of a byte-order mark
+  int printed_ = 0;      // rows printed of the frames the decoder holds
+  int rowsBefore_ = 0;   // rows printed of the text no longer kept
+  std::size_t framesNotKept_ = 0;
+  bool atStart_ = true;    // a byte-order mark may stand here
+  bool skipping_ = false;  // the line arriving is longer than its bound
 };
 
 // Follows standard input, a pipe or a device until its end.

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "decoding/DoubtfulValues.h"
 #include "decoding/HexReader.h"
@@ -67,8 +70,11 @@ class NormalisedLine {
     if (kNormalised[static_cast<unsigned char>(line[0])] != kBeaconHeader[0] && line[0] != ' ') {
       return false;
     }
-    // A decoder's frames usually need no normalisation at all: read them in place.
-    inPlace_ = NeedsNoNormalisation(line);
+    // A decoder's frames usually need no normalisation at all: read them in place. Most
+    // are the header and nothing but upper-case digits after it, which need none.
+    allDigits_ = line.size() > kBeaconHeader.size() && line.starts_with(kBeaconHeader) &&
+                 AllUpperHexDigits(line.substr(kBeaconHeader.size()));
+    inPlace_ = allDigits_ || NeedsNoNormalisation(line);
     if (inPlace_) {
       chars_ = line;
       length_ = line.size();
@@ -88,6 +94,8 @@ class NormalisedLine {
   bool IsGyroLength() const { return length_ == kGyroFrameLength; }
   // Read in place: no blank, no lower-case letter, nothing beyond ASCII.
   bool ReadInPlace() const { return inPlace_; }
+  // Read in place, and every character after the header an upper-case hexadecimal digit.
+  bool AllDigitsAfterHeader() const { return allDigits_; }
   // The whole normalised line's length, when read in place.
   std::size_t Length() const { return length_; }
 
@@ -113,10 +121,12 @@ class NormalisedLine {
     return length >= kBeaconHeader.size();
   }
 
-  std::array<char, static_cast<std::size_t>(kLongestFrame)> buffer_{};
+  // Written before it is read: left uninitialised, as most lines never reach it.
+  std::array<char, static_cast<std::size_t>(kLongestFrame)> buffer_;
   std::string_view chars_;  // the normalised characters, at most the longest frame's
   std::size_t length_ = 0;  // the normalised line's length, counted up to just past a gyro frame
   bool inPlace_ = false;
+  bool allDigits_ = false;
 };
 
 // ParseHex, with the quick case of a field of plain digits read in place.
@@ -125,13 +135,70 @@ std::int32_t QuickParseHex(std::string_view field) {
   return ParseHex(field);
 }
 
-// Read in place, whole, at its mode's length, every character after the header a digit:
-// nothing to doubt. Mode 8 frames are always judged.
-bool PlainlyWhole(const NormalisedLine& line, const ModeLayout& layout, bool fieldsWhole) {
-  if (layout.mode == 8) return false;
-  return fieldsWhole && line.ReadInPlace() &&
-         line.Length() == static_cast<std::size_t>(layout.length) &&
-         PlainHexDigits(line.Field(kModeFirst, kModeWidth)).has_value();
+// The value of the last `width` (1 to 8) of the eight upper-case hexadecimal digits that
+// end at `end`. All eight at once: each byte becomes its digit's value, then neighbouring
+// digits are joined in pairs, quads and the whole eight.
+std::uint32_t DigitsEndingAt(const char* end, int width) {
+  if constexpr (std::endian::native != std::endian::little) {
+    std::uint32_t value = 0;
+    for (const char* c = end - width; c < end; ++c) value = value * 16 + HexDigitValue(*c);
+    return value;
+  }
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  std::uint64_t w;
+  std::memcpy(&w, end - 8, 8);
+  // '0' to '9' are 0x30 to 0x39, 'A' to 'F' are 0x41 to 0x46: bit 6 tells a letter.
+  std::uint64_t n = (w & kOnes * 0x0F) + ((w >> 6) & kOnes) * 9;
+  n = ((n << 4) + (n >> 8)) & 0x00FF00FF00FF00FFu;
+  n = ((n << 8) + (n >> 16)) & 0x0000FFFF0000FFFFu;
+  n = ((n << 16) + (n >> 32)) & 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(width >= 8 ? n : n & ((std::uint64_t{1} << (4 * width)) - 1));
+}
+
+// Whether DigitsEndingAt reads every field of the layout: none wider than eight digits, and
+// the eight places before each field's end all after the header.
+constexpr bool ReadEightAtATime(const ModeLayout& layout) {
+  for (const FieldPlace& place : layout.fields) {
+    if (place.width > 8 || place.first - 1 + place.width - 8 < kModeFirst - 1) return false;
+  }
+  return true;
+}
+
+// Reads every field of a whole frame of layout M (one that ReadEightAtATime reads) from its
+// characters, each field's reading fixed when the program is built.
+template <std::size_t M>
+void StoreWholeFrame(const char* chars, std::array<double, kChannelCount>& values) {
+  constexpr std::span<const FieldPlace> kFields = kModeLayouts[M].fields;
+  [&]<std::size_t... F>(std::index_sequence<F...>) {
+    (StoreFieldDigitsAs<kFields[F].reading>(
+         kFields[F].firstChannel,
+         DigitsEndingAt(chars + kFields[F].first - 1 + kFields[F].width, kFields[F].width), values),
+     ...);
+  }
+  (std::make_index_sequence<kFields.size()>{});
+}
+
+using WholeFrameReader = void (*)(const char*, std::array<double, kChannelCount>&);
+
+// For each layout, its whole-frame reader, or nullptr when ReadEightAtATime cannot read it.
+constexpr std::array<WholeFrameReader, kModeLayouts.size()> kWholeFrameReaders =
+    []<std::size_t... M>(std::index_sequence<M...>) {
+  return std::array<WholeFrameReader, kModeLayouts.size()>{
+      (ReadEightAtATime(kModeLayouts[M]) ? &StoreWholeFrame<M> : nullptr)...};
+}
+(std::make_index_sequence<kModeLayouts.size()>{});
+
+WholeFrameReader WholeFrameReaderOf(const ModeLayout& layout) {
+  return kWholeFrameReaders[static_cast<std::size_t>(&layout - kModeLayouts.data())];
+}
+
+// The quick case of a frame keyed and received whole: read in place at its mode's length,
+// every character after the header an upper-case hexadecimal digit, every field read eight
+// digits at a time. Such a frame has nothing to doubt, unless a doubt mask says otherwise.
+// (A mode-8 frame, with its ten-digit field, is always judged.)
+bool PlainlyWhole(const NormalisedLine& line, const ModeLayout& layout) {
+  return WholeFrameReaderOf(layout) != nullptr && line.AllDigitsAfterHeader() &&
+         line.Length() == static_cast<std::size_t>(layout.length);
 }
 
 // The line after a frame when it may be a doubt mask (it opens with a blank or a '?');
@@ -163,10 +230,12 @@ std::string ModeLabel(const LayoutChoice& choice) {
   return text;
 }
 
-DecodedLine DecodeLine(std::string_view raw, std::string_view nextLine, TelemetryRecord* record) {
+namespace {
+
+// Decodes a line known to open with the header (read into `line`) into `record`, when given.
+DecodedLine DecodeFrame(const NormalisedLine& line, std::string_view raw, std::string_view nextLine,
+                        TelemetryRecord* record) {
   DecodedLine result;
-  NormalisedLine line;
-  if (!line.Read(raw)) return result;
   result.frame = true;
   const int mode = QuickParseHex(line.Field(kModeFirst, kModeWidth));
   if (record != nullptr) record->mode = mode;
@@ -175,26 +244,40 @@ DecodedLine DecodeLine(std::string_view raw, std::string_view nextLine, Telemetr
   if (mode == 2) result.layout = LayoutChoice{ChannelLayout::kDefault, 2};
   if (layout != nullptr && mode == 4) result.layout = LayoutChoice{ChannelLayout::kGyro, 4};
   if (record == nullptr) return result;
-  bool fieldsWhole = layout != nullptr;
+  const std::string_view mask = MaskCandidate(nextLine);
+  if (layout != nullptr && PlainlyWhole(line, *layout)) {
+    WholeFrameReaderOf (*layout)(raw.data(), record->values);
+    if (!mask.empty()) JudgeFrame(raw, mask, *record);
+    return result;
+  }
   if (layout != nullptr) {
     for (const FieldPlace& place : layout->fields) {
-      fieldsWhole &= ReadField(
+      ReadField(
           place,
           line.Field(static_cast<std::size_t>(place.first), static_cast<std::size_t>(place.width)),
           record->values);
     }
   }
   // Around the pass: which of the frame's values cannot be trusted.
-  const std::string_view mask = MaskCandidate(nextLine);
-  if (!fieldsWhole || !PlainlyWhole(line, *layout, fieldsWhole) || !mask.empty()) {
-    JudgeFrame(raw, mask, *record);
-  }
+  JudgeFrame(raw, mask, *record);
   return result;
+}
+
+}  // namespace
+
+DecodedLine DecodeLine(std::string_view raw, std::string_view nextLine, TelemetryRecord* record) {
+  NormalisedLine line;
+  if (!line.Read(raw)) return {};
+  return DecodeFrame(line, raw, nextLine, record);
 }
 
 DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records) {
   DecodeResult result;
   records.Reset();
+  NormalisedLine line;
+  // The frames whose satellite time takes part in the rule, and those times.
+  std::vector<int> trusted;
+  std::vector<double> times;
   std::size_t start = 0;
   std::size_t end = text.empty() ? 0 : LineEnd(text, 0);
   while (start < text.size()) {
@@ -204,27 +287,29 @@ DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records) {
     const std::string_view next =
         nextStart < text.size() ? text.substr(nextStart, nextEnd - nextStart) : std::string_view();
     // A frame at the count's limit is counted no further and not stored.
-    TelemetryRecord* record = nullptr;
-    const bool mayBeFrame = !raw.empty();
-    if (mayBeFrame) {
-      const bool kept = records.FrameCount() < RecordTable::kMaxFrameCount;
-      TelemetryRecord scratch;
-      const DecodedLine decoded = DecodeLine(raw, next, kept ? &scratch : nullptr);
-      if (decoded.frame) {
-        if (kept) {
-          records.IncrementFrameCount();
-          record = records.Record(records.FrameCount());
-          *record = std::move(scratch);
-        } else {
-          ++result.framesNotKept;
-        }
-        if (decoded.layout) result.layout = decoded.layout;
+    if (line.Read(raw)) {
+      TelemetryRecord* record = nullptr;
+      if (records.IncrementFrameCount()) {
+        record = records.Record(records.FrameCount());
+      } else {
+        ++result.framesNotKept;
+      }
+      const DecodedLine decoded = DecodeFrame(line, raw, next, record);
+      if (decoded.layout) result.layout = decoded.layout;
+      // The satellite-time rule's input, gathered while the record is at hand.
+      if (record != nullptr && HasTrustedTime(*record)) {
+        trusted.push_back(records.FrameCount());
+        times.push_back(record->values[0]);
       }
     }
     start = nextStart;
     end = nextEnd;
   }
-  JudgeSatelliteTimes(records);
+  std::vector<char> outOfStep;
+  FindTimesOutOfStep(times, outOfStep);
+  for (std::size_t i = 0; i < trusted.size(); ++i) {
+    if (outOfStep[i] != 0) MarkTimeOutOfStep(*records.Record(trusted[i]));
+  }
   result.frameCount = records.FrameCount();
   return result;
 }

@@ -37,42 +37,37 @@ bool BlankMayStandBefore(const ModeLayout& layout, int place) {
                      [place](const FieldPlace& f) { return f.first - 1 == place; });
 }
 
-bool ReadField(const FieldPlace& place, std::string_view chars,
+void ReadField(const FieldPlace& place, std::string_view chars,
                std::array<double, kChannelCount>& values) {
+  // Plain digits of a field up to eight wide read as they stand; strict 16-bit fields are
+  // never wider, so what is left of them failed.
+  if (place.width <= 8) {
+    if (auto digits = PlainHexDigits(chars)) {
+      StoreFieldDigits(place, *digits, values);
+      return;
+    }
+  }
   auto store = [&values](ChannelIndex c, double value) {
     values[static_cast<std::size_t>(c)] = value;
   };
-  constexpr double kMilli = 0.001;  // the 16-bit fields count millivolts and milliamperes
-  constexpr double kPerThousand = 1000;
-  const auto digits = PlainHexDigits(chars);
-  const bool whole = chars.size() == static_cast<std::size_t>(place.width) &&
-                     (digits.has_value() ||
-                      (chars.size() > 8 && std::all_of(chars.begin(), chars.end(), [](char c) {
-                         return HexDigitValue(c) >= 0;
-                       })));
+  constexpr double kPerThousand = 1000;  // the short value is kept in thousandths
   switch (place.reading) {
     case FieldReading::kTime:
-      // The satellite time counts seconds since start and is read unsigned.
-      store(place.firstChannel, digits ? *digits : ParseHexUnsigned(chars));
+      store(place.firstChannel, ParseHexUnsigned(chars));
       break;
     case FieldReading::kStrictTime:
       if (auto time = ConvertHexUnsigned(chars)) store(place.firstChannel, *time);
       break;
     case FieldReading::kStatusBits: {
-      const std::int32_t status = digits ? *ApplyHexNumberRule(*digits) : ParseHex(chars);
+      const std::int32_t status = ParseHex(chars);
       for (const SwitchBit& bit : kSwitchBits) store(bit.channel, status & bit.weight);
       break;
     }
     case FieldReading::kLenient:
-      store(place.firstChannel, digits ? *ApplyHexNumberRule(*digits) : ParseHex(chars));
+      store(place.firstChannel, ParseHex(chars));
       break;
     case FieldReading::kStrict16Milli:
     case FieldReading::kStrict16:
-      // Four characters at most: plain digits or a failed reading.
-      if (digits) {
-        const double scale = place.reading == FieldReading::kStrict16 ? 1.0 : kMilli;
-        store(place.firstChannel, *ApplyHexNumberRule(*digits) * scale);
-      }
       break;
     case FieldReading::kStrictDouble:
       if (auto v = ConvertHex(chars, HexTarget::Double)) store(place.firstChannel, *v);
@@ -83,7 +78,6 @@ bool ReadField(const FieldPlace& place, std::string_view chars,
       }
       break;
   }
-  return whole;
 }
 
 }  // namespace kirav

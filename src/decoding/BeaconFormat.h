@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "decoding/Channels.h"
+#include "decoding/HexReader.h"
 
 namespace kirav {
 
@@ -184,10 +185,60 @@ int GroupBegin(const ModeLayout& layout, int place);
 // mode starts.
 bool BlankMayStandBefore(const ModeLayout& layout, int place);
 
+// Stores a field read whole from its plain hexadecimal digits (at most eight), `digits`
+// being their value; the reading known where the call is written.
+template <FieldReading kReading>
+inline void StoreFieldDigitsAs(ChannelIndex channel, std::uint32_t digits,
+                               std::array<double, kChannelCount>& values) {
+  constexpr double kMilli = 0.001;  // the 16-bit fields count millivolts and milliamperes
+  constexpr double kPerThousand = 1000;
+  auto store = [&values](ChannelIndex c, double value) {
+    values[static_cast<std::size_t>(c)] = value;
+  };
+  // At most eight digits: the hex-number rule always gives a value.
+  const std::int32_t number = *ApplyHexNumberRule(digits);
+  if constexpr (kReading == FieldReading::kTime || kReading == FieldReading::kStrictTime) {
+    // The satellite time counts seconds since start and is read unsigned.
+    store(channel, digits);
+  } else if constexpr (kReading == FieldReading::kStatusBits) {
+    for (const SwitchBit& bit : kSwitchBits) store(bit.channel, number & bit.weight);
+  } else if constexpr (kReading == FieldReading::kStrict16Milli) {
+    store(channel, number * kMilli);
+  } else if constexpr (kReading == FieldReading::kStrict32Per1000) {
+    store(channel, number / kPerThousand);
+  } else {
+    store(channel, number);
+  }
+}
+
+// The same for a reading known only when the program runs.
+inline void StoreFieldDigits(const FieldPlace& place, std::uint32_t digits,
+                             std::array<double, kChannelCount>& values) {
+  using enum FieldReading;
+  const ChannelIndex c = place.firstChannel;
+  switch (place.reading) {
+    case kTime:
+      return StoreFieldDigitsAs<kTime>(c, digits, values);
+    case kStrictTime:
+      return StoreFieldDigitsAs<kStrictTime>(c, digits, values);
+    case kStatusBits:
+      return StoreFieldDigitsAs<kStatusBits>(c, digits, values);
+    case kLenient:
+      return StoreFieldDigitsAs<kLenient>(c, digits, values);
+    case kStrict16Milli:
+      return StoreFieldDigitsAs<kStrict16Milli>(c, digits, values);
+    case kStrict16:
+      return StoreFieldDigitsAs<kStrict16>(c, digits, values);
+    case kStrictDouble:
+      return StoreFieldDigitsAs<kStrictDouble>(c, digits, values);
+    case kStrict32Per1000:
+      return StoreFieldDigitsAs<kStrict32Per1000>(c, digits, values);
+  }
+}
+
 // Reads a field's characters (at most its width) into the channels it feeds; a strict
-// reading that fails leaves them as they are. True when the characters were the field's whole
-// width of hexadecimal digits.
-bool ReadField(const FieldPlace& place, std::string_view chars,
+// reading that fails leaves them as they are.
+void ReadField(const FieldPlace& place, std::string_view chars,
                std::array<double, kChannelCount>& values);
 
 }  // namespace kirav

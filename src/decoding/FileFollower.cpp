@@ -35,9 +35,49 @@ bool FileFollower::Open(std::string& error) {
   }
   device_ = st.st_dev;
   inode_ = st.st_ino;
+  StartOver();
+  return true;
+}
+
+void FileFollower::StartOver() {
   offset_ = 0;
   startOver_ = true;
-  return true;
+  head_.clear();
+  tail_.clear();
+}
+
+namespace {
+
+// Whether the file holds `expected` at `offset`; a read that fails tells nothing, so it counts
+// as held (the next read says what is wrong).
+bool Holds(int fd, unsigned long long offset, std::string_view expected) {
+  std::string found(expected.size(), '\0');
+  std::size_t got = 0;
+  while (got < found.size()) {
+    const ssize_t n =
+        ::pread(fd, found.data() + got, found.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return true;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return std::string_view(found).substr(0, got) == expected;
+}
+
+}  // namespace
+
+bool FileFollower::StillHoldsWhatWasRead() {
+  return Holds(fd_, 0, head_) && Holds(fd_, offset_ - tail_.size(), tail_);
+}
+
+void FileFollower::NoteRead(std::string_view text) {
+  if (head_.size() < kMarkBytes) head_ += text.substr(0, kMarkBytes - head_.size());
+  if (text.size() >= kMarkBytes) {
+    tail_.assign(text.substr(text.size() - kMarkBytes));
+  } else {
+    tail_ += text;
+    if (tail_.size() > kMarkBytes) tail_.erase(0, tail_.size() - kMarkBytes);
+  }
 }
 
 FollowStep FileFollower::Poll(std::size_t maxBytes) {
@@ -70,9 +110,8 @@ FollowStep FileFollower::Poll(std::size_t maxBytes) {
       return step;
     }
     vanished_ = false;
-  } else if (static_cast<unsigned long long>(st.st_size) < offset_) {
-    offset_ = 0;
-    startOver_ = true;
+  } else if (static_cast<unsigned long long>(st.st_size) < offset_ || !StillHoldsWhatWasRead()) {
+    StartOver();
   }
   std::string text;
   std::size_t want = 0;
@@ -96,6 +135,7 @@ FollowStep FileFollower::Poll(std::size_t maxBytes) {
   }
   text.resize(got);
   offset_ += got;
+  NoteRead(text);
   if (startOver_) {
     startOver_ = false;
     step.kind = FollowStep::Kind::kStartedOver;

@@ -6,6 +6,7 @@
 // and anything larger cannot be read.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -39,6 +40,31 @@ inline std::optional<std::uint32_t> PlainHexDigits(std::string_view field) {
   }
   if (bad < 0) return std::nullopt;
   return value;
+}
+
+// Whether every byte is 0 to 9 or A to F. Eight bytes at a time: a byte's high bit is set in
+// `in(lo, hi)` when it lies from lo to hi - 1.
+inline bool AllUpperHexDigits(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  auto hex = [](std::uint64_t w) {
+    const std::uint64_t low7 = w & ~kHigh;
+    auto in = [low7](std::uint64_t lo, std::uint64_t hi) {
+      return (low7 + kOnes * (0x80 - lo)) & ~(low7 + kOnes * (0x80 - hi));
+    };
+    return ((in('0', '9' + 1) | in('A', 'F' + 1)) & ~w & kHigh) == kHigh;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (!hex(w)) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
 }
 
 // Lenient: an optional "0x" or "&H" prefix, blanks, tabs and line feeds ignored anywhere,

@@ -34,4 +34,22 @@ ConfigurationFile LoadConfigurationFile(const std::filesystem::path& path);
 // The same, without the reason.
 Configuration ReadConfiguration(const std::filesystem::path& path);
 
+// listen.ini: the sound input last chosen in the listening panel, as the line "input=ID" under
+// "[listen]". Read and written as conf.ini is read: a regular file only (a symbolic link to
+// one counts), never waited for, and small.
+inline constexpr std::size_t kMaxListenSettingsSize = 64 * 1024;
+
+struct RememberedInput {
+  std::string id;  // empty when none is remembered
+  // Why the choice cannot be read or remembered, for the operator; empty when it can.
+  std::string problem;
+};
+
+// The input remembered at `path`; nothing, and no problem, when there is no file yet.
+RememberedInput LoadRememberedInput(const std::filesystem::path& path);
+// Remembers `id` at `path`, making its folder. Empty, or why it could not be remembered (the
+// file is left as it was): a name taken by anything but a regular file, a link to nothing,
+// a folder that cannot be written.
+std::string SaveRememberedInput(const std::filesystem::path& path, std::string_view id);
+
 }  // namespace kirav

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 namespace kirav {
 namespace {
@@ -32,7 +33,9 @@ int CategorySpacing(int rows) {
 }
 
 // One series per channel, in the order given, over every counted frame; none when a record
-// cannot be read.
+// cannot be read. A series plots what its legend names: a record whose frame put something
+// else into the channel (a gyro rate where the legend names the battery current), or nothing
+// at all, is a gap.
 std::optional<PlotDescription> Describe(const PlotSource& source,
                                         std::initializer_list<ChannelIndex> channels,
                                         PlotKind kind) {
@@ -46,9 +49,17 @@ std::optional<PlotDescription> Describe(const PlotSource& source,
     series.legend = source.caption ? source.caption(channel) : QString();
     series.channel = channel;
     series.values.reserve(static_cast<std::size_t>(plot.rows));
+    const std::string legend = series.legend.toStdString();
     for (int row = 1; row <= plot.rows; ++row) {
       const std::optional<double> value = source.records.ReadChannel(row, channel);
       if (!value) return std::nullopt;
+      const std::optional<ChannelMeaning> meaning =
+          MeaningInMode(source.records.Record(row)->mode, channel);
+      if (!meaning || (!legend.empty() && meaning->caption != legend)) {
+        series.values.push_back(std::numeric_limits<double>::quiet_NaN());
+        continue;
+      }
+      if (!series.format) series.format = meaning->format;
       series.values.push_back(*value);
       if (source.records.Record(row)->IsDoubtful(channel)) {
         if (series.doubtful.empty())

@@ -1,8 +1,10 @@
 #include "window/ChannelRows.h"
 
 #include <QButtonGroup>
+#include <QLocale>
 #include <QPalette>
 
+#include "decoding/BeaconFormat.h"
 #include "window/DisplayFormat.h"
 #include "window/DoubtColor.h"
 #include "window/Fonts.h"
@@ -95,47 +97,60 @@ ChannelRows::ChannelRows(QWidget* frame)
 }
 
 void ChannelRows::ApplyDefaultLayout() {
-  if (layout_ == Layout::kDefault) return;
-  layout_ = Layout::kDefault;
-  for (ChannelIndex i : {17, 18}) {
-    channelButton(i)->show();
-    valueBox(i)->show();
-  }
+  textEndLayout_ = 2;
+  ApplyLayoutOfMode(textEndLayout_);
+}
+
+void ChannelRows::SetTextEndLayout(const LayoutChoice& choice) {
+  textEndLayout_ = choice.layout == ChannelLayout::kGyro ? 4 : 2;
+  textEndLabel_ = QString::fromStdString(ModeLabel(choice));
+}
+
+void ChannelRows::ApplyLayoutOfMode(int mode) {
+  if (shownLayout_ == mode) return;
+  shownLayout_ = mode;
   for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-    channelButton(i)->setText(Text(kDefaultCaptions[Index(i)]));
-    // Channels 1 to 12 have no unit; their labels are left alone.
-    if (i == 0 || i >= 13) unitLabel(i)->setText(Text(kDefaultUnits[Index(i)]));
+    const std::optional<ChannelMeaning> meaning = MeaningInMode(mode, i);
+    // A row the mode does not carry keeps its caption, hidden, and shows no unit.
+    channelButton(i)->setVisible(meaning.has_value());
+    valueBox(i)->setVisible(meaning.has_value());
+    if (!meaning) {
+      unitLabel(i)->clear();
+      continue;
+    }
+    channelButton(i)->setText(Text(meaning->caption));
+    unitLabel(i)->setText(Text(meaning->unit));
   }
 }
 
-void ChannelRows::ApplyGyroLayout() {
-  if (layout_ == Layout::kGyro) return;
-  layout_ = Layout::kGyro;
-  for (ChannelIndex i = 14; i <= 16; ++i) {
-    channelButton(i)->setText(Text(kGyroCaptions[Index(i - 14)]));
-    unitLabel(i)->setText(QStringLiteral("deg/s"));
-  }
-  for (ChannelIndex i : {17, 18}) {
-    channelButton(i)->hide();
-    valueBox(i)->hide();
-    unitLabel(i)->clear();
-  }
+void ChannelRows::SetModeLabel(const QString& label) {
+  if (modeLabel_->text() != label) modeLabel_->setText(label);
 }
 
 void ChannelRows::ShowRecord(const RecordTable& records, int recordNumber) {
   const TelemetryRecord* record = records.Record(recordNumber);
+  if (record == nullptr) return;
+  const bool counted = recordNumber <= records.FrameCount();
+  const int mode = counted ? record->mode : 0;
+  // A frame whose mode has no layout wrote nothing: its empty boxes stand under the layout
+  // of the text's end, with the mode it was read as.
+  ApplyLayoutOfMode(LayoutOfMode(mode) != nullptr ? mode : textEndLayout_);
+  SetModeLabel(counted ? QString::fromStdString(ModeLabel({ChannelLayout::kDefault, mode}))
+                       : textEndLabel_);
   for (ChannelIndex i = 0; i < kChannelCount; ++i) {
-    if (const auto value = records.ReadChannel(recordNumber, i)) {
-      const bool doubtful = record != nullptr && record->IsDoubtful(i);
-      QString note;
-      if (doubtful) {
-        const std::string_view received = record->ReceivedChars(i);
-        note = received.empty() ? QStringLiteral("Doubtful: nothing received for this value")
-                                : QStringLiteral("Doubtful: received \"%1\"").arg(Text(received));
-      }
-      ShowFromStart(*valueBox(i), FormatChannelValue(i, *value), note);
-      SetTextColor(valueBox(i), doubtful);
+    const std::optional<ChannelMeaning> meaning = MeaningInMode(mode, i);
+    const bool doubtful = counted && record->IsDoubtful(i);
+    QString note;
+    if (doubtful) {
+      const std::string_view received = record->ReceivedChars(i);
+      note = received.empty() ? QStringLiteral("Doubtful: nothing received for this value")
+                              : QStringLiteral("Doubtful: received \"%1\"").arg(Text(received));
     }
+    const double value = record->values[static_cast<std::size_t>(i)];
+    const QString text =
+        meaning ? FormatValue(meaning->format, value, QLocale().decimalPoint()) : QString();
+    ShowFromStart(*valueBox(i), text, note);
+    SetTextColor(valueBox(i), doubtful);
   }
 }
 

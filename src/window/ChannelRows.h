@@ -1,12 +1,14 @@
 #pragma once
 // The nineteen channel rows of the telemetry frame: an option button naming the channel, a
-// value box and a unit label per channel, their two layouts, and the display of one record.
+// value box and a unit label per channel, and the display of one record under the captions,
+// units and formats of its own frame mode.
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <array>
 
+#include "decoding/BeaconDecoder.h"
 #include "decoding/Channels.h"
 #include "decoding/RecordTable.h"
 
@@ -33,13 +35,17 @@ class ChannelRows {
   QLabel* modeLabel() const { return modeLabel_; }
   QButtonGroup* Group() const { return group_; }
 
-  // Default captions and units; rows 17 and 18 shown.
+  // Default captions and units, rows 17 and 18 shown, as at start-up; the layout shown
+  // while no record is.
   void ApplyDefaultLayout();
-  // Channels 14 to 16 become the gyro rates; rows 17 and 18 hidden, their units cleared.
-  void ApplyGyroLayout();
-  // Writes each channel of the record into its value box, from the text's start; a doubtful
-  // value in the doubt colour, with what was received as its tool tip. A box whose value
-  // cannot be read (a record outside the table) keeps its text.
+  // The layout and mode label in force at the end of the decoded text. They show while no
+  // counted record is shown (an empty text), and for a record whose mode has no layout.
+  void SetTextEndLayout(const LayoutChoice& choice);
+  // Shows a counted record under its own mode's layout: captions, units and display formats
+  // as its frame wrote them, the rows of channels the mode does not carry hidden, and its mode
+  // in the mode label. A doubtful value shows in the doubt colour, with what was received as
+  // its tool tip. A record that no counted frame wrote shows empty boxes under the text end's
+  // layout; a number outside the table changes nothing.
   void ShowRecord(const RecordTable& records, int recordNumber);
   // White value boxes, the channel's own light yellow, and its button selected.
   void Highlight(ChannelIndex channel);
@@ -47,6 +53,9 @@ class ChannelRows {
  private:
   static std::size_t Index(ChannelIndex i) { return static_cast<std::size_t>(i); }
   void SetTextColor(QLineEdit* box, bool doubtful);
+  // Puts the captions, units and row visibility of a frame mode's layout on the rows.
+  void ApplyLayoutOfMode(int mode);
+  void SetModeLabel(const QString& label);
 
   std::array<QRadioButton*, kChannelCount> buttons_{};
   std::array<QLineEdit*, kChannelCount> valueBoxes_{};
@@ -55,11 +64,11 @@ class ChannelRows {
   QLabel* modeLabel_ = nullptr;
   QButtonGroup* group_ = nullptr;
   QColor normalText_;
-  // The layout in force. A decode pass applies a layout for every frame it reads, so applying
-  // the one already in force again must cost nothing; only the layouts touch the captions,
-  // the units and the visibility of rows 17 and 18.
-  enum class Layout { kNone, kDefault, kGyro };
-  Layout layout_ = Layout::kNone;
+  // The mode whose layout is on the rows, 0 before the first. A decode pass shows a record
+  // after every edit, so showing the layout already in force again must cost nothing.
+  int shownLayout_ = 0;
+  int textEndLayout_ = 2;
+  QString textEndLabel_;
 };
 
 }  // namespace kirav

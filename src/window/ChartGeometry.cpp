@@ -59,15 +59,16 @@ double AxisValueAtPixel(double pixel, double left, double width, int rows) {
 
 Envelope EnvelopeOf(const std::function<double(int row)>& value, int first, int end) {
   Envelope envelope{first, first};
-  double low = value(first);
+  double low = std::numeric_limits<double>::quiet_NaN();
   double high = low;
-  for (int row = first + 1; row < end; ++row) {
+  for (int row = first; row < end; ++row) {
     const double v = value(row);
-    if (v < low) {
+    if (std::isnan(v)) continue;
+    if (std::isnan(low) || v < low) {
       low = v;
       envelope.lowRow = row;
     }
-    if (v > high) {
+    if (std::isnan(high) || v > high) {
       high = v;
       envelope.highRow = row;
     }
@@ -104,7 +105,9 @@ std::optional<Hit> HitAt(const HitScene& scene, double x, double y) {
         const BarPlace place = PlaceOfBar(row, k, scene.seriesCount);
         if (x < place.left || x > place.right) continue;
       }
-      const double valueY = pixelY(scene.value(row, k));
+      const double value = scene.value(row, k);
+      if (std::isnan(value)) continue;  // a gap: nothing to point at
+      const double valueY = pixelY(value);
       double distance = std::abs(y - valueY);
       if (scene.bars) {
         const double zeroY = pixelY(0.0);

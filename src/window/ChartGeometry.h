@@ -47,7 +47,7 @@ PixelGroups GroupRowsByPixel(int rows, double left, double width);
 double AxisValueAtPixel(double pixel, double left, double width, int rows);
 
 // The rows with the smallest and the largest value among rows first to end - 1 (the first of
-// equal ones).
+// equal ones). Gaps (NaN) are passed over; rows of gaps only give `first` for both.
 struct Envelope {
   int lowRow = 0;
   int highRow = 0;
@@ -74,7 +74,7 @@ struct Hit {
 };
 // The bar or line point nearest to the mouse at category-axis value `x` and pixel height `y`:
 // within 2 pixels of a bar (inside its width), 4 of a line point; none when nothing is that
-// near.
+// near. A gap (NaN) is never hit.
 std::optional<Hit> HitAt(const HitScene& scene, double x, double y);
 
 }  // namespace kirav

@@ -10,6 +10,7 @@
 #include "decoding/Csv.h"
 #include "decoding/FileIO.h"
 #include "decoding/TextBytes.h"
+#include "window/BeaconTextEdit.h"
 
 namespace kirav {
 
@@ -68,6 +69,12 @@ std::optional<QString> OpenBeaconText(QWidget* parent, const FileDialogs& dialog
     dialogs.showError(
         parent, QStringLiteral("Open"),
         QStringLiteral("Cannot open %1:\n%2").arg(QDir::toNativeSeparators(path), file.error));
+    return std::nullopt;
+  }
+  if (const qsizetype longest = LongestLineLength(file.text); longest > kMaxLineLength) {
+    dialogs.showError(parent, QStringLiteral("Open"),
+                      QStringLiteral("Cannot open %1:\n%2")
+                          .arg(QDir::toNativeSeparators(path), LineTooLongMessage(longest)));
     return std::nullopt;
   }
   return std::move(file.text);

@@ -2,13 +2,13 @@
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
@@ -16,6 +16,7 @@
 
 #include "decoding/audio/AudioInput.h"
 #include "decoding/audio/LiveListener.h"
+#include "files/Configuration.h"
 #include "window/SpectrumStrip.h"
 
 namespace kirav {
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kPollMs = 50;
 constexpr qint64 kNothingArrivesMs = 2000;
-const char* const kInputKey = "listen/input";
 
 }  // namespace
 
@@ -92,8 +92,13 @@ void ListenPanel::RefreshInputs() {
   if (IsListening()) return;
   // The input shown stays; else the one remembered, else the system's default.
   const QString shown = inputs_->currentData().toString();
-  const QString remembered =
-      QSettings(options_.settingsFile, QSettings::IniFormat).value(kInputKey).toString();
+  const RememberedInput read = LoadRememberedInput(options_.settingsFile.toStdString());
+  const QString remembered = QString::fromStdString(read.id);
+  const QString settingsNote = read.problem.empty()
+                                   ? QString()
+                                   : QStringLiteral("%1 not read: %2")
+                                         .arg(QDir::toNativeSeparators(options_.settingsFile),
+                                              QString::fromStdString(read.problem));
   devices_ = options_.inputs->Devices();
   inputs_->clear();
   int chosen = -1, rank = 0;
@@ -111,20 +116,27 @@ void ListenPanel::RefreshInputs() {
   start_->setEnabled(any);
   stop_->setEnabled(false);
   if (!any) {
-    SetStatus(QStringLiteral("No sound input found."));
+    SetStatus(QStringLiteral("No sound input found. %1").arg(settingsNote).trimmed());
     return;
   }
   inputs_->setCurrentIndex(std::max(chosen, 0));
   start_->setDefault(true);
   start_->setFocus();
-  SetStatus(QString());
+  SetStatus(settingsNote);
 }
 
 void ListenPanel::Start() {
   if (IsListening() || inputs_->currentIndex() < 0) return;
   const QString id = inputs_->currentData().toString();
   const QString name = inputs_->currentText();
-  QSettings(options_.settingsFile, QSettings::IniFormat).setValue(kInputKey, id);
+  // The inputs may have changed since they were listed (a sound server restarted).
+  RefreshInputs();
+  if (inputs_->currentData().toString() != id) {
+    SetStatus(QStringLiteral("%1 is no longer there; the inputs are listed again.").arg(name));
+    return;
+  }
+  const std::string notRemembered =
+      SaveRememberedInput(options_.settingsFile.toStdString(), id.toStdString());
 
   // The listener is made once the rate is known; until then nothing is delivered to it.
   auto listener = std::make_shared<std::atomic<audio::LiveListener*>>(nullptr);
@@ -154,6 +166,11 @@ void ListenPanel::Start() {
   listener->store(listener_.get(), std::memory_order_release);
   listeningTo_ = name;
   listeningText_ = QStringLiteral("Listening to %1 (%2).").arg(name, stream_->Format());
+  if (!notRemembered.empty()) {
+    listeningText_ += QStringLiteral(" The input chosen is not remembered: %1: %2")
+                          .arg(QDir::toNativeSeparators(options_.settingsFile),
+                               QString::fromStdString(notRemembered));
+  }
   SetStatus(listeningText_);
   lastArrived_ = 0;
   sinceSamples_.start();
@@ -224,6 +241,11 @@ void ListenPanel::ShowReading() {
   if (r.arrived != lastArrived_) {
     lastArrived_ = r.arrived;
     sinceSamples_.restart();
+  } else if (static_cast<double>(sinceSamples_.elapsed()) > options_.stalledSeconds * 1000) {
+    InputEnded(QStringLiteral("nothing has arrived for %1 s (the input or the sound server "
+                              "stopped)")
+                   .arg(options_.stalledSeconds));
+    return;
   } else if (sinceSamples_.elapsed() > kNothingArrivesMs) {
     status = QStringLiteral("Nothing arrives from %1.").arg(listeningTo_);
   }

@@ -163,6 +163,9 @@ void MainWindow::BuildControls() {
   beaconText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   SetColors(beaconText_, QPalette::Base, QColor(240, 240, 240), palette().color(QPalette::Text));
   beaconText_->setAcceptDrops(false);
+  static_cast<BeaconTextEdit*>(beaconText_)->SetRefusalNotice([this](const QString& why) {
+    captureStatus_->setText(why);
+  });
   beaconText_->viewport()->setAcceptDrops(false);
   // Each change of the document is taken into the decoder; the window shows the result once
   // the text has changed (a replaced text is two changes and one refresh).
@@ -213,7 +216,8 @@ void MainWindow::BuildControls() {
   SetColors(captureStatus_, QPalette::Base, buttonFace, QColor(128, 128, 128));
 
   recordCounter_ = new QLineEdit(contentArea_);
-  Place(recordCounter_, "recordCounter", 7680, 8160, 1095, 285);
+  // Wide enough for the largest count, "#32767 / 32767".
+  Place(recordCounter_, "recordCounter", 7260, 8160, 1590, 285);
   recordCounter_->setFont(small);
   recordCounter_->setFrame(false);
   recordCounter_->setReadOnly(true);
@@ -449,6 +453,17 @@ void MainWindow::PollFollowedFile() {
   if (!follower_) return;
   const QString path = QDir::toNativeSeparators(QString::fromStdString(follower_->Path()));
   const FollowStep step = follower_->Poll();
+  // Of a followed file the box takes what Open takes; past that, following stops.
+  if (step.kind == FollowStep::Kind::kStartedOver) followedBytes_ = 0;
+  followedBytes_ += step.text.size();
+  if (followedBytes_ > static_cast<std::size_t>(kMaxBeaconFileSize)) {
+    captureStatus_->setText(
+        QStringLiteral("Following %1 stopped: it holds more than %2 MB, the most the box takes")
+            .arg(path)
+            .arg(kMaxBeaconFileSize >> 20));
+    StopFollowing();
+    return;
+  }
   switch (step.kind) {
     case FollowStep::Kind::kNothing:
       return;
@@ -555,15 +570,7 @@ void MainWindow::ShowLogPlace(const DecodeLogPlace* logPlace) {
   }
 }
 
-void MainWindow::ShowLayout(const LayoutChoice& choice) {
-  if (choice.layout == ChannelLayout::kGyro) {
-    rows_->ApplyGyroLayout();
-  } else {
-    rows_->ApplyDefaultLayout();
-  }
-  const QString label = QString::fromStdString(ModeLabel(choice));
-  if (rows_->modeLabel()->text() != label) rows_->modeLabel()->setText(label);
-}
+void MainWindow::ShowLayout(const LayoutChoice& choice) { rows_->SetTextEndLayout(choice); }
 
 void MainWindow::ShowPassResult(const DecodeResult& result) {
   if (result.layout) ShowLayout(*result.layout);

@@ -200,6 +200,8 @@ class MainWindow : public QMainWindow {
   // What arrived but is not in the box yet: the start of a line when lines are broken, or of
   // a UTF-8 character.
   std::string arrivingTail_;
+  // Bytes taken from the followed file since it was last read from its start.
+  std::size_t followedBytes_ = 0;
   QAction* followAction_ = nullptr;
   QAction* stopFollowingAction_ = nullptr;
   ListenPanel* listenPanel_ = nullptr;

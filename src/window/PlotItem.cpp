@@ -56,16 +56,26 @@ void PlotItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget
                         colors_[k]);
     }
     if (lines_[k].isEmpty()) continue;
-    QPolygonF placed;
-    placed.reserve(lines_[k].size());
-    for (const QPointF& point : lines_[k]) {
-      placed << QPointF(area.left() + (point.x() - xMin_) * xScale,
-                        area.bottom() - (point.y() - yMin_) * yScale);
-    }
     QPen pen(colors_[k]);
     pen.setCosmetic(true);
     painter->setPen(pen);
-    painter->drawPolyline(placed);
+    // A gap (a point of NaN) breaks the line; a point alone between gaps is a dot.
+    QPolygonF placed;
+    placed.reserve(lines_[k].size());
+    auto drawPlaced = [&] {
+      if (placed.size() == 1) painter->drawPoint(placed.front());
+      if (placed.size() > 1) painter->drawPolyline(placed);
+      placed.clear();
+    };
+    for (const QPointF& point : lines_[k]) {
+      if (std::isnan(point.y())) {
+        drawPlaced();
+        continue;
+      }
+      placed << QPointF(area.left() + (point.x() - xMin_) * xScale,
+                        area.bottom() - (point.y() - yMin_) * yScale);
+    }
+    drawPlaced();
   }
   // Doubtful values: a ring in the doubt colour around each.
   QPen ring(kDoubtfulColor);

@@ -252,6 +252,7 @@ void QtChartView::Redraw() {
         if (!bars) points.reserve(rows);
         for (int row = 1; row <= rows; ++row) {
           if (bars) {
+            if (std::isnan(value(row))) continue;  // a gap
             const BarPlace place = PlaceOfBar(row, k, series);
             rects.emplace_back(QPointF(place.left, std::min(0.0, value(row))),
                                QPointF(place.right, std::max(0.0, value(row))));
@@ -269,6 +270,11 @@ void QtChartView::Redraw() {
           const double low = value(envelope.lowRow);
           const double high = value(envelope.highRow);
           const double pixel = groups_.pixel[group];
+          if (std::isnan(low)) {
+            // A column of gaps: a line breaks there, and no bar stands.
+            if (!bars) points << QPointF(axisAt(pixel + 0.5), low);
+            continue;
+          }
           if (bars) {
             // A bar over the whole pixel column, from the smallest to the largest value.
             rects.emplace_back(

@@ -36,7 +36,9 @@ void RecordBrowser::SetLastRecord(int frameCount) {
 int RecordBrowser::Position() const { return bar_->value(); }
 
 void RecordBrowser::WriteCounter() {
-  ShowFromStart(*counter_, CounterText(Position(), frameCount_()));
+  // With no frame counted there is no record to number.
+  const int frames = frameCount_();
+  ShowFromStart(*counter_, frames > 0 ? CounterText(Position(), frames) : QString());
 }
 
 void RecordBrowser::OnChange(int position) {

@@ -17,11 +17,11 @@ class RecordBrowser : public QObject {
   // The bar starts disabled at record 1; moves go one record at a time, and nothing follows
   // a drag of the thumb until it is let go.
   void Enable();
-  // Records 1 to frameCount. With no frame counted the bar stays at record 1, while the
-  // counter still shows the count of 0.
+  // Records 1 to frameCount. With no frame counted the bar stays at record 1 and the
+  // counter is empty.
   void SetLastRecord(int frameCount);
   int Position() const;
-  // Writes "#position / frames" into the counter.
+  // Writes "#position / frames" into the counter, nothing when no frame is counted.
   void WriteCounter();
 
  private:

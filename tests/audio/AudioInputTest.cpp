@@ -1,6 +1,7 @@
 // Recordings in: formats, rates, channels, and files that are not recordings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 
 #include "AudioFiles.h"
@@ -50,22 +51,59 @@ INSTANTIATE_TEST_SUITE_P(
                       Format{"Ogg_Vorbis_stereo_22kHz", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 22050, 2}),
     [](const ::testing::TestParamInfo<Format>& param) { return std::string(param.param.name); });
 
+// A WAV file of 16-bit samples whose header says `rate`, `channels` and `promisedBytes` of
+// sound, holding `heldBytes` of silence.
+std::string Wav(std::uint32_t rate, std::uint16_t channels, std::uint32_t promisedBytes,
+                std::uint32_t heldBytes) {
+  std::string out;
+  const auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const std::uint16_t blockAlign = static_cast<std::uint16_t>(channels * 2);
+  out += "RIFF";
+  put(36 + promisedBytes, 4);
+  out += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(channels, 2);
+  put(rate, 4);
+  put(rate * blockAlign, 4);
+  put(blockAlign, 2);
+  put(16, 2);
+  out += "data";
+  put(promisedBytes, 4);
+  return out + std::string(heldBytes, '\0');
+}
+
 TEST(AudioInput, NamesTheReasonWhenAFileIsNoRecording) {
   test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"empty.wav", "", "the file is empty"},
+      {"text.wav", "QZ7KTRKIRAV 08 0001\nnot audio at all\n",
+       "not a recording in a format this program reads (such as WAV, FLAC or Ogg Vorbis)"},
+      {"no_rate.wav", Wav(0, 1, 16000, 16000),
+       "the recording's header is damaged: it lacks the sample rate, the number of channels or "
+       "the sample format"},
+      {"no_channels.wav", Wav(8000, 0, 16000, 16000),
+       "the recording's header is damaged (Channel count is zero.)"},
+      {"header_cut.wav", Wav(8000, 1, 16000, 0).substr(0, 30),
+       "the recording's header is damaged (Error in WAV file. No 'data' chunk marker.)"},
+  };
   std::string error;
+  for (const Case& c : cases) {
+    test::WriteFile(dir.path() / c.name, c.bytes);
+    EXPECT_EQ(OpenAudioFile((dir.path() / c.name).string(), error), nullptr) << c.name;
+    EXPECT_EQ(error, c.reason) << c.name;
+  }
   EXPECT_EQ(OpenAudioFile((dir.path() / "missing.wav").string(), error), nullptr);
   EXPECT_EQ(error, "No such file or directory");
-
-  test::WriteFile(dir.path() / "empty.wav", "");
-  EXPECT_EQ(OpenAudioFile((dir.path() / "empty.wav").string(), error), nullptr);
-  EXPECT_FALSE(error.empty());
-
-  test::WriteFile(dir.path() / "text.wav", "QZ7KTRKIRAV 08 0001\nnot audio at all\n");
-  EXPECT_EQ(OpenAudioFile((dir.path() / "text.wav").string(), error), nullptr);
-  EXPECT_FALSE(error.empty());
-
   EXPECT_EQ(OpenAudioFile(dir.path().string(), error), nullptr);
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, "it is a folder, not a recording");
 
   ASSERT_TRUE(test::WriteRecording(dir.path() / "slow.wav", std::vector<float>(4000), 4000,
                                    SF_FORMAT_WAV | SF_FORMAT_PCM_16));
@@ -74,6 +112,24 @@ TEST(AudioInput, NamesTheReasonWhenAFileIsNoRecording) {
 
   EXPECT_EQ(OpenRawSamples(stdin, 400000, error), nullptr);
   EXPECT_EQ(error, "unsupported sample rate 400000 Hz (8000 to 192000)");
+}
+
+// A file whose header promises more sound than it holds is read as far as it goes, with a
+// warning; a whole one has none.
+TEST(AudioInput, WarnsOfAFileShorterThanItsHeaderSays) {
+  test::TempDir dir;
+  std::string error;
+  test::WriteFile(dir.path() / "whole.wav", Wav(8000, 1, 16000, 16000));
+  const auto whole = OpenAudioFile((dir.path() / "whole.wav").string(), error);
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->Warning(), "");
+  test::WriteFile(dir.path() / "short.wav", Wav(8000, 1, 160000, 16000));
+  const auto cut = OpenAudioFile((dir.path() / "short.wav").string(), error);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->Length(), 8000);
+  EXPECT_EQ(cut->Warning(),
+            "the file ends before its header says: it holds 1.0 s of the 10.0 s of sound the "
+            "header promises (the file was cut short)");
 }
 
 TEST(AudioInput, DecodesWhatATruncatedFileHolds) {

@@ -83,6 +83,30 @@ TEST_F(AudioTool, ReadErrorsNameTheFileAndTheReasonOnOneLine) {
   EXPECT_TRUE(stream.err.starts_with("kirav-decode: -: ")) << stream.err;
 }
 
+// Output that cannot be written is told and fails; a recording shorter than its header says
+// is decoded as far as it goes, with a warning.
+TEST_F(AudioTool, SaysWhatWentWrongWithTheOutputOrTheRecording) {
+  const std::string full = "kirav-decode: cannot write the output: No space left on device\n";
+  for (const std::string& args : {"--audio " + Quoted(wav_), "--audio " + Quoted(wav_) + " --help",
+                                  "--audio " + Quoted(wav_) + " --text"}) {
+    const std::string err = (dir_.path() / "err").string();
+    const std::string command = std::string(KIRAV_DECODE_EXE) + " " + args + " >/dev/full 2>" + err;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << args;
+    EXPECT_EQ(test::ReadFile(err), full) << args;
+  }
+
+  const std::string bytes = test::ReadFile(wav_);
+  const auto cut = dir_.path() / "cut.wav";
+  test::WriteFile(cut, bytes.substr(0, bytes.size() * 11 / 20));
+  const ToolRun run = RunTool("--audio " + Quoted(cut));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_TRUE(run.out.starts_with(kCsvHeader + "1,8,")) << run.out;
+  EXPECT_TRUE(run.err.starts_with("kirav-decode: " + cut.string() +
+                                  ": warning: the file ends before its header says"))
+      << run.err;
+}
+
 TEST_F(AudioTool, RejectsBadOptionsAsUsageErrors) {
   for (const std::string args : {"--audio", "--audio - --rate 1000", "--audio - --rate fast",
                                  "--audio x.wav --rate 8000", "--audio x.wav --tone 50",

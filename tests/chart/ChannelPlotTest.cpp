@@ -2,6 +2,7 @@
 // rule and the doubtful points.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,12 @@ QString GyroCaption(ChannelIndex channel) {
   return DefaultCaption(channel);
 }
 
-// Counts `frames` frames; channel c of record i holds 100 * c + i.
-RecordTable Counted(int frames) {
+// Counts `frames` frames of the mode; channel c of record i holds 100 * c + i.
+RecordTable Counted(int frames, int mode = 2) {
   RecordTable records;
   for (int i = 1; i <= frames; ++i) {
     EXPECT_TRUE(records.IncrementFrameCount());
+    records.SetMode(i, mode);
     for (ChannelIndex c = 0; c < kChannelCount; ++c) records.StoreChannel(i, c, 100.0 * c + i);
   }
   return records;
@@ -37,7 +39,10 @@ RecordTable Counted(int frames) {
 // A series as the plots describe it.
 PlotSeries Series(const QString& legend, ChannelIndex channel, std::vector<double> values,
                   std::optional<QColor> color = std::nullopt) {
-  return PlotSeries{legend, color, channel, std::move(values), {}};
+  const bool any = !values.empty();
+  return PlotSeries{legend,  color,
+                    channel, std::move(values),
+                    {},      any ? std::optional(FormatOfChannel(channel)) : std::nullopt};
 }
 
 TEST(DescribeChannel, OneSeriesOfEveryCountedFrame) {
@@ -53,7 +58,7 @@ TEST(DescribeChannel, OneSeriesOfEveryCountedFrame) {
 
 TEST(DescribeThreeChannels, ThreeSeriesInFixedColoursWithTheButtonsCaptions) {
   struct Case {
-    const char* layout;
+    const char* layout;  // of the buttons, and the frames' mode
     QString (*caption)(ChannelIndex);
     QString legends[3];
   };
@@ -61,8 +66,8 @@ TEST(DescribeThreeChannels, ThreeSeriesInFixedColoursWithTheButtonsCaptions) {
       {"default", DefaultCaption, {"Battery Curr", "Batt Temp 1", "Batt Temp 2"}},
       {"gyro", GyroCaption, {"Gyro X", "Gyro Y", "Gyro Z"}},
   };
-  const RecordTable records = Counted(2);
   for (const Case& c : cases) {
+    const RecordTable records = Counted(2, c.caption == GyroCaption ? 4 : 2);
     SCOPED_TRACE(c.layout);
     PlotDescription expected;
     expected.kind = PlotKind::kLines;
@@ -71,6 +76,46 @@ TEST(DescribeThreeChannels, ThreeSeriesInFixedColoursWithTheButtonsCaptions) {
                        Series(c.legends[1], 15, {1501, 1502}, QColor(34, 139, 34)),
                        Series(c.legends[2], 16, {1601, 1602}, QColor(176, 48, 96))};
     EXPECT_EQ(DescribeThreeChannels({records, c.caption}, 14, 15, 16, PlotKind::kLines), expected);
+  }
+}
+
+// A series plots what its legend names: a record whose frame put something else into the
+// channel, or did not carry it, is a gap (NaN), drawn as nothing rather than as 0.
+TEST(DescribeChannel, RecordsOfOtherModesAreGaps) {
+  RecordTable records = Counted(4);
+  records.SetMode(2, 4);
+  records.SetMode(3, 8);
+  records.SetMode(4, 6);  // a mode without a layout
+  const double gap = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    ChannelIndex channel;
+    QString (*caption)(ChannelIndex);
+    std::vector<double> values;
+    DisplayFormat format;
+  };
+  const Case cases[] = {
+      {0, DefaultCaption, {1, 2, 3, gap}, DisplayFormat::kWholeNumber},
+      {18, DefaultCaption, {1801, gap, gap, gap}, DisplayFormat::kTwoDecimals},
+      {14, DefaultCaption, {1401, gap, gap, gap}, DisplayFormat::kTwoDecimals},
+      {14, GyroCaption, {gap, 1402, gap, gap}, DisplayFormat::kTwoDecimals},
+      {1,
+       [](ChannelIndex) { return QString("Status Byte"); },
+       {gap, gap, 103, gap},
+       DisplayFormat::kWholeNumber},
+      {3,
+       [](ChannelIndex) { return QString("Short Value / 1000"); },
+       {gap, gap, 303, gap},
+       DisplayFormat::kThreeDecimals},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption(c.channel).toStdString());
+    for (PlotKind kind : {PlotKind::kBars, PlotKind::kLines}) {
+      const auto plot = DescribeChannel({records, c.caption}, c.channel, kind);
+      ASSERT_TRUE(plot);
+      PlotSeries expected = Series(c.caption(c.channel), c.channel, c.values);
+      expected.format = c.format;
+      EXPECT_EQ(plot->series[0], expected);
+    }
   }
 }
 

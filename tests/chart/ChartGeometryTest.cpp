@@ -2,6 +2,7 @@
 // their envelopes, and what the mouse points at; and the tool tip's text.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "window/ChartGeometry.h"
@@ -94,6 +95,14 @@ TEST(EnvelopeOf, FindsTheFirstSmallestAndLargest) {
   const Case cases[] = {{1, 7, {2, 3}}, {1, 2, {1, 1}}, {4, 7, {4, 5}}, {6, 7, {6, 6}}};
   for (const Case& c : cases) {
     EXPECT_EQ(EnvelopeOf(value, c.first, c.end), c.expected) << c.first << " to " << c.end;
+  }
+  // Gaps (NaN) are passed over, also the first row's.
+  const double gap = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<double> gapped = {gap, 4, gap, 7, gap, gap};
+  auto gappedValue = [&](int row) { return gapped[static_cast<std::size_t>(row - 1)]; };
+  const Case gapCases[] = {{1, 7, {2, 4}}, {1, 2, {1, 1}}, {5, 7, {5, 5}}};
+  for (const Case& c : gapCases) {
+    EXPECT_EQ(EnvelopeOf(gappedValue, c.first, c.end), c.expected) << c.first << " to " << c.end;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 #include "window/DoubtColor.h"
 #include "window/PlotDescription.h"
@@ -197,6 +198,38 @@ TEST_F(QtChart, CategoryTicksFollowTheSpacing) {
     Plot(PlotKind::kLines, Table(c.rows, 1, [](int, int) { return 1.0; }), {"Battery Volt"});
     EXPECT_EQ(view_.CategoryTickSpacing(), c.spacing);
   }
+}
+
+// Rows whose record does not carry the plotted value (NaN) are gaps: no bar, the line broken,
+// no tool tip, also where many rows share a pixel column; the value axis spans the values.
+TEST_F(QtChart, GapsDrawNothing) {
+  const double gap = std::numeric_limits<double>::quiet_NaN();
+  for (int rows : {20, 32767}) {
+    // Rows in the first half hold 5, the others are gaps.
+    const PlotDescription data =
+        Table(rows, 1, [rows, gap](int row, int) { return row <= rows / 2 ? 5.0 : gap; });
+    for (PlotKind type : {PlotKind::kBars, PlotKind::kLines}) {
+      SCOPED_TRACE(testing::Message() << Name(type) << ", rows " << rows);
+      Plot(type, data, {"Reg 5V Temp 2"});
+      const QRect plot = PlotRect();
+      const int middle = PositionOf(rows / 2 + 0.5, 0.0).x();
+      EXPECT_GT(
+          CoverageOf(kBlue, QRect(plot.left(), plot.top(), middle - plot.left() - 2, plot.height()))
+              .pixels,
+          0);
+      EXPECT_EQ(
+          CoverageOf(kBlue, QRect(middle + 3, plot.top(), plot.right() - middle - 3, plot.height()))
+              .pixels,
+          0);
+      EXPECT_EQ(view_.ToolTipAt(PositionOf(rows - 1, 0.0)), "");
+      EXPECT_EQ(view_.ToolTipAt(PositionOf(rows - 1, 5.0)), "");
+    }
+  }
+  // A value between gaps is drawn as a dot on the line.
+  Plot(PlotKind::kLines, Table(9, 1, [gap](int row, int) { return row == 5 ? 5.0 : gap; }),
+       {"Reg 5V Temp 2"});
+  const QPoint dot = PositionOf(5, 5.0);
+  EXPECT_GT(CoverageOf(kBlue, QRect(dot.x() - 1, dot.y() - 1, 3, 3)).pixels, 0);
 }
 
 TEST_F(QtChart, ToolTipNamesRecordLegendAndValue) {

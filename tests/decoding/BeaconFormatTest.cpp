@@ -74,26 +74,30 @@ TEST(BeaconFormat, KnowsGroupsAndBlanks) {
   EXPECT_FALSE(IsHeaderPrefix("QZ8"));
 }
 
-TEST(BeaconFormat, ReadsFieldsAndTellsWhetherTheyWereWhole) {
+TEST(BeaconFormat, ReadsFieldsByTheirReadings) {
   std::array<double, kChannelCount> values{};
   const auto& mode2 = LayoutOfMode(2)->fields;
-  EXPECT_TRUE(ReadField(mode2[0], "0000FFFF", values));  // the time is unsigned
+  ReadField(mode2[0], "0000FFFF", values);  // the time is unsigned
   EXPECT_EQ(values[0], 65535);
-  EXPECT_TRUE(ReadField(mode2[1], "A5", values));  // switch bits 1, 4, 32, 128
-  EXPECT_EQ((std::array<double, 7>{values[1], values[2], values[3], values[4], values[5], values[6],
-                                   values[7]}),
+  ReadField(mode2[1], "A5", values);  // switch bits 1, 4, 32, 128
+  EXPECT_EQ((std::array<double, 7>{values[1], values[2], values[3], values[4], values[5],
+                                   values[6], values[7]}),
             (std::array<double, 7>{1, 0, 4, 0, 32, 0, 128}));
-  EXPECT_TRUE(ReadField(mode2[7], "1F40", values));
+  ReadField(mode2[7], "1F40", values);
   EXPECT_DOUBLE_EQ(values[13], 8.0);
-  // A strict field that fails keeps its value; a short one is not whole.
-  EXPECT_FALSE(ReadField(mode2[7], "1F4", values));
+  ReadField(mode2[8], "FFFF", values);  // 16-bit two's complement
+  EXPECT_EQ(values[14], -1);
+  // A strict field that fails keeps its value; a short one is read as far as it goes.
+  ReadField(mode2[7], "1F4", values);
   EXPECT_DOUBLE_EQ(values[13], 0.5);
-  EXPECT_FALSE(ReadField(mode2[7], "1G40", values));
+  ReadField(mode2[7], "1G40", values);
   EXPECT_DOUBLE_EQ(values[13], 0.5);
   const auto& mode8 = LayoutOfMode(8)->fields;
-  EXPECT_TRUE(ReadField(mode8[2], "00000000FF", values));  // ten digits are whole too
+  ReadField(mode8[2], "00000000FF", values);
   EXPECT_EQ(values[2], 255);
-  EXPECT_TRUE(ReadField(mode8[3], "1F40", values));
+  ReadField(mode8[2], "0100000000", values);  // past 32 bits: not read
+  EXPECT_EQ(values[2], 255);
+  ReadField(mode8[3], "1F40", values);
   EXPECT_DOUBLE_EQ(values[3], 8.0);
 }
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -147,6 +149,11 @@ TEST(KiravDecodeFollow, FollowsAGrowingFileAndStartsOverWhenItIsCutOrReplaced) {
   test::WriteFile(log, test::kMode4Frame + "\n");  // truncated and written again
   EXPECT_EQ(tool.ReadUntil("\n"), Row(1, test::kMode4Frame));
   EXPECT_NE(tool.ReadErrorUntil("start\n").find("truncated or replaced"), std::string::npos);
+  // Truncated and written again longer than before between two polls.
+  test::WriteFile(log, test::kMode8Frame + "\n" + test::kMode2Frame + "\n");
+  EXPECT_EQ(tool.ReadUntil(Row(2, test::kMode2Frame)),
+            Row(1, test::kMode8Frame) + Row(2, test::kMode2Frame));
+  EXPECT_NE(tool.ReadErrorUntil("start\n").find("truncated or replaced"), std::string::npos);
 
   std::filesystem::remove(log);
   EXPECT_NE(tool.ReadErrorUntil("back\n").find("is gone"), std::string::npos);
@@ -156,6 +163,37 @@ TEST(KiravDecodeFollow, FollowsAGrowingFileAndStartsOverWhenItIsCutOrReplaced) {
 
   tool.Interrupt();
   EXPECT_EQ(tool.Wait(), -SIGINT);
+}
+
+// The tool keeps only the last lines of a long text and the start of an over-long line; the
+// rows are still those of the whole text, numbered on, with the satellite times judged as in
+// one pass over it.
+TEST(KiravDecodeFollow, KeepsMemoryBoundedAndTheRowsWhole) {
+  std::string text;
+  for (int i = 0; i < 6000; ++i) {
+    std::string frame = i % 3 == 0 ? test::kMode4Frame : test::kMode2Frame;
+    char time[9];
+    // Now and then a time out of step with its neighbours.
+    std::snprintf(time, sizeof time, "%08X", i % 97 == 5 ? 10 : 100 + 30 * i);
+    frame.replace(13, 8, time);
+    text += frame + (i % 11 == 0 ? "\n             ?\n" : "\n") + "chatter\n\n";
+    if (i == 4000) text += std::string(3 << 20, 'Z') + "\n";  // longer than a line may be
+  }
+  test::TempDir dir;
+  test::WriteFile(dir.path() / "in", text);
+  const std::string tool = KIRAV_DECODE_EXE;
+  const auto run = [&](const std::string& arguments) {
+    const std::string command = tool + " " + arguments + " < " + (dir.path() / "in").string() +
+                                " > " + (dir.path() / "out").string() + " 2> " +
+                                (dir.path() / "err").string();
+    EXPECT_EQ(std::system(command.c_str()), 0) << arguments;
+    return test::ReadFile(dir.path() / "out");
+  };
+  const std::string whole = run("-");
+  EXPECT_EQ(run("--follow"), whole);
+  EXPECT_EQ(test::ReadFile(dir.path() / "err"),
+            "kirav-decode: a line longer than 1 MB arrived: the rest of it, to its line break, "
+            "is left out\n");
 }
 
 TEST(KiravDecodeFollow, RefusesWhatItCannotFollow) {
@@ -199,6 +237,39 @@ TEST(FileFollower, ReadsWhatArrivesInChunks) {
   step = follower.Poll();
   EXPECT_EQ(step.kind, Kind::kStartedOver);
   EXPECT_EQ(step.text, "new");
+}
+
+// A file truncated and written again between two polls is read again from its start, however
+// long it is now; what is only appended is not.
+TEST(FileFollower, TellsAFileRewrittenBetweenTwoPolls) {
+  const std::string longStart(100, 'L');  // longer than the bytes kept of the file's start
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    bool startsOver;
+  };
+  const Case cases[] = {
+      {"appended", "abc\n", "abc\ndef\n", false},
+      {"longer, another start", "abc\n", "xyz\nmore\n", true},
+      {"as long, another start", "abc\n", "xyz\n", true},
+      {"same first line, then another", "# log\nA\n", "# log\nB\nC\n", true},
+      {"same long start, another end", longStart + "A\n", longStart + "B\nC\n", true},
+      {"long, appended", longStart + "A\n", longStart + "A\nB\n", false},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const auto file = dir.path() / "log";
+    test::WriteFile(file, c.before);
+    FileFollower follower(file.string());
+    EXPECT_EQ(follower.Poll().text, c.before) << c.what;
+    test::WriteFile(file, c.after);  // the same file, truncated and written again
+    const FollowStep step = follower.Poll();
+    using Kind = FollowStep::Kind;
+    EXPECT_EQ(step.kind, c.startsOver ? Kind::kStartedOver : Kind::kAppended) << c.what;
+    EXPECT_EQ(step.text, c.startsOver ? c.after : c.after.substr(c.before.size())) << c.what;
+    EXPECT_EQ(follower.Poll().kind, Kind::kNothing) << c.what;
+  }
 }
 
 }  // namespace

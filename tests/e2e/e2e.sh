@@ -1,31 +1,37 @@
 #!/usr/bin/env bash
-# End-to-end: the real program in a real X server, driven as an operator would.
-# Usage: tests/e2e/e2e.sh BIN_DIR [ARTIFACT_DIR]
-# Pastes a beacon text through the clipboard, selects a channel, Shift-clicks channel 15,
-# switches bars and lines, takes a capture; then checks the decode log, the PNG and that the
-# program still runs. Leaves a screenshot of the screen and the capture in ARTIFACT_DIR.
+# End-to-end: the real program in a real X server, driven as an operator would, with its
+# default options, through what the operator sees: menus by mouse and keyboard, file dialogs
+# by typing a path, the boxes read through the clipboard.
+# Usage: tests/e2e/e2e.sh BIN_DIR TESTS_DIR [ARTIFACT_DIR]
+#   BIN_DIR holds kirav, nconvert and kirav-decode, TESTS_DIR kirav_cw_synth.
+# Pastes a beacon text, selects a channel, Shift-clicks channel 15, switches bars and lines,
+# takes a capture, steps through the records with the scroll bar; then every menu entry:
+# Save CSV..., Open, Edit > Break lines at headers and its undo, Open recording... (and its
+# Cancel), Follow... and Stop following, Info, Exit. Each result is checked against what
+# kirav-decode makes of the same input. File > Listen... is driven by listen.sh, which needs
+# a sound server. Leaves a screenshot of the screen and the capture in ARTIFACT_DIR.
 # Every wait is bounded, and every process it starts is ended by its id.
-# Helpers run through wait_for and the exit trap, and xdotool's --shell output sets
-# WIDTH, HEIGHT, X and Y.
+# Helpers run through wait_for and the exit trap.
 # shellcheck disable=SC2317,SC2153
 set -uo pipefail
 
-bin_dir=$(cd "${1:?usage: $0 BIN_DIR [ARTIFACT_DIR]}" && pwd)
+usage="usage: $0 BIN_DIR TESTS_DIR [ARTIFACT_DIR]"
+bin_dir=$(cd "${1:?$usage}" && pwd)
+tests_dir=$(cd "${2:?$usage}" && pwd)
 repo=$(cd "$(dirname "$0")/../.." && pwd)
-artifacts=${2:-$PWD/e2e-artifacts}
+artifacts=${3:-$PWD/e2e-artifacts}
 mkdir -p "$artifacts"
 artifacts=$(cd "$artifacts" && pwd)
 sample="$repo/samples/beacon-sample.txt"
-title="KIRAV CW Telemetry Decoder"
 convert=/usr/bin/convert
+decode="$bin_dir/kirav-decode"
 
 name=e2e
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "$0")/common.sh"
 
-for tool in Xvfb xdotool xclip xwd "$convert" od cmp; do
-  command -v "$tool" >/dev/null || { fail "missing tool $tool"; finish; }
-done
+need_tools Xvfb xdotool xclip xwd "$convert" od cmp python3 sox
+private_home
 
 # A program folder of its own, with a conf.ini whose picture folder has a blank in its name.
 prog="$work/program"
@@ -34,51 +40,19 @@ mkdir -p "$prog" "$shots"
 cp "$bin_dir/kirav" "$bin_dir/nconvert" "$prog/"
 printf 'SCREENSHOT=YES\r\nIMAGE_PATH=%s/\r\n' "$shots" >"$prog/conf.ini"
 
-# The X server picks a free display and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=("$!")
-need wait_for 100 grep -q '^[0-9][0-9]*$' "$work/display"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-echo "e2e: X server on $DISPLAY"
+start_x_server
+start_program "$prog/kirav"
+pass "the window opens"
 
-# The program starts in another folder than its own, as from a desktop menu.
-(cd "$work" && exec env LANG=C.UTF-8 "$prog/kirav") >"$work/kirav.log" 2>&1 &
-kirav_pid=$!
-pids+=("$kirav_pid")
-
-if wait_for 150 xdotool search --onlyvisible --name "$title"; then
-  pass "the window opens"
+# Without a window manager the window has no frame: its inner area lies right below the menu
+# bar.
+if ((win_width == inner_width && menu > 0 && menu < 80)); then
+  pass "the window measures $inner_width x $inner_height below a menu bar of $menu pixels"
 else
-  fail "the window opens"
-  cat "$work/kirav.log" >&2
-  finish
+  fail "the window measures ${win_width}x$win_height"
 fi
-win=$(xdotool search --onlyvisible --name "$title" | head -n 1)
-sleep 1
 
-# Without a window manager the window has no frame: its inner area of 669 x 574 pixels lies
-# right below the menu bar.
-eval "$(xdotool getwindowgeometry --shell "$win")"
-menu=$((HEIGHT - 574))
-if ((WIDTH == 669 && menu > 0 && menu < 80)); then
-  pass "the window measures 669 x 574 below a menu bar of $menu pixels"
-else
-  fail "the window measures ${WIDTH}x$HEIGHT"
-fi
-win_x=$X
-win_y=$Y
-
-# Places in the window are given in twips, 15 to a pixel; the channel rows count from the
-# "Telemetry" frame at (120, 1440).
-px() { echo $(($1 / 15)); }
-# Clicks the point (x, y) of the inner area, in twips; further arguments go to xdotool first.
-click_at() {
-  local x=$1 y=$2
-  xdotool mousemove --window "$win" "$(px "$x")" $(($(px "$y") + menu)) click 1
-  sleep 0.4
-}
+# The channel rows count from the "Telemetry" frame at (120, 1440).
 # A channel's option button: column left, line top, both within the frame.
 click_channel() { click_at $((120 + $1 + 150)) $((1440 + $2 + 127)); }
 # The screen as the operator sees it, into a PNG file.
@@ -129,13 +103,24 @@ fi
 # Channel 13 (column C, first line), then Shift and channel 15 (column C, third line): the box
 # of the channel last chosen is highlighted, and the chart draws channels 14, 15 and 16 in
 # their three series colours (the second one green, the third one maroon).
+yellow="255,255,192"
+c13="" c15="" green=0 maroon=0
 click_channel 6600 360
+channel_13_chosen() {
+  grab "$work/channel-13.png" || return
+  # Near the box's right edge, clear of its left-aligned text.
+  c13=$(colour_at "$work/channel-13.png" $((120 + 8520 + 560)) $((1440 + 360 + 142)))
+  [[ "$c13" == "$yellow" ]]
+}
+if wait_for 30 channel_13_chosen; then
+  pass "a click on channel 13 highlights its box"
+else
+  fail "a click on channel 13 highlights its box ($c13)"
+fi
 xdotool keydown shift
 click_channel 6600 840
 xdotool keyup shift
 shot="$artifacts/e2e-three-channels.png"
-yellow="255,255,192"
-c13="" c15="" green=0 maroon=0
 # Grabs the screen until both show (the window may repaint late on a busy machine).
 three_channels_shown() {
   grab "$shot" || return
@@ -194,11 +179,193 @@ else
   fail "a PNG in '$shots': $(ls -A "$shots")"
 fi
 
-grab "$artifacts/e2e-screen.png" || fail "screenshot of the screen"
-if kill -0 "$kirav_pid" 2>/dev/null && xdotool search --onlyvisible --name "$title" >/dev/null; then
-  pass "the program still runs"
+# The records and the boxes read through the clipboard. Places in twips: the text box, the
+# record counter and the scroll bar's right arrow below the chart, and channel 0's value
+# (Satellite Time, the CSV's third field) in the "Telemetry" frame.
+text_box=(4000 600)
+counter_box=(8200 8300)
+time_box=$((120 + 2040 + 300)) time_box_y=$((1440 + 360 + 140))
+scroll_right=(9870 8347)
+# Where the progress dialog's Cancel button stands, in pixels from its bottom right corner.
+cancel_from_corner=(50 20)
+
+# Field $3 of record $2 of the CSV file $1.
+csv_field() { awk -F, -v r="$2" -v f="$3" 'NR == r + 1 { print $f }' "$1"; }
+# Whether the text box holds exactly the file's text.
+box_equals() { copy_box "${text_box[@]}" "$work/box.txt" && cmp -s "$work/box.txt" "$1"; }
+# Reads the record counter ("#3 / 10") and Satellite Time into shown_record, shown_count and
+# shown_time.
+read_record() {
+  copy_box "${counter_box[@]}" "$work/counter.txt" &&
+    copy_box "$time_box" "$time_box_y" "$work/time.txt" || return 1
+  read -r shown_record shown_count < <(sed -n 's|^#\([0-9]*\) / \([0-9]*\)$|\1 \2|p' "$work/counter.txt")
+  shown_time=$(cat "$work/time.txt")
+}
+# Whether the window shows the records of the CSV file $1: as many, and the time of the one
+# shown. $2, if given, is the record that must be shown.
+shows_records() {
+  read_record || return 1
+  local rows=$(($(wc -l <"$1") - 1))
+  [[ "$shown_count" == "$rows" && -n "$shown_time" &&
+    "$shown_time" == "$(csv_field "$1" "$shown_record" 3)" && "$shown_record" == "${2:-$shown_record}" ]]
+}
+records_seen() { echo "record ${shown_record:-?} of ${shown_count:-?} at time '${shown_time:-}'"; }
+
+# The scroll bar: its right arrow steps to the next record of the pasted text.
+"$decode" "$sample" >"$work/sample.csv"
+if shows_records "$work/sample.csv"; then
+  first=$shown_record
+  click_at "${scroll_right[@]}"
+  if wait_for 30 shows_records "$work/sample.csv" $((first + 1)); then
+    pass "the scroll bar's arrow steps from record $first to $shown_record of $shown_count"
+  else
+    fail "the scroll bar's arrow steps to the next record: $(records_seen)"
+  fi
 else
-  fail "the program still runs"
-  cat "$work/kirav.log" >&2
+  fail "the counter and Satellite Time show the pasted records: $(records_seen)"
+fi
+
+# File > Save CSV...: the file equals kirav-decode's CSV of the same text.
+if open_window File "Save CSV..." && give_path "$work/saved.csv" &&
+  wait_for 50 test -s "$work/saved.csv" && cmp "$work/saved.csv" "$work/sample.csv" >&2; then
+  pass "File > Save CSV... writes kirav-decode's CSV of the text"
+else
+  fail "File > Save CSV... writes kirav-decode's CSV of the text"
+fi
+
+# File > Open: a text whose frames stand inside lines, as a decoder that missed line breaks
+# writes it.
+awk 'NR % 2 == 0 { printf "%s ", $0; next } { print }' "$sample" >"$work/joined.txt"
+"$decode" "$work/joined.txt" >"$work/joined.csv"
+if open_window File Open && give_path "$work/joined.txt" &&
+  wait_for 30 box_equals "$work/joined.txt"; then
+  pass "File > Open loads the file into the box"
+  if shows_records "$work/joined.csv"; then
+    pass "its frames show ($(records_seen))"
+  else
+    fail "its frames show: $(records_seen)"
+  fi
+else
+  fail "File > Open loads the file into the box"
+fi
+
+# Edit > Break lines at headers puts each frame on a line of its own, as kirav-decode --split
+# does; Ctrl+Z in the box takes it back in one step.
+"$decode" --split --text "$work/joined.txt" >"$work/split.txt"
+if choose Edit "Break lines at headers" && wait_for 30 box_equals "$work/split.txt"; then
+  pass "Edit > Break lines at headers breaks the lines as kirav-decode --split does"
+else
+  fail "Edit > Break lines at headers breaks the lines as kirav-decode --split does"
+fi
+click_at "${text_box[@]}"
+xdotool key --clearmodifiers ctrl+z
+if wait_for 30 box_equals "$work/joined.txt"; then
+  pass "Ctrl+Z takes the broken lines back"
+else
+  fail "Ctrl+Z takes the broken lines back"
+fi
+
+# File > Open recording...: a synthesized pass decodes into the box as kirav-decode decodes
+# it. A recording of twenty minutes takes long enough for its progress dialog to show, and
+# its Cancel leaves the text as it was.
+need "$tests_dir/kirav_cw_synth" "$work/pass.wav" 3 >/dev/null
+"$decode" --audio "$work/pass.wav" --text >"$work/pass.txt"
+need sox "$work/pass.wav" -r 8000 "$work/pass8k.wav"
+copies=()
+for _ in {1..20}; do copies+=("$work/pass8k.wav"); done
+need sox "${copies[@]}" "$work/long.wav"
+if open_window File "Open recording..."; then
+  pass "File > Open recording... opens its file dialog"
+  if give_path "$work/pass.wav" && wait_for 300 box_equals "$work/pass.txt"; then
+    pass "the recording decodes into the box as kirav-decode decodes it"
+  else
+    fail "the recording decodes into the box as kirav-decode decodes it"
+  fi
+  progress=""
+  if open_window File "Open recording..."; then
+    file_dialog=$found
+    give_path "$work/long.wav" && wait_for_window 100 "$progress_title" "$file_dialog" &&
+      progress=$found
+  fi
+  if [[ -n "$progress" ]]; then
+    window_place "$progress"
+    xdotool mousemove --window "$progress" $((window_width - cancel_from_corner[0])) \
+      $((window_height - cancel_from_corner[1])) click 1
+    if wait_for_gone 50 "$progress"; then
+      sleep 0.5
+      if box_equals "$work/pass.txt"; then
+        pass "Cancel in the progress dialog leaves the text as it was"
+      else
+        fail "Cancel in the progress dialog leaves the text as it was"
+      fi
+    else
+      fail "Cancel closes the progress dialog"
+    fi
+  else
+    fail "a long recording shows its progress dialog"
+  fi
+else
+  fail "File > Open recording... opens its file dialog"
+fi
+
+# File > Follow...: the file shows, a line appended to it shows, and the newest record with
+# it; after File > Stop following nothing more arrives.
+cp "$sample" "$work/follow.txt"
+frame=$(grep -m 1 '^QZ7KTRKIRAV' "$sample")
+if open_window File "Follow..." && give_path "$work/follow.txt" &&
+  wait_for 30 box_equals "$work/follow.txt"; then
+  pass "File > Follow... shows the file"
+  greyed=("Follow...")
+  printf '12:09:00 RX\n%s\n' "$frame" >>"$work/follow.txt"
+  "$decode" "$work/follow.txt" >"$work/follow.csv"
+  if wait_for 30 box_equals "$work/follow.txt" &&
+    shows_records "$work/follow.csv" $(($(wc -l <"$work/follow.csv") - 1)); then
+    pass "a frame appended to the followed file shows ($(records_seen))"
+  else
+    fail "a frame appended to the followed file shows: $(records_seen)"
+  fi
+  if choose File "Stop following"; then
+    greyed=("Stop following")
+    cp "$work/follow.txt" "$work/followed.txt"
+    printf '12:10:00 RX\n%s\n' "$frame" >>"$work/follow.txt"
+    # Twenty times the interval at which a followed file is read.
+    sleep 1
+    if box_equals "$work/followed.txt"; then
+      pass "after File > Stop following, nothing appended shows"
+    else
+      fail "after File > Stop following, nothing appended shows"
+    fi
+  fi
+else
+  fail "File > Follow... shows the file"
+fi
+
+# Info: the About window opens, and closes by its close box; the program goes on.
+if open_window Info; then
+  info=$found
+  pass "Info opens the About window"
+  if close_window "$info" && wait_for_gone 30 "$info" && ! program_ended; then
+    pass "the About window closes and the program goes on"
+  else
+    fail "the About window closes and the program goes on"
+  fi
+else
+  fail "Info opens the About window"
+fi
+
+grab "$artifacts/e2e-screen.png" || fail "screenshot of the screen"
+
+# File > Exit ends the program, without an error.
+if choose File Exit && wait_for 50 program_ended; then
+  wait "$kirav_pid"
+  status=$?
+  if ((status == 0)); then
+    pass "File > Exit ends the program"
+  else
+    fail "File > Exit ends the program with status $status"
+    cat "$work/kirav.log" >&2
+  fi
+else
+  fail "File > Exit ends the program"
 fi
 finish

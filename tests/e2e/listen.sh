@@ -21,7 +21,6 @@ tests_dir=$(cd "${2:?usage: $0 BIN_DIR TESTS_DIR [ARTIFACT_DIR]}" && pwd)
 artifacts=${3:-$PWD/e2e-artifacts}
 mkdir -p "$artifacts"
 artifacts=$(cd "$artifacts" && pwd)
-title="KIRAV CW Telemetry Decoder"
 convert=/usr/bin/convert
 sink=kirav_listen
 
@@ -29,15 +28,11 @@ name=listen
 # shellcheck source=tests/e2e/common.sh
 source "$(dirname "$0")/common.sh"
 
-for tool in Xvfb xdotool xwd "$convert" pulseaudio pactl paplay; do
-  command -v "$tool" >/dev/null || { fail "missing tool $tool"; finish; }
-done
-
-# Everything the sound server and the program keep goes under the work folder.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+need_tools Xvfb xdotool xwd "$convert" pulseaudio pactl paplay
+private_home
 export PULSE_RUNTIME_PATH="$work/runtime/pulse" PULSE_SERVER="unix:$work/runtime/pulse/native"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$PULSE_RUNTIME_PATH"
-chmod 700 "$XDG_RUNTIME_DIR" "$PULSE_RUNTIME_PATH"
+mkdir -p "$PULSE_RUNTIME_PATH"
+chmod 700 "$PULSE_RUNTIME_PATH"
 printf 'autospawn = no\n' >"$work/client.conf"
 export PULSE_CLIENTCONFIG="$work/client.conf"
 
@@ -63,45 +58,23 @@ mapfile -t frame_ends < <(awk '$1 == "frame" { print $3 }' "$work/pass.txt")
 # The frames as the recording path recovers them from the same audio.
 "$bin_dir/kirav-decode" --audio "$work/pass.wav" --text | grep '^QZ7KTRKIRAV' >"$work/recorded.txt"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=("$!")
-need wait_for 100 grep -q '^[0-9][0-9]*$' "$work/display"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+start_x_server
 
 prog="$work/program"
 mkdir -p "$prog"
 cp "$bin_dir/kirav" "$prog/"
 trace="$work/trace.txt"
-(cd "$work" && exec env LANG=C.UTF-8 KIRAV_LISTEN_TRACE="$trace" "$prog/kirav") >"$work/kirav.log" 2>&1 &
-kirav_pid=$!
-pids+=("$kirav_pid")
-if ! wait_for 150 xdotool search --onlyvisible --name "$title"; then
-  fail "the window opens"
-  cat "$work/kirav.log" >&2
+start_program env KIRAV_LISTEN_TRACE="$trace" "$prog/kirav"
+
+# File > Listen...
+panel=""
+if open_window File "Listen..."; then
+  panel=$found
+  pass "File > Listen... opens the panel"
+else
+  fail "File > Listen... opens the panel"
   finish
 fi
-win=$(xdotool search --onlyvisible --name "$title" | head -n 1)
-sleep 1
-eval "$(xdotool getwindowgeometry --shell "$win")"
-menu=$((HEIGHT - 574))
-
-# File > Listen...: the fifth entry that can be chosen (Stop following is greyed out).
-panel=""
-open_panel() {
-  xdotool mousemove --window "$win" 15 $((menu / 2)) click 1
-  sleep 0.5
-  xdotool key Down Down Down Down Down Return
-  wait_for 30 xdotool search --onlyvisible --name '^Listen$' || return 1
-  panel=$(xdotool search --onlyvisible --name '^Listen$' | head -n 1)
-}
-for _ in 1 2 3; do
-  open_panel && break
-  xdotool key Escape Escape
-done
-[[ -n "$panel" ]] || { fail "File > Listen... opens the panel"; finish; }
-pass "File > Listen... opens the panel"
 
 # Start has the focus: Return starts listening to the default input, the receiver's audio.
 xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus "$panel"

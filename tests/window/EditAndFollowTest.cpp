@@ -32,7 +32,8 @@ class EditAndFollowTest : public test::WindowFixture {
     };
   }
 
-  // The window against a fresh pass of the text it holds: records, frame count, mode label.
+  // The window against a fresh pass of the text it holds: records, frame count, and the mode
+  // label of the record shown (of the text's end when there is none).
   void ExpectSameAsFreshPass(const std::string& step) {
     const std::string text = Window().beaconText()->toPlainText().toStdString();
     RecordTable fresh;
@@ -46,7 +47,11 @@ class EditAndFollowTest : public test::WindowFixture {
           << step << ", record " << r;
       ASSERT_EQ(shown.Record(r)->doubtful, fresh.Record(r)->doubtful) << step << ", record " << r;
     }
-    if (result.layout) {
+    const int shownRecord = Window().recordScroll()->value();
+    if (fresh.FrameCount() > 0) {
+      const LayoutChoice ofRecord{ChannelLayout::kDefault, fresh.Record(shownRecord)->mode};
+      EXPECT_EQ(Window().modeLabel()->text().toStdString(), ModeLabel(ofRecord)) << step;
+    } else if (result.layout) {
       EXPECT_EQ(Window().modeLabel()->text().toStdString(), ModeLabel(*result.layout)) << step;
     }
   }

@@ -2,6 +2,7 @@
 // recording's decoding would give it, the operator's edits stay, and inputs that are missing,
 // odd, lost mid-pass, silent or too fast for the buffer each end in a defined state.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include "RecordingChart.h"
 #include "WindowFixture.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
+#include "files/Configuration.h"
 #include "window/ListenPanel.h"
 
 namespace kirav {
@@ -149,6 +151,51 @@ TEST_F(ListenPanelTest, RemembersTheInputChosenInTheUsersConfigurationFolder) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "listen.ini"));
 }
 
+// listen.ini is read as conf.ini is: a named pipe is never opened (nothing waits for a writer),
+// a large file is not read, a link to nothing is left alone; the panel says so, and listening
+// works with the default input.
+TEST_F(ListenPanelTest, AListenIniThatCannotBeTakenIsToldAndNeverWaitedFor) {
+  const std::filesystem::path ini = userDir.path() / "config" / "listen.ini";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* atOpen;   // in the status when the panel opens
+    const char* atStart;  // in the status while listening
+  };
+  const Case cases[] = {
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0); },
+       "It is a named pipe, not a regular file.", "It is not a regular file."},
+      {"too large",
+       [&] {
+         test::WriteFile(ini, "[listen]\ninput=mic\n" + std::string(kMaxListenSettingsSize, '#'));
+       },
+       "The file is larger than", nullptr},
+      {"link to nothing",
+       [&] { std::filesystem::create_symlink(userDir.path() / "gone" / "listen.ini", ini); },
+       "The input chosen cannot be remembered.", "It is a link to a file that is not there."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    std::filesystem::create_directories(ini.parent_path());
+    std::filesystem::remove(ini);
+    c.make();
+    ListenPanel& panel = Panel();
+    std::string status = panel.Status()->text().toStdString();
+    EXPECT_NE(status.find(c.atOpen), std::string::npos) << status;
+    EXPECT_EQ(panel.Inputs()->currentText(), "Receiver");
+    panel.Start();
+    ASSERT_TRUE(panel.IsListening());
+    status = panel.Status()->text().toStdString();
+    if (c.atStart != nullptr) {
+      EXPECT_NE(status.find(c.atStart), std::string::npos) << status;
+    }
+    panel.Stop();
+  }
+  // A pipe, a link to nothing: still what they were.
+  EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(ini)));
+}
+
 TEST_F(ListenPanelTest, InputsThatCannotBeListenedToLeaveEverythingAsItWas) {
   struct Case {
     const char* name;
@@ -200,6 +247,39 @@ TEST_F(ListenPanelTest, SaysWhenTheInputIsSilentOrDeliversNothing) {
       << panel.Status()->text().toStdString();
   EXPECT_TRUE(panel.IsListening());
   EXPECT_TRUE(Text().empty());
+}
+
+// A sound server that goes away leaves its input neither failed nor delivering: listening ends
+// as for a lost input, and Start lists the inputs again, so that it works once the server is
+// back and says so when the input is gone.
+TEST(ListenPanel, AnInputThatStopsDeliveringEndsListeningAndStartListsTheInputsAgain) {
+  auto state = std::make_shared<FakeSoundState>();
+  state->devices = {{"rx", "Receiver", true}};
+  test::TempDir dir;
+  ListenPanelOptions options;
+  options.inputs = std::make_unique<test::FakeSoundInputs>(state);
+  options.settingsFile = QString::fromStdString((dir.path() / "listen.ini").string());
+  options.stalledSeconds = 0.3;
+  ListenPanel panel(std::move(options));
+  panel.Start();
+  const std::vector<float> hum(800, 0.3f);
+  state->Deliver(hum, 0, hum.size(), 400);
+  EXPECT_TRUE(WaitUntil([&] { return !panel.IsListening(); }, 5000));
+  EXPECT_FALSE(state->open);
+  const std::string status = panel.Status()->text().toStdString();
+  EXPECT_NE(status.find("Receiver: nothing has arrived for 0.3 s"), std::string::npos) << status;
+  EXPECT_TRUE(panel.StartButton()->isEnabled());
+
+  // The server back with its inputs under new names: the one shown is gone.
+  state->devices = {{"rx2", "Receiver", true}};
+  panel.Start();
+  EXPECT_FALSE(panel.IsListening());
+  EXPECT_EQ(panel.Status()->text(), "Receiver is no longer there; the inputs are listed again.");
+  EXPECT_EQ(panel.Inputs()->currentData().toString(), "rx2");
+  panel.Start();
+  EXPECT_TRUE(panel.IsListening());
+  EXPECT_EQ(state->openedId, "rx2");
+  panel.Stop();
 }
 
 TEST(ListenPanel, SaysHowMuchAudioAFullBufferLost) {

@@ -23,8 +23,10 @@
 #include "WindowFixture.h"
 #include "about/InfoWindow.h"
 #include "decoding/Csv.h"
+#include "window/BeaconTextEdit.h"
 #include "window/DoubtColor.h"
 #include "window/MainWindow.h"
+#include "window/ValueBox.h"
 
 namespace kirav {
 namespace {
@@ -114,12 +116,12 @@ class MainWindowTest : public test::WindowFixture {
 
 const char kRecord1[] =
     "74565|True|False|True|False|True|False|True|3|1|0|2|5|8.00|-100.00|4.00|-0.01|25.00|3.30";
+// A mode-4 frame carries no channels 17 and 18, a mode-8 frame only channels 0 to 3: their
+// boxes stay empty.
 const char kRecord2[] =
-    "74565|True|False|True|False|True|False|True|3|1|0|2|5|8.00|-1.00|1.00|3.30|0.00|0.00";
-const char kRecord3[] =
-    "74565|True|True|True|False|False|False|False|0|0|0|0|0|0.00|0.00|0.00|0.00|0.00|0.00";
-const char kEmptyRecord[] =
-    "0|False|False|False|False|False|False|False|0|0|0|0|0|0.00|0.00|0.00|0.00|0.00|0.00";
+    "74565|True|False|True|False|True|False|True|3|1|0|2|5|8.00|-1.00|1.00|3.30||";
+const char kRecord3[] = "74565|165|1024|3.300|||||||||||||||";
+const char kEmptyRecord[] = "||||||||||||||||||";
 
 TEST_F(MainWindowTest, OpensWithDefaultRowsAndNothingDecoded) {
   MainWindow& w = Window();
@@ -175,15 +177,14 @@ TEST_F(MainWindowTest, PastedFramesShowTheirValuesCaptionsAndCounter) {
   EXPECT_EQ(w.recordScroll()->maximum(), 3);
   EXPECT_EQ(w.recordCounter()->text(), "#1 / 3");
   EXPECT_EQ(Values(), kRecord1);
-  // The last mode-2 or mode-4 frame sets the layout and the mode label.
-  EXPECT_EQ(w.modeLabel()->text(), "Mode (4)");
-  EXPECT_EQ(w.channelButton(14)->text(), "Gyro X");
-  EXPECT_EQ(w.unitLabel(16)->text(), "deg/s");
+  // Record 1 came from a mode-2 frame and shows under its layout, although the text ends
+  // with a mode-4 frame.
+  EXPECT_EQ(w.modeLabel()->text(), "Mode (2)");
+  EXPECT_EQ(w.channelButton(14)->text(), "Battery Curr");
 
-  // Channel 18 is selected, highlighted and plotted, although its row is hidden now.
+  // Channel 18 is selected, highlighted and plotted.
   EXPECT_EQ(w.selectedChannel(), 18);
   EXPECT_TRUE(w.channelButton(18)->isChecked());
-  EXPECT_TRUE(w.channelButton(18)->isHidden());
   EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{18});
   ASSERT_FALSE(plots.empty());
   EXPECT_EQ(plots.back(), "one 18 Reg 5V Temp 2");
@@ -196,23 +197,64 @@ TEST_F(MainWindowTest, PastedFramesShowTheirValuesCaptionsAndCounter) {
                 "\r\n");
 }
 
-TEST_F(MainWindowTest, ModeFourFrameTurnsToGyroLayoutAndModeTwoBack) {
+// Each record shows under the captions, units and formats of its own frame's mode, whatever
+// frame the text ends with; the rows of channels its mode does not carry are hidden.
+TEST_F(MainWindowTest, EachRecordShowsUnderItsOwnModesLayout) {
+  std::string modeSix = kMode2Frame;
+  modeSix.replace(kBeaconHeader.size(), 2, "06");  // a mode without a layout: nothing written
+  struct Case {
+    const char* label;
+    const char* caption14;
+    const char* unit14;
+    const char* caption1;
+    std::vector<ChannelIndex> hidden;
+    const char* values;
+  };
+  const Case cases[] = {
+      {"Mode (2)", "Battery Curr", "mA", "Switch FSK", {}, kRecord1},
+      {"Mode (4)", "Gyro X", "deg/s", "Switch FSK", {17, 18}, kRecord2},
+      {"Mode (8)",
+       nullptr,
+       "",
+       "Status Byte",
+       {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+       kRecord3},
+      // Under the layout of the text's end (its last mode-2 or mode-4 frame), boxes empty.
+      {"Mode (6)", "Gyro X", "deg/s", "Switch FSK", {17, 18}, kEmptyRecord},
+  };
+  // The text ends with a mode-4 frame.
   MainWindow& w = Window();
-  w.beaconText()->setPlainText(Lines({kMode2Frame, kMode4Frame}));
-  EXPECT_EQ(w.channelButton(15)->text(), "Gyro Y");
-  for (ChannelIndex i = 14; i <= 16; ++i) EXPECT_EQ(w.unitLabel(i)->text(), "deg/s");
-  for (ChannelIndex i : {17, 18}) {
-    EXPECT_TRUE(w.channelButton(i)->isHidden());
-    EXPECT_TRUE(w.valueBox(i)->isHidden());
-    EXPECT_FALSE(w.unitLabel(i)->isHidden());
-    EXPECT_TRUE(w.unitLabel(i)->text().isEmpty());
+  w.beaconText()->setPlainText(
+      Lines({kMode2Frame, kMode4Frame, kMode8Frame, modeSix, kMode4Frame}));
+  for (int record = 1; record <= 4; ++record) {
+    const Case& c = cases[static_cast<std::size_t>(record - 1)];
+    SCOPED_TRACE(c.label);
+    w.recordScroll()->setValue(record);
+    EXPECT_EQ(w.modeLabel()->text(), c.label);
+    if (c.caption14 != nullptr) {
+      EXPECT_EQ(w.channelButton(14)->text(), c.caption14);
+    }
+    EXPECT_EQ(w.unitLabel(14)->text(), c.unit14);
+    EXPECT_EQ(w.channelButton(1)->text(), c.caption1);
+    std::vector<ChannelIndex> hidden;
+    for (ChannelIndex i = 0; i < kChannelCount; ++i) {
+      EXPECT_EQ(w.channelButton(i)->isHidden(), w.valueBox(i)->isHidden()) << i;
+      if (!w.channelButton(i)->isHidden()) continue;
+      hidden.push_back(i);
+      EXPECT_TRUE(w.unitLabel(i)->text().isEmpty()) << i;
+    }
+    EXPECT_EQ(hidden, c.hidden);
+    EXPECT_EQ(Values(), c.values);
   }
-  EXPECT_EQ(w.valueBox(17)->text(), "25.00");  // still written while hidden
 
-  // A text without frames leaves the layout; a mode-2 frame brings the default back.
+  // A text without frames shows the layout and label its pass left, with empty boxes; a
+  // mode-2 frame at the text's end brings the default layout back.
   w.beaconText()->setPlainText("CQ CQ");
   EXPECT_EQ(w.channelButton(14)->text(), "Gyro X");
+  EXPECT_EQ(w.modeLabel()->text(), "Mode (4)");
+  EXPECT_EQ(Values(), kEmptyRecord);
   w.beaconText()->setPlainText(Lines({kMode4Frame, kMode2Frame}));
+  w.beaconText()->setPlainText("CQ CQ");
   EXPECT_EQ(w.modeLabel()->text(), "Mode (2)");
   for (ChannelIndex i = 0; i < kChannelCount; ++i) {
     EXPECT_EQ(w.channelButton(i)->text().toStdString(), kDefaultCaptions[std::size_t(i)]);
@@ -259,22 +301,22 @@ TEST_F(MainWindowTest, BrowsingShowsTheRecordAtThePosition) {
   EXPECT_EQ(Values(), kRecord2);
 }
 
-TEST_F(MainWindowTest, PassWithoutFramesShowsRecordOneOfNone) {
+TEST_F(MainWindowTest, PassWithoutFramesShowsNoRecord) {
   MainWindow& w = Window();
   w.beaconText()->setPlainText("0815 CQ CQ de QB8XR\nQZ7KTRKIR");
   EXPECT_TRUE(w.recordScroll()->isEnabled());
   EXPECT_EQ(w.recordScroll()->value(), 1);
-  EXPECT_EQ(w.recordCounter()->text(), "#1 / 0");
+  EXPECT_EQ(w.recordCounter()->text(), "");
   EXPECT_EQ(Values(), kEmptyRecord);
   EXPECT_TRUE(w.channelButton(18)->isChecked());
   EXPECT_EQ(Highlighted(), std::vector<ChannelIndex>{18});
   // Channel 18 is plotted once a pass.
   EXPECT_EQ(plots, (std::vector<std::string>{"one 18 Reg 5V Temp 2"}));
 
-  // After frames, emptying the text goes back to "#1 / 0" with record 1 of nothing.
+  // After frames, emptying the text empties the counter and the boxes again.
   w.beaconText()->setPlainText(Q(kMode2Frame));
   w.beaconText()->clear();
-  EXPECT_EQ(w.recordCounter()->text(), "#1 / 0");
+  EXPECT_EQ(w.recordCounter()->text(), "");
   EXPECT_EQ(Values(), kEmptyRecord);
 }
 
@@ -410,6 +452,41 @@ std::string RunDecoder(const std::filesystem::path& input) {
   return test::ReadFile(output);
 }
 
+// The box lays out a line whole whenever it draws it: a line of megabytes would hold the
+// window for minutes. A line longer than the box takes is refused on Open and on paste, and
+// the operator told why; a line of the bound goes in.
+TEST_F(MainWindowTest, ALineLongerThanTheBoxTakesIsRefusedOnOpenAndPaste) {
+  MainWindow& w = Window();
+  w.beaconText()->setPlainText(Q(kMode2Frame));
+  const std::string longest(static_cast<std::size_t>(kMaxLineLength), 'E');
+  const std::string tooLong = longest + "E";
+  test::WriteFile(dir.path() / "long.txt", "CQ\r\n" + tooLong + "\r\n");
+  chosenPath = Q((dir.path() / "long.txt").string());
+  w.OpenFile();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(errors[0].contains("262145 characters")) << errors[0].toStdString();
+  EXPECT_EQ(w.beaconText()->toPlainText(), Q(kMode2Frame));
+
+  QApplication::clipboard()->setText(Q(tooLong));
+  w.beaconText()->paste();
+  EXPECT_EQ(w.beaconText()->toPlainText(), Q(kMode2Frame));
+  EXPECT_TRUE(w.captureStatus()->text().startsWith("Not pasted. Its longest line has 262145"))
+      << w.captureStatus()->text().toStdString();
+
+  test::WriteFile(dir.path() / "long.txt", longest + "\n" + kMode2Frame);
+  errors.clear();
+  w.OpenFile();
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(w.records().FrameCount(), 1);
+
+  struct Case {
+    const char* text;
+    qsizetype longest;
+  };
+  const Case cases[] = {{"", 0}, {"abc", 3}, {"ab\r\nabcd\r\n", 4}, {"a\rabc", 3}, {"ab\n\nx", 2}};
+  for (const Case& c : cases) EXPECT_EQ(LongestLineLength(QString(c.text)), c.longest) << c.text;
+}
+
 TEST_F(MainWindowTest, SaveCsvWritesWhatTheCommandLineDecoderPrints) {
   MainWindow& w = Window();
   const std::string content = test::CrLf({kMode2Frame, kMode4Frame, "QZ7KTRKIRAV", kMode8Frame});
@@ -540,7 +617,7 @@ TEST_F(MainWindowTest, DoubtfulValuesShowInTheirColourWithWhatWasReceived) {
 }
 
 // A value too wide for its box shows its sign and leading digits, and the whole of it in the
-// tool tip; so does the counter at the count's limit.
+// tool tip. The counter is wide enough for the count's limit.
 TEST_F(MainWindowTest, BoxesShowTheStartOfTextsTooWideAndTheWholeInTheToolTip) {
   MainWindow& w = Window();
   std::string frame = kMode2Frame;
@@ -569,13 +646,9 @@ TEST_F(MainWindowTest, BoxesShowTheStartOfTextsTooWideAndTheWholeInTheToolTip) {
   w.recordScroll()->setValue(RecordTable::kMaxFrameCount);
   QApplication::processEvents();
   EXPECT_EQ(w.recordCounter()->text(), "#32767 / 32767");
-  EXPECT_EQ(w.recordCounter()->cursorPosition(), 0);
-  if (w.recordCounter()->toolTip().isEmpty()) {
-    EXPECT_LE(w.recordCounter()->fontMetrics().horizontalAdvance(w.recordCounter()->text()),
-              w.recordCounter()->width());
-  } else {
-    EXPECT_EQ(w.recordCounter()->toolTip(), "#32767 / 32767");
-  }
+  // The largest count fits whole.
+  EXPECT_TRUE(TextFits(*w.recordCounter(), w.recordCounter()->text()));
+  EXPECT_EQ(w.recordCounter()->toolTip(), "");
 }
 
 }  // namespace

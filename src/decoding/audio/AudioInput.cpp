@@ -1,8 +1,12 @@
 #include "decoding/audio/AudioInput.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace kirav::audio {
@@ -13,9 +17,70 @@ std::string RateError(double rate) {
          " Hz (8000 to 192000)";
 }
 
+// Why libsndfile could not open a recording (its error `code`), in words an operator knows;
+// its own words follow where they tell more.
+std::string OpenError(int code) {
+  const std::string detail = sf_error_number(code);
+  switch (code) {
+    case SF_ERR_NO_ERROR:
+      return "not a readable recording";
+    case SF_ERR_UNRECOGNISED_FORMAT:
+      return "not a recording in a format this program reads (such as WAV, FLAC or Ogg Vorbis)";
+    case SF_ERR_SYSTEM:
+      return detail;
+    case SF_ERR_UNSUPPORTED_ENCODING:
+      return "the recording's sample format is not supported (" + detail + ")";
+    default:
+      // Its internal errors name its own structures: a header that lacks the sample rate, the
+      // channel count or the sample format.
+      if (detail.starts_with("Internal error")) {
+        return "the recording's header is damaged: it lacks the sample rate, the number of "
+               "channels or the sample format";
+      }
+      return "the recording's header is damaged (" + detail + ")";
+  }
+}
+
+// Seconds of sound in `frames` at the rate, as "12.5 s".
+std::string Seconds(double frames, double rate) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", frames / rate);
+  return text;
+}
+
+// A file that holds less sound than its header promises, told by libsndfile's log of the
+// header: a line such as "data : 160000 (should be 16000)" for the bytes of the sound.
+std::string ShortFileWarning(SNDFILE* file, const SF_INFO& info) {
+  std::string log(1 << 14, '\0');
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size()));
+  log.resize(std::strlen(log.c_str()));
+  for (std::size_t at = 0; at < log.size();) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    if (!line.starts_with("data ") && !line.starts_with("SSND ")) continue;
+    unsigned long long promised = 0, held = 0;
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos ||
+        std::sscanf(line.c_str() + colon + 1, " %llu (should be %llu)", &promised, &held) != 2 ||
+        held >= promised || held == 0 || info.frames <= 0) {
+      continue;
+    }
+    const double frames = static_cast<double>(info.frames);
+    return "the file ends before its header says: it holds " + Seconds(frames, info.samplerate) +
+           " of the " +
+           Seconds(frames * static_cast<double>(promised) / static_cast<double>(held),
+                   info.samplerate) +
+           " of sound the header promises (the file was cut short)";
+  }
+  return {};
+}
+
 class SndfileInput : public AudioInput {
  public:
-  SndfileInput(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {}
+  SndfileInput(SNDFILE* file, const SF_INFO& info, std::string warning)
+      : file_(file), info_(info), warning_(std::move(warning)) {}
   ~SndfileInput() override { sf_close(file_); }
 
   double SampleRate() const override { return info_.samplerate; }
@@ -41,18 +106,22 @@ class SndfileInput : public AudioInput {
   }
 
   std::string Error() const override { return error_; }
+  std::string Warning() const override { return warning_; }
 
  private:
   SNDFILE* file_;
   SF_INFO info_;
+  std::string warning_;
   std::vector<float> buffer_;
   std::string error_;
 };
 
-std::unique_ptr<AudioInput> Checked(SNDFILE* file, const SF_INFO& info, std::string& error) {
+// The recording opened, when it is one this program decodes. A file's length is checked
+// against its header; a stream's cannot be.
+std::unique_ptr<AudioInput> Checked(SNDFILE* file, const SF_INFO& info, bool isFile,
+                                    std::string& error) {
   if (file == nullptr) {
-    error = sf_strerror(nullptr);
-    if (error.empty()) error = "not a readable audio file";
+    error = OpenError(sf_error(nullptr));
     return nullptr;
   }
   if (info.channels < 1 || info.channels > 64) {
@@ -67,7 +136,8 @@ std::unique_ptr<AudioInput> Checked(SNDFILE* file, const SF_INFO& info, std::str
   }
   // Integer data read as float comes out at full scale +-1.
   sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-  return std::make_unique<SndfileInput>(file, info);
+  return std::make_unique<SndfileInput>(file, info,
+                                        isFile ? ShortFileWarning(file, info) : std::string());
 }
 
 class RawInput : public AudioInput {
@@ -112,26 +182,29 @@ class RawInput : public AudioInput {
 }  // namespace
 
 std::unique_ptr<AudioInput> OpenAudioFile(const std::string& path, std::string& error) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) {
-    // libsndfile names the problem of the data; the system names a missing file better.
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-      std::fclose(f);
-      error = sf_strerror(nullptr);
-      if (error.empty() || error == "No Error.") error = "not a readable audio file";
-    } else {
-      error = std::strerror(errno);
-    }
+  // What the system tells of the path says more than libsndfile's reading of it.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = std::strerror(errno);
     return nullptr;
   }
-  return Checked(file, info, error);
+  if (S_ISDIR(st.st_mode)) {
+    error = "it is a folder, not a recording";
+    return nullptr;
+  }
+  if (S_ISREG(st.st_mode) && st.st_size == 0) {
+    error = "the file is empty";
+    return nullptr;
+  }
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  return Checked(file, info, S_ISREG(st.st_mode), error);
 }
 
 std::unique_ptr<AudioInput> OpenAudioDescriptor(int fd, std::string& error) {
   SF_INFO info{};
   SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
-  return Checked(file, info, error);
+  return Checked(file, info, false, error);
 }
 
 std::unique_ptr<AudioInput> OpenRawSamples(std::FILE* stream, double sampleRate, std::string& error) {

@@ -24,10 +24,13 @@ class AudioInput {
   virtual long Read(float* samples, std::size_t count) = 0;
   // Why the last read failed.
   virtual std::string Error() const = 0;
+  // What is amiss with a recording that is read all the same, such as a header that promises
+  // more samples than the file holds; empty when nothing is.
+  virtual std::string Warning() const { return {}; }
 };
 
 // A recording in any format libsndfile reads (WAV, FLAC, Ogg Vorbis, ...). On failure
-// nothing is returned and `error` says why in a few words.
+// nothing is returned and `error` says why in a few words an operator knows.
 std::unique_ptr<AudioInput> OpenAudioFile(const std::string& path, std::string& error);
 // The same from an open file descriptor, such as a pipe of WAV data on standard input.
 std::unique_ptr<AudioInput> OpenAudioDescriptor(int fd, std::string& error);
