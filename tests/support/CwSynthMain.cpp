@@ -341,7 +341,7 @@ int main(int argc, char** argv) {
     for (char ch : before) c += Keyed(ch);
     for (char ch : frames[f]) {
       if (ch == ' ') continue;
-      const kirav::test::LineSpan span = characters[c++];
+      const kirav::test::LineSpan span = characters.at(c++);
       double lowest = 1;
       for (double t : {span.start, (span.start + span.end) / 2, span.end})
         lowest = std::min(lowest, kirav::test::FadeGain(signal, t));
