@@ -2,7 +2,7 @@
 // that never breaks its lines, as a one-line CW decoder writes a pass), from setPlainText to
 // the painted window, and the box repainted once more (a scroll or an expose). The text box
 // takes lines up to kMaxLineLength characters; this shows what a line of that length costs.
-// Usage: bench_longline [--chars N] (default: the bound, 262144)
+// Usage: bench_longline [--chars N] (default: the bound, 131072)
 #include <QElapsedTimer>
 #include <cstdio>
 #include <random>

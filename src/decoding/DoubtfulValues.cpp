@@ -196,7 +196,10 @@ class FrameJudge {
     int odd = 0;
     if (blanks) {
       for (int k = header; k < std::min(view_.Size(), layout.length); ++k) {
-        if (view_.blankBefore[static_cast<std::size_t>(k)] != GroupStartsAt(layout, k)) {
+        // A blank may stand before any field; where the satellite's groups start, one is
+        // missing when the frame has blanks.
+        const bool blank = view_.blankBefore[static_cast<std::size_t>(k)];
+        if (blank ? !BlankMayStandBefore(layout, k) : GroupStartsAt(layout, k)) {
           if (odd++ == 0) firstOdd = k;
         }
       }

@@ -10,8 +10,9 @@
 // The satellite keys blanks between its groups (header, mode, time, status, the reset
 // counters or mode 8's long field, and each four-digit field). Where they came through, a
 // group of the right length is read where it stands even when an earlier group lost or
-// gained a character; such a re-read value is still marked doubtful. A blank where none
-// belongs, or none where one does, marks the fields beside it.
+// gained a character; such a re-read value is still marked doubtful. A blank may also stand
+// between any two fields; one inside a field, or none where a group starts in a frame that
+// has blanks, marks the fields beside it.
 //
 // A satellite time that does not lie between the times of its neighbouring frames is
 // doubtful too.

@@ -82,6 +82,19 @@ bool FieldsFit(const Window& w, int at) {
   return digits >= fields - 2;
 }
 
+// Whether the digits from the mode at `at` on (blanks aside) end where its frame does, give
+// or take a character or two: a frame that runs on further is read as it stands.
+bool DigitsFillFrame(const Window& w, int at) {
+  constexpr int kSlack = 2;
+  const int end = at +
+                  FrameLength(w.slots[static_cast<std::size_t>(at)].c,
+                              w.slots[static_cast<std::size_t>(at) + 1].c) -
+                  kHeaderLength;
+  int run = at;
+  while (run < w.size && HexDigitValue(w.slots[static_cast<std::size_t>(run)].c) >= 0) ++run;
+  return run >= end - kSlack && run <= end + kSlack;
+}
+
 // How many characters of the window the header at its start takes (0: no header there), and
 // whether it was garbled.
 struct HeaderMatch {
@@ -96,8 +109,16 @@ HeaderMatch MatchHeader(const Window& w, bool headerOnly = false) {
     return headerOnly || FieldsFit(window, at);
   };
   const int n = static_cast<int>(h.size());
-  if (SlotsEqual(w, 0, h)) return {n, false};
   auto at = [&w](int k) { return w.slots[static_cast<std::size_t>(k)].c; };
+  if (SlotsEqual(w, 0, h)) {
+    // One character added right after the header: no mode there, but one with fields that
+    // fit it a character on.
+    if (!headerOnly && n + 2 < w.size && FrameLength(at(n), at(n + 1)) == 0 &&
+        FieldsFit(w, n + 1) && DigitsFillFrame(w, n + 1)) {
+      return {n + 1, true};
+    }
+    return {n, false};
+  }
   if (at(0) != 'Q') {
     // The first character dropped.
     if (SlotsEqual(w, 0, h.substr(1)) && fit(w, n - 1)) return {n - 1, true};
@@ -152,7 +173,8 @@ struct Header {
   std::size_t begin;
   std::size_t end;  // one past its last byte
   bool garbled;
-  int frameEnd;  // index in its window just past the frame, or -1 when the mode has no layout
+  int frameEnd;    // index in its window just past the frame, or -1 when the mode has no layout
+  int modeAt = 0;  // index in its window of the mode's first digit
 };
 
 // A cut between pieces of a line: bytes [begin, end) (blanks, or a garbled header) are
@@ -163,6 +185,33 @@ struct Cut {
   bool breaks;
   bool repair;
 };
+
+// Where the frame's run of digits from its mode on (blanks aside) ends, as an index of its
+// window, at most `before`.
+int DigitsEnd(const Header& header, const Window& w, int before) {
+  int end = header.modeAt;
+  while (end < before && HexDigitValue(w.slots[static_cast<std::size_t>(end)].c) >= 0) ++end;
+  return end;
+}
+
+// Where a frame ends, as an index of its window: at its mode's length, unless its digits
+// (blanks aside) end elsewhere. Its mode may have been misread (a mode-2 frame read as 04 or
+// 08, a mode-4 frame read as 02): when the digits end near another mode's length, the frame
+// ends there; when they run on further, it ends with them. Either way it is neither cut into
+// a whole-looking frame and chatter nor kept with the chatter after it; the decode marks it.
+int FrameEnd(const Header& header, const Window& w, int before) {
+  constexpr int kSlack = 2;  // a character or two dropped or added
+  const int digitsEnd = DigitsEnd(header, w, before);
+  auto near = [digitsEnd](int end) {
+    return digitsEnd >= end - kSlack && digitsEnd <= end + kSlack;
+  };
+  if (near(header.frameEnd)) return header.frameEnd;
+  for (const ModeLayout& layout : kModeLayouts) {
+    const int end = header.modeAt + layout.length - kHeaderLength;
+    if (near(end)) return end;
+  }
+  return std::max(header.frameEnd, digitsEnd);
+}
 
 class Breaker {
  public:
@@ -224,9 +273,9 @@ class Breaker {
       if (match.length + 2 <= scan.size) {
         const int length = FrameLength(scan.slots[static_cast<std::size_t>(match.length)].c,
                                        scan.slots[static_cast<std::size_t>(match.length) + 1].c);
-        if (length > 0)
-          header.frameEnd = match.length + length - static_cast<int>(kBeaconHeader.size());
+        if (length > 0) header.frameEnd = match.length + length - kHeaderLength;
       }
+      header.modeAt = match.length;
       // A break before the header when anything but blanks stands before it on its piece.
       std::size_t blanks = p;
       while (blanks > pieceStart && text_[blanks - 1] == ' ') --blanks;
@@ -253,7 +302,7 @@ class Breaker {
     if (header.frameEnd < 0) return;
     int before = 0;  // characters of the window before the limit
     while (before < w.size && w.slots[static_cast<std::size_t>(before)].raw < limit) ++before;
-    const int end = header.frameEnd;
+    const int end = FrameEnd(header, w, before);
     if (before <= end - 2) return;
     auto slot = [&w](int k) { return w.slots[static_cast<std::size_t>(k)]; };
     // More than two characters past the frame's length, or anything but hexadecimal digits
@@ -286,7 +335,10 @@ class Breaker {
       }
     }
     if (at < 0) {
-      if (before <= end + 2) return;
+      // Chatter glued to the frame is cut at the frame's length only when the frame's digits
+      // end right there: with a character dropped or added inside, the cut would shift
+      // characters between the frame and the chatter, and the frame could look whole.
+      if (before <= end + 2 || DigitsEnd(header, w, before) != end) return;
       at = end;
     }
     const std::size_t cutEnd = w.slots[static_cast<std::size_t>(at)].raw;

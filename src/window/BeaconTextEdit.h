@@ -15,12 +15,12 @@ namespace kirav {
 
 // Characters of the longest line the box takes: laid out and drawn well within a second
 // (docs/performance.md); a pass of a one-line decoder is some ten thousand characters.
-inline constexpr qsizetype kMaxLineLength = 256 * 1024;
+inline constexpr qsizetype kMaxLineLength = 128 * 1024;
 
 // The length of the longest line of the text, lines broken at LF or CR.
 qsizetype LongestLineLength(QStringView text);
 
-// "Its longest line has 900000 characters; the text box takes lines of up to 262144. ..."
+// "Its longest line has 900000 characters; the text box takes lines of up to 131072. ..."
 QString LineTooLongMessage(qsizetype length);
 
 class BeaconTextEdit : public QPlainTextEdit {

@@ -166,14 +166,15 @@ void ListenPanel::Start() {
   listener->store(listener_.get(), std::memory_order_release);
   listeningTo_ = name;
   listeningText_ = QStringLiteral("Listening to %1 (%2).").arg(name, stream_->Format());
+  notRememberedText_.clear();
   if (!notRemembered.empty()) {
-    listeningText_ += QStringLiteral(" The input chosen is not remembered: %1: %2")
-                          .arg(QDir::toNativeSeparators(options_.settingsFile),
-                               QString::fromStdString(notRemembered));
+    notRememberedText_ = QStringLiteral("The input chosen is not remembered: %1: %2")
+                             .arg(QDir::toNativeSeparators(options_.settingsFile),
+                                  QString::fromStdString(notRemembered));
   }
-  SetStatus(listeningText_);
   lastArrived_ = 0;
   sinceSamples_.start();
+  ShowReading();
   inputs_->setEnabled(false);
   start_->setEnabled(false);
   stop_->setEnabled(true);
@@ -254,6 +255,7 @@ void ListenPanel::ShowReading() {
     status += QStringLiteral(" The decoder fell behind: %1 s of audio lost.")
                   .arg(static_cast<double>(r.dropped) / r.sampleRate, 0, 'f', 1);
   }
+  if (!notRememberedText_.isEmpty()) status += QLatin1Char(' ') + notRememberedText_;
   SetStatus(status);
 }
 

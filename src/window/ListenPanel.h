@@ -83,6 +83,7 @@ class ListenPanel : public QWidget {
   std::unique_ptr<SoundStream> stream_;  // after the listener: it goes first
   QString listeningTo_;
   QString listeningText_;
+  QString notRememberedText_;  // why the input chosen is not remembered, while listening
   QTimer pollTimer_;
   QElapsedTimer sinceSamples_;
   std::uint64_t lastArrived_ = 0;

@@ -36,6 +36,7 @@
 #include "window/QtChartView.h"
 #include "window/RecordBrowser.h"
 #include "window/RecordingOpener.h"
+#include "window/ValueBox.h"
 
 namespace kirav {
 namespace {
@@ -164,7 +165,7 @@ void MainWindow::BuildControls() {
   SetColors(beaconText_, QPalette::Base, QColor(240, 240, 240), palette().color(QPalette::Text));
   beaconText_->setAcceptDrops(false);
   static_cast<BeaconTextEdit*>(beaconText_)->SetRefusalNotice([this](const QString& why) {
-    captureStatus_->setText(why);
+    ShowFromStart(*captureStatus_, why);
   });
   beaconText_->viewport()->setAcceptDrops(false);
   // Each change of the document is taken into the decoder; the window shows the result once

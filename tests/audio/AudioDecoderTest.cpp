@@ -148,6 +148,72 @@ TEST(AudioDecoder, MarksWhatItGetsWrongAtLowSignalLevels) {
   }
 }
 
+TEST(AudioDecoder, ReadsAFrameExactlyWhateverItsSpacingAndTheChatterBeforeIt) {
+  using enum test::FrameBlanks;
+  struct Spacing {
+    const char* name;
+    char mode;
+    test::FrameBlanks blanks;
+    double letterGap, wordGap;  // dots
+    const char* before;         // keyed before the frame
+    double wpm;
+  };
+  // A beacon may key a word space between any two fields or none, with letter gaps of 3 to 5
+  // dots and word gaps of 5 to 14; chatter with the call sign (which opens as the header
+  // does) and pauses of any length may come right before a frame.
+  const Spacing cases[] = {
+      {"groups", '2', kGrouped, 3, 7, "VVV DE QB8XR\n", 20},
+      {"fields apart", '2', kEveryField, 3, 7, "VVV DE QB8XR\n", 22},
+      {"compact", '2', kNone, 3, 7, "VVV DE QB8XR\n", 18},
+      {"ten-dot word gaps", '4', kEveryField, 3, 10, "VVV DE QB8XR\n", 25},
+      {"five-dot letter gaps", '8', kGrouped, 5, 10, "VVV DE QB8XR\n", 20},
+      {"four-dot letter gaps, long word gaps", '4', kEveryField, 4, 14, "VVV DE QB8XR\n", 28},
+      {"short word gaps", '2', kEveryField, 3, 5, "VVV DE QB8XR\n", 15},
+      {"call sign right before", '2', kGrouped, 3, 7, "VVV DE QZ7KTR ", 20},
+      {"call sign on a line before", '8', kEveryField, 3, 7, "CQ CQ DE QZ7KTR QZ7KTR\n", 24},
+      {"chatter then a pause", '4', kGrouped, 3, 7, "VVV DE QZ7KTR K\n\n\n\n", 20},
+  };
+  for (const Spacing& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(static_cast<std::uint32_t>(c.letterGap * 100 + c.wordGap + c.wpm));
+    const std::string keyed = test::RandomFrame(c.mode, random, c.blanks);
+    CwSignal signal;
+    signal.text = std::string(c.before) + keyed + "\nVVV";
+    signal.wpm = c.wpm;
+    signal.letterGapDots = c.letterGap;
+    signal.wordGapDots = c.wordGap;
+    signal.snrDb = 15;
+    const std::vector<DecodedLine> frames =
+        Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate));
+    EXPECT_EQ(frames.size(), 1u);
+    if (frames.empty()) continue;
+    EXPECT_EQ(test::Squeezed(frames[0].text), test::Squeezed(keyed)) << keyed;
+    EXPECT_EQ(frames[0].doubt, "") << frames[0].text;
+  }
+}
+
+TEST(AudioDecoder, LeavesNoWrongCharacterUnmarkedWhenTheKeyersGapsAreLongerThanItSearches) {
+  // A keyer for slow copy (letters at 20 WPM, spaced as at 15) leaves letter gaps of 5.6 dots:
+  // the frame's timing drifts from the keying, and characters that fit well enough alone
+  // (an E on a dash) are wrong. Read right, marked, or no frame at all.
+  const std::string frames[] = {
+      "QZ7KTRKIRAV 02 05001F40 A5 03 01 00 02 05 1F40 FF9C 0FA0 FFF6 61A8 0CE4",
+      "QZ7KTRKIRAV0800012345A500000004000CE4"};
+  CwSignal signal;
+  signal.text = "VVV DE QZ7KTR " + frames[0] + "\nVVV DE QZ7KTR K\n\n\n\n" + frames[1] + " VVV";
+  signal.letterGapDots = 5.6;
+  signal.wordGapDots = 13.2;
+  signal.snrDb = 20;
+  for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
+    const std::string got = test::Squeezed(frame.text);
+    const auto keyed =
+        std::find_if(std::begin(frames), std::end(frames),
+                     [&](const std::string& k) { return test::Squeezed(k).size() == got.size(); });
+    ASSERT_NE(keyed, std::end(frames)) << frame.text;
+    ExpectWrongCharactersMarked(frame, *keyed);
+  }
+}
+
 TEST(AudioDecoder, HearsWeakFramesInAFadeWhateverTheKeyersPhase) {
   // At +3 dB a 10 dB fade leaves dots a few dB over the noise, where each element alone is
   // misread now and then (two of these three frames were). Weighed against the phase its
@@ -206,6 +272,13 @@ TEST(AudioDecoder, FindsNoFrameInSilenceNoiseOrAnUnkeyedTone) {
   for (std::size_t i = 0; i < tone.size(); ++i)
     tone[i] = 0.3f * static_cast<float>(std::sin(0.5 * static_cast<double>(i)));
   EXPECT_TRUE(Frames(Decode(tone, 8000)).empty());
+
+  // Chatter with the call sign, which opens as the header does, then pauses.
+  CwSignal chatter;
+  chatter.text = "CQ CQ DE QZ7KTR QZ7KTR K\nDE QZ7KTR QZ7KTR KIRAV K\nQZ7KTR\n";
+  chatter.pauseSeconds = 3;
+  chatter.snrDb = 20;
+  EXPECT_TRUE(Frames(Decode(test::SynthesizeCw(chatter), 8000)).empty());
 
   // Not numbers at all: treated as silence.
   std::vector<float> junk(8000 * 5, std::numeric_limits<float>::quiet_NaN());

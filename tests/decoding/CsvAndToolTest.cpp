@@ -83,6 +83,17 @@ TEST(KiravDecode, SplitBreaksLinesAtHeadersBeforeDecoding) {
   EXPECT_EQ(run.out, "");
 }
 
+// A frame whose mode was misread stays whole (and marked); a character added right after
+// the header is mended.
+TEST(KiravDecode, SplitKeepsAMisreadFrameWholeAndMendsAnAddedCharacter) {
+  const std::string misread = "QZ7KTRKIRAV04200012382E503010002051F31FEAC1086100E6400620C";
+  const std::string glued = "QZ7KTRKIRAV0200012345A503010002051F40FF9C0FA0FFF661A80CE4";
+  const std::string added = "QZ7KTRKIRAVX" + glued.substr(11);
+  const ToolRun run = RunTool("--split --text", misread + " VVV " + added + " K");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, misread + "\nVVV\n" + glued + "\nK");
+}
+
 TEST(KiravDecode, PrintsCsvOfFilesAndStandardInputJoinedInOrder) {
   test::TempDir dir;
   // A Linux file (LF only) without a final line break, then one with CR LF.

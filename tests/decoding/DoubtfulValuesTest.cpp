@@ -51,6 +51,11 @@ TEST(DoubtfulValues, MarksWhatCannotBeTrusted) {
   const Case cases[] = {
       {"whole frame, glued", glued, {}, kMode2Values},
       {"whole frame, blanks between groups", F2, {}, kMode2Values},
+      {"whole frame, blanks between every field",
+       Replace(F2, "0301000205", "03 01 00 02 05"),
+       {},
+       kMode2Values},
+      {"a blank inside a field", Replace(F2, "0301000205", "03 01 0 002 05"), {10}, kMode2Values},
       {"whole gyro and mode-8 frames", F4 + "\r\n" + F8, {}, std::nullopt},
       {"a letter in a field", Replace(F2, "FF9C", "FF9G"), {14}, std::nullopt},
       {"the status byte garbled", Replace(F2, "A5", "AT"), Range(1, 7), std::nullopt},

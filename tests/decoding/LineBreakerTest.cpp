@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 #include "decoding/BeaconDecoder.h"
 #include "decoding/LineBreaker.h"
@@ -46,6 +47,10 @@ TEST(LineBreaker, PutsEveryFrameAndTheChatterOnLinesOfTheirOwn) {
       {"garbled header with a mode of no layout", "K QZ7KTRKIRTV 05" + body2.substr(3),
        "K QZ7KTRKIRTV 05" + body2.substr(3)},
       {"headers glued", "QZ7KTRKIRAVQZ7KTRKIRAV" + body2, "QZ7KTRKIRAV\nQZ7KTRKIRAV" + body2},
+      {"character added right after the header", "VVV QZ7KTRKIRAVX" + body2,
+       "VVV\nQZ7KTRKIRAV" + body2},
+      {"character added right after the header, glued", "QZ7KTRKIRAV0" + F2Glued.substr(11),
+       F2Glued},
       {"header at the very end", "VVV QZ7KTRKIRAV", "VVV\nQZ7KTRKIRAV"},
       {"chatter glued to the end", F2Glued + "VVVDE", F2Glued + "\nVVVDE"},
       {"frame short by one, chatter after a blank", Replace(F2, "FF9C", "FF9") + " VVV",
@@ -64,6 +69,93 @@ TEST(LineBreaker, PutsEveryFrameAndTheChatterOnLinesOfTheirOwn) {
   for (const Garble& c : cases) {
     EXPECT_EQ(BreakLinesAtHeaders(c.in), c.out) << c.name;
   }
+}
+
+// A frame whose mode was misread as a shorter mode's runs on past that mode's length: cut
+// there, its first fields would look whole and its last ones would become chatter. After the
+// break every value is marked at least as the decode of the unbroken line marks it.
+TEST(LineBreaker, NeverMarksLessOfAFrameThanTheUnbrokenLine) {
+  const std::string body2 = F2Glued.substr(13);  // the mode-2 frame after its mode
+  const std::string grouped2 = F2.substr(14);
+  const std::string body4 = Replace(F4, " ", "").substr(13);
+  struct Case {
+    const char* name;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"mode 2 read as 04", "QZ7KTRKIRAV04" + body2},
+      {"mode 2 read as 08", "QZ7KTRKIRAV08" + body2},
+      {"mode 2 read as 04, grouped", "QZ7KTRKIRAV 04" + grouped2},
+      {"mode 4 read as 08", "QZ7KTRKIRAV08" + body4},
+      {"a 4 added after the mode's 0", "QZ7KTRKIRAV04" + std::string("2") + body2},
+      {"an 8 added after the mode's 0, then chatter",
+       "QZ7KTRKIRAV08" + std::string("2") + body2 + " K"},
+      {"a mode's 2 read as 0, the time opening with 4", "QZ7KTRKIRAV004" + body2.substr(1)},
+  };
+  for (const Case& c : cases) {
+    RecordTable unbroken;
+    RecordTable broken;
+    DecodeBeaconText(WithCrLfLineBreaks(c.line), unbroken);
+    DecodeBeaconText(WithCrLfLineBreaks(BreakLinesAtHeaders(c.line)), broken);
+    ASSERT_GE(broken.FrameCount(), 1) << c.name;
+    const std::uint32_t before = unbroken.Record(1)->doubtful;
+    EXPECT_EQ(broken.Record(1)->doubtful & before, before)
+        << c.name << ": " << BreakLinesAtHeaders(c.line);
+  }
+}
+
+// The channels that the decode of `frame` as a line of its own marks and that the decode of
+// `text` (the frame, with chatter after it or not) after breaking leaves unmarked with
+// another value than was keyed; 0 when `frame` decodes to no frame.
+std::uint32_t MarksLostByBreaking(const std::string& frame, const std::string& text,
+                                  const TelemetryRecord& keyed) {
+  RecordTable alone;
+  RecordTable broken;
+  DecodeBeaconText(WithCrLfLineBreaks(frame), alone);
+  if (alone.FrameCount() == 0) return 0;
+  DecodeBeaconText(WithCrLfLineBreaks(BreakLinesAtHeaders(text)), broken);
+  if (broken.FrameCount() == 0) return alone.Record(1)->doubtful;
+  const TelemetryRecord& after = *broken.Record(1);
+  std::uint32_t lost = alone.Record(1)->doubtful & ~after.doubtful;
+  for (ChannelIndex c = 0; c < kChannelCount; ++c) {
+    const auto at = static_cast<std::size_t>(c);
+    if (after.mode == keyed.mode && after.values[at] == keyed.values[at]) lost &= ~(1u << c);
+  }
+  return lost;
+}
+
+// Every single-character change of a frame (a character put in, taken out or replaced by
+// one that a decoder confuses with it), broken alone or with chatter after it: breaking
+// never marks less of it than its decode as a line of its own does.
+TEST(LineBreaker, NoCorruptedFrameLosesAMarkByBreaking) {
+  const std::string frames[] = {F2, F2Glued, F4, Replace(F4, " ", ""), F8, Replace(F8, " ", "")};
+  const std::string others = "0248ABEFQZVX ";
+  int lines = 0;
+  for (const std::string& frame : frames) {
+    RecordTable keyedTable;
+    DecodeBeaconText(frame, keyedTable);
+    const TelemetryRecord keyed = *keyedTable.Record(1);
+    std::vector<std::string> corrupted;
+    for (std::size_t at = 0; at <= frame.size(); ++at) {
+      if (at < frame.size()) corrupted.push_back(std::string(frame).erase(at, 1));
+      for (char c : others) {
+        corrupted.push_back(std::string(frame).insert(at, 1, c));
+        if (at < frame.size() && frame[at] != c) {
+          std::string replaced = frame;
+          replaced[at] = c;
+          corrupted.push_back(replaced);
+        }
+      }
+    }
+    for (const std::string& line : corrupted) {
+      for (const std::string& text : {line, line + " K", line + " DE QB8XR", line + "VVV"}) {
+        ++lines;
+        EXPECT_EQ(MarksLostByBreaking(line, text, keyed), 0u)
+            << text << "\n -> " << BreakLinesAtHeaders(text);
+      }
+    }
+  }
+  EXPECT_GT(lines, 5000);
 }
 
 TEST(LineBreaker, CountsHeadersInsideLinesAndRepairs) {

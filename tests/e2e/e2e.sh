@@ -236,6 +236,10 @@ fi
 # File > Open: a text whose frames stand inside lines, as a decoder that missed line breaks
 # writes it.
 awk 'NR % 2 == 0 { printf "%s ", $0; next } { print }' "$sample" >"$work/joined.txt"
+# A mode-2 frame whose mode reads 04 (kept whole by the breaker) and a header with a character
+# added right after it (mended).
+printf '%s\n' "VVV QZ7KTRKIRAV04200012382E503010002051F31FEAC1086100E6400620C K" \
+  "DE QZ7KTRKIRAVX0200012345A503010002051F40FF9C0FA0FFF661A80CE4 K" >>"$work/joined.txt"
 "$decode" "$work/joined.txt" >"$work/joined.csv"
 if open_window File Open && give_path "$work/joined.txt" &&
   wait_for 30 box_equals "$work/joined.txt"; then

@@ -49,7 +49,7 @@ TEST_F(FollowFaultTest, FollowingStopsWhereOpenWouldRefuse) {
   {
     const std::string line = kMode2Frame + " and some chatter to make it longer\n";
     std::ofstream out(log, std::ios::binary);
-    for (std::size_t written = 0; written <= 17u << 20; written += line.size()) out << line;
+    for (std::size_t written = 0; written <= 16u << 20; written += line.size()) out << line;
   }
   MainWindow& w = Window();
   w.FollowPath(QString::fromStdString(log.string()));

@@ -30,7 +30,7 @@ TEST_F(PasteFaultTest, TenMegabytesOfRandomBytesAreLoggedWhole) {
   ASSERT_TRUE(SameText(held.toStdString(), AsTextBoxHoldsIt(pasted).toStdString()));
   EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(held.toStdString()) + "\r\n"));
   EXPECT_EQ(Window().records().FrameCount(), 0);
-  EXPECT_EQ(Window().recordCounter()->text(), "#1 / 0");
+  EXPECT_EQ(Window().recordCounter()->text(), "");  // no record to count
   ExpectWorksOn();
 }
 

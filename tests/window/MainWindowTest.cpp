@@ -464,13 +464,13 @@ TEST_F(MainWindowTest, ALineLongerThanTheBoxTakesIsRefusedOnOpenAndPaste) {
   chosenPath = Q((dir.path() / "long.txt").string());
   w.OpenFile();
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_TRUE(errors[0].contains("262145 characters")) << errors[0].toStdString();
+  EXPECT_TRUE(errors[0].contains("131073 characters")) << errors[0].toStdString();
   EXPECT_EQ(w.beaconText()->toPlainText(), Q(kMode2Frame));
 
   QApplication::clipboard()->setText(Q(tooLong));
   w.beaconText()->paste();
   EXPECT_EQ(w.beaconText()->toPlainText(), Q(kMode2Frame));
-  EXPECT_TRUE(w.captureStatus()->text().startsWith("Not pasted. Its longest line has 262145"))
+  EXPECT_TRUE(w.captureStatus()->text().startsWith("Not pasted. Its longest line has 131073"))
       << w.captureStatus()->text().toStdString();
 
   test::WriteFile(dir.path() / "long.txt", longest + "\n" + kMode2Frame);

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <utility>
 
+#include "decoding/BeaconFormat.h"
 #include "decoding/audio/FftwPlans.h"
+#include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/MorseCode.h"
 
 namespace kirav::audio {
@@ -19,8 +21,7 @@ namespace {
 
 using Complex = std::complex<double>;
 
-constexpr std::string_view kHeader = "QZ7KTRKIRAV";
-constexpr std::string_view kHex = "0123456789ABCDEF";
+constexpr std::string_view kHeader = kBeaconHeader;
 constexpr double kTickSeconds = 0.001;  // one baseband sample per millisecond
 constexpr double kLowestTone = 300;     // Hz
 constexpr double kHighestTone = 3000;   // Hz
@@ -35,6 +36,10 @@ constexpr double kJitterPenalty = 1.0;   // nats for a quarter unit of timing sl
 // characters there are fitted to little, and the timing after it cannot be trusted.
 constexpr double kFadeSnrDb = 6.0;
 constexpr std::size_t kBeamWidth = 160;
+// Characters whose gaps hold plain keying (each a chance in some thousands where the keying
+// fits the frame, from noise alone): this many in one frame say its timing is not the
+// keyer's at all.
+constexpr std::size_t kMisfitsOfAnotherTiming = 3;
 // A frame's keying keeps to one phase step per unit when its elements, turned back by it, add
 // up to this many times their energy (about 8 at most for elements of unrelated phases).
 constexpr double kPhaseCoherence = 30;
@@ -54,17 +59,14 @@ constexpr double kRescanSeconds = 60;
 // measured on synthesized signals of known ratio, within a dB from 6 to 20 dB.
 constexpr double kSnrOffsetDb = 2.8;
 
-// Field groups after the mode, per mode.
-std::vector<int> GroupsOfMode(char mode) {
-  switch (mode) {
-    case '2':
-      return {8, 2, 10, 4, 4, 4, 4, 4, 4};
-    case '4':
-      return {8, 2, 10, 4, 4, 4, 4};
-    default:
-      return {8, 2, 10, 4};
-  }
-}
+// The silence a keyer leaves between the characters of a word, in dots: 3 by the book,
+// up to 5 from keyers that stretch it for slow copy. The header is searched for with each of
+// these, every half dot; the best match is refined to a quarter.
+constexpr std::array<double, 5> kLetterGaps = {3, 3.5, 4, 4.5, 5};
+constexpr double kLongestLetterGap = 5;
+// A beacon may key a word space between any two fields of a frame, or none (FrameGaps.h).
+// Gaps longer than a letter gap by this much or more show as a blank in the frame's line.
+constexpr double kBlankOverLetterGap = 2;
 
 // One keyed element of a character: its start in units from the character's start.
 struct Element {
@@ -91,41 +93,62 @@ CharacterKeying KeyingOf(char c) {
   return k;
 }
 
-// The header's keyed intervals in units from its start, and its length.
+// The header's keyed intervals in units from its start, and its length, for a keyer's letter
+// gap (a multiple of a quarter dot).
 struct HeaderTemplate {
-  std::vector<std::pair<int, int>> on;   // [begin, end)
-  std::vector<std::pair<int, int>> off;  // the gaps between them
-  int units = 0;
-  int onUnits = 0;
+  std::vector<std::pair<double, double>> on;   // [begin, end)
+  std::vector<std::pair<double, double>> off;  // the gaps between them
+  std::vector<int> letterOf;                   // per keyed interval, its letter
+  double units = 0;
+  double letterGap = 3;
 };
 
-HeaderTemplate MakeHeaderTemplate() {
+HeaderTemplate MakeHeaderTemplate(double letterGap) {
   HeaderTemplate t;
-  int at = 0;
-  for (char c : kHeader) {
-    for (char e : MorsePattern(c)) {
-      const int len = e == '-' ? 3 : 1;
+  t.letterGap = letterGap;
+  double at = 0;
+  for (std::size_t letter = 0; letter < kHeader.size(); ++letter) {
+    for (char e : MorsePattern(kHeader[letter])) {
+      const double len = e == '-' ? 3 : 1;
       if (!t.on.empty() && t.on.back().second < at) t.off.emplace_back(t.on.back().second, at);
       t.on.emplace_back(at, at + len);
-      t.onUnits += len;
+      t.letterOf.push_back(static_cast<int>(letter));
       at += len + 1;
     }
-    at += 2;
+    at += letterGap - 1;
   }
   t.units = t.on.back().second;
   return t;
 }
 
-const HeaderTemplate& Header() {
-  static const HeaderTemplate header = MakeHeaderTemplate();
-  return header;
+// The header for each letter gap from the shortest to the longest, a quarter dot apart.
+const std::vector<HeaderTemplate>& Headers() {
+  static const std::vector<HeaderTemplate> headers = [] {
+    std::vector<HeaderTemplate> all;
+    for (double gap = kLetterGaps.front(); gap <= kLetterGaps.back(); gap += 0.25)
+      all.push_back(MakeHeaderTemplate(gap));
+    return all;
+  }();
+  return headers;
+}
+
+const HeaderTemplate& HeaderWithLetterGap(double letterGap) {
+  const auto& all = Headers();
+  const auto i = static_cast<std::size_t>(std::lround((letterGap - kLetterGaps.front()) * 4));
+  return all[std::min(i, all.size() - 1)];
 }
 
 // The longest a frame can take after its header, in units: every character the longest
-// hexadecimal one (a zero), every group after a word space.
+// hexadecimal one (a zero) after the longest letter gap, every field after the longest word
+// space.
 int LongestFrameUnits() {
-  const int zero = PatternUnits(MorsePattern('0')) + 3;
-  return 46 * zero + 10 * 7 + 16;
+  int fields = 0, characters = 0;
+  for (const ModeLayout& layout : kModeLayouts) {
+    fields = std::max(fields, static_cast<int>(layout.fields.size()) + 1);
+    characters = std::max(characters, layout.length - static_cast<int>(kHeader.size()));
+  }
+  const double zero = PatternUnits(MorsePattern('0')) + kLongestLetterGap;
+  return static_cast<int>(characters * zero + fields * (kLongestWordGap - kLongestLetterGap)) + 16;
 }
 
 double LogBesselI0(double x) {
@@ -188,7 +211,7 @@ class BeaconAudioDecoder::Impl {
     if (options_.wpm) unitTicks_ = 1.2 / *options_.wpm * tickRate_;
     prefixEnergy_.push_back(0);
     prefixSum_.push_back(0);
-    header_ = Header();
+    header_ = HeaderWithLetterGap(3);
   }
 
   ~Impl() {
@@ -491,27 +514,35 @@ class BeaconAudioDecoder::Impl {
     double contrast = 0;  // keyed minus gap energy: highest at the exact place
     std::int64_t start = 0;
     double unit = 0;
+    const HeaderTemplate* header = nullptr;
   };
 
-  HeaderMatch MatchAt(std::int64_t start, double unit) const {
+  static constexpr double kHeaderQuality = 0.75;
+
+  // The tick nearest a place (not negative): the header search's inner loop, where the
+  // library's rounding costs more than the sums.
+  static std::int64_t RoundTick(double at) { return static_cast<std::int64_t>(at + 0.5); }
+
+  HeaderMatch MatchAt(std::int64_t start, double unit, const HeaderTemplate& header) const {
     // The envelope lags the keying by half its window.
     const double s = static_cast<double>(start) + kNarrowTicks / 2.0;
     double on = 0, onTicks = 0, off = 0, offTicks = 0;
-    for (auto [a, b] : header_.on) {
-      const auto ta = static_cast<std::int64_t>(std::lround(s + a * unit));
-      const auto tb = static_cast<std::int64_t>(std::lround(s + b * unit));
+    for (auto [a, b] : header.on) {
+      const auto ta = RoundTick(s + a * unit);
+      const auto tb = RoundTick(s + b * unit);
       on += Energy(ta, tb);
       onTicks += static_cast<double>(tb - ta);
     }
-    for (auto [a, b] : header_.off) {
-      const auto ta = static_cast<std::int64_t>(std::lround(s + a * unit));
-      const auto tb = static_cast<std::int64_t>(std::lround(s + b * unit));
+    for (auto [a, b] : header.off) {
+      const auto ta = RoundTick(s + a * unit);
+      const auto tb = RoundTick(s + b * unit);
       off += Energy(ta, tb);
       offTicks += static_cast<double>(tb - ta);
     }
     HeaderMatch m;
     m.start = start;
     m.unit = unit;
+    m.header = &header;
     const double meanOn = on / std::max(1.0, onTicks), meanOff = off / std::max(1.0, offTicks);
     // Keyed where the header keys, and (nearly) nothing but noise in its gaps.
     const double keyed = meanOn - noise_;
@@ -520,26 +551,30 @@ class BeaconAudioDecoder::Impl {
     // Keying far weaker than the beacon's (a few stray elements, the edge of the chatter)
     // is no header; fading may take the level down by 12 dB.
     if (levelKnown_ && keyed < 0.06 * kNarrowTicks * level_ * level_) m.quality = 0;
+    if (m.quality >= kHeaderQuality && !EveryLetterKeyed(s, unit, header, keyed)) m.quality = 0;
     return m;
   }
 
-  static constexpr double kHeaderQuality = 0.75;
-
-  // The header's elements at a start and unit: the energy of each keyed one's coherent sum
-  // per tick of its length, less the same of the gaps between them.
-  double ElementEnergy(std::int64_t start, double unit) const {
-    const double s = static_cast<double>(start);
-    double e = 0;
-    auto add = [&](const std::vector<std::pair<int, int>>& spans, double sign) {
-      for (auto [a, b] : spans) {
-        const auto ta = static_cast<std::int64_t>(std::lround(s + a * unit));
-        const auto tb = static_cast<std::int64_t>(std::lround(s + b * unit));
-        if (tb > ta) e += sign * std::norm(Sum(ta, tb)) / static_cast<double>(tb - ta);
-      }
-    };
-    add(header_.on, 1);
-    add(header_.off, -1);
-    return e;
+  // Whether each of the header's letters is keyed at a start (the envelope's) and unit: its
+  // elements over the noise by a good part of the header's mean. Clean gaps alone make no
+  // header: a call sign that opens as the header does, followed by a pause, has them too.
+  bool EveryLetterKeyed(double s, double unit, const HeaderTemplate& header, double keyed) const {
+    // A fifth of the mean: a letter in the 10 dB null of a fade has a tenth of the power at
+    // the peaks, a half or so of the mean; noise on one letter of a weak header rarely takes
+    // it below.
+    constexpr double kLetterShare = 0.2;
+    std::array<double, kHeader.size()> on{}, ticks{};
+    for (std::size_t i = 0; i < header.on.size(); ++i) {
+      const auto [a, b] = header.on[i];
+      const auto ta = RoundTick(s + a * unit);
+      const auto tb = RoundTick(s + b * unit);
+      const auto letter = static_cast<std::size_t>(header.letterOf[i]);
+      on[letter] += Energy(ta, tb);
+      ticks[letter] += static_cast<double>(tb - ta);
+    }
+    for (std::size_t letter = 0; letter < kHeader.size(); ++letter)
+      if (on[letter] / std::max(1.0, ticks[letter]) - noise_ < kLetterShare * keyed) return false;
+    return true;
   }
 
   // Searches header starts in [from, to). Returns the best match once its neighbourhood has
@@ -567,33 +602,41 @@ class BeaconAudioDecoder::Impl {
     std::int64_t stopAt = to;
     for (std::int64_t n = from; n < stopAt; n += step) {
       for (double u : units) {
-        const HeaderMatch m = MatchAt(n, u);
-        if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
-          if (!best) {
-            // The best match within half a header: a weak stretch of other keying may pass
-            // just before the real header.
-            stopAt = n + static_cast<std::int64_t>(header_.units / 2 *
-                                                   std::max({unit0, lastFrameUnit_, medianUnit_}));
-            if (stopAt > to) {
-              next = n;  // its neighbourhood is not in yet
-              return std::nullopt;
+        for (double letterGap : kLetterGaps) {
+          const HeaderMatch m = MatchAt(n, u, HeaderWithLetterGap(letterGap));
+          if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
+            if (!best) {
+              // The best match within a header's length: a weak stretch of other keying may
+              // pass just before the real header, and so may the call sign, which opens as the
+              // header does.
+              stopAt = n + static_cast<std::int64_t>(
+                               m.header->units * std::max({unit0, lastFrameUnit_, medianUnit_}));
+              if (stopAt > to) {
+                next = n;  // its neighbourhood is not in yet
+                return std::nullopt;
+              }
             }
+            best = m;
           }
-          best = m;
         }
       }
     }
     if (!best) return std::nullopt;
-    // Refine: every tick near the start, finer steps of the unit.
+    // Refine: every tick near the start, finer steps of the unit, the letter gap to a quarter.
     HeaderMatch refined = *best;
     const auto reach = static_cast<std::int64_t>(best->unit / 4);
-    for (std::int64_t n = best->start - reach; n <= best->start + reach; ++n) {
-      for (double f = 0.985; f <= 1.0151; f += 0.001) {
-        const HeaderMatch m = MatchAt(n, best->unit * f);
-        if (m.contrast > refined.contrast) refined = m;
+    const double letterGap = best->header->letterGap;
+    for (double gap : {letterGap - 0.25, letterGap, letterGap + 0.25}) {
+      if (gap < kLetterGaps.front() || gap > kLetterGaps.back()) continue;
+      const HeaderTemplate& header = HeaderWithLetterGap(gap);
+      for (std::int64_t n = best->start - reach; n <= best->start + reach; ++n) {
+        for (double f = 0.985; f <= 1.0151; f += 0.001) {
+          const HeaderMatch m = MatchAt(n, best->unit * f, header);
+          if (m.contrast > refined.contrast) refined = m;
+        }
       }
     }
-    next = refined.start + static_cast<std::int64_t>(header_.units * refined.unit);
+    next = refined.start + static_cast<std::int64_t>(refined.header->units * refined.unit);
     return refined;
   }
 
@@ -625,7 +668,7 @@ class BeaconAudioDecoder::Impl {
   // follows the tone, gave it.
   void PrepareSlots(bool steadyMixer = false) {
     const double u = frameUnit_;
-    const int quarters = 4 * (header_.units + LongestFrameUnits() + 8);
+    const int quarters = 4 * (HeaderQuarters() / 4 + LongestFrameUnits() + 9);
     dot_.assign(static_cast<std::size_t>(quarters), 0.0);
     dash_.assign(static_cast<std::size_t>(quarters), 0.0);
     phaseKnown_ = false;
@@ -773,9 +816,9 @@ class BeaconAudioDecoder::Impl {
     }
     reach_.resize(static_cast<std::size_t>(quarters) + 1);
     frameLevel_ = std::sqrt(
-        level.empty()
-            ? 0
-            : level[static_cast<std::size_t>(std::min(units - 1, header_.units))] / unitTicks);
+        level.empty() ? 0
+                      : level[static_cast<std::size_t>(std::min(units - 1, HeaderQuarters() / 4))] /
+                            unitTicks);
     slotLevel_ = level;
     for (double& a2 : level) a2 /= std::max(perTick, std::numeric_limits<double>::min());
     unitSnr_ = std::move(level);
@@ -952,6 +995,9 @@ class BeaconAudioDecoder::Impl {
     return total * std::polar(1.0, phaseStep_ * std::round(start - slip));
   }
 
+  // Where the frame's first character may start, in quarter units from the header's start.
+  int HeaderQuarters() const { return static_cast<int>(std::lround(4 * header_.units)); }
+
   double Reach(int q) const {
     return reach_[static_cast<std::size_t>(std::clamp(q, 0, static_cast<int>(reach_.size()) - 1))];
   }
@@ -971,7 +1017,7 @@ class BeaconAudioDecoder::Impl {
     return s;
   }
 
-  const CharacterKeying& Keying(char c) {
+  static const CharacterKeying& Keying(char c) {
     static const std::array<CharacterKeying, 128> table = [] {
       std::array<CharacterKeying, 128> t{};
       for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i));
@@ -980,19 +1026,42 @@ class BeaconAudioDecoder::Impl {
     return table[static_cast<std::size_t>(c) & 127];
   }
 
+  // The gaps a character may follow, in quarter units: the header's letter gap, and where a
+  // field starts, every whole number of units up to the longest word space.
+  void SetGaps() {
+    fieldGapQuarters_ = FieldGapQuarters(header_.letterGap);
+    letterGapQuarters_ = fieldGapQuarters_.front();
+  }
+
+  // A keyer keys every word space of a frame alike: once a first decision has found the
+  // frame's, only it (and the letter gap) may stand where a field starts. Tells whether that
+  // narrowed the gaps.
+  bool KeepToPathsWordGap(const FrameDecode& d) {
+    std::vector<int> gaps;
+    int previous = HeaderQuarters();
+    for (const Node* n : BestPath(d)) {
+      gaps.push_back(n->q - 4 * Keying(n->character).units - n->jitter - previous);
+      previous = n->q;
+    }
+    std::vector<int> kept = KeepMostCommonWordGap(gaps, letterGapQuarters_);
+    if (kept == fieldGapQuarters_) return false;
+    fieldGapQuarters_ = std::move(kept);
+    return true;
+  }
+
   template <typename Visit>
-  void Expand(const Node& node, const std::string& allowed, bool groupStart, Visit visit) {
-    static constexpr std::array<int, 2> kGaps = {3, 7};
+  void Expand(const Node& node, const std::string& allowed, bool fieldStart, Visit visit) {
     static constexpr std::array<int, 3> kJitters = {0, -1, 1};
-    for (std::size_t g = 0; g < (groupStart ? kGaps.size() : 1); ++g) {
-      const int gap = kGaps[g];
+    const int blank = letterGapQuarters_ + static_cast<int>(4 * kBlankOverLetterGap);
+    for (std::size_t g = 0; g < (fieldStart ? fieldGapQuarters_.size() : 1); ++g) {
+      const int gap = fieldGapQuarters_[g];
       for (std::size_t j = 0; j < kJitters.size(); ++j) {
         const int jitter = kJitters[j];
-        const int start = node.q + 4 * gap + jitter;
+        const int start = node.q + gap + jitter;
         for (char c : allowed) {
           const CharacterKeying& k = Keying(c);
           const double w = CharScore(k, start) - kJitterPenalty * std::abs(jitter);
-          visit(start + 4 * k.units, w, c, gap == 7, jitter);
+          visit(start + 4 * k.units, w, c, gap >= blank, jitter);
         }
       }
     }
@@ -1002,26 +1071,24 @@ class BeaconAudioDecoder::Impl {
   FrameDecode DecodeMode(char mode, std::size_t depth = 0) {
     FrameDecode d;
     d.mode = mode;
-    d.allowed = {"0", std::string(1, mode)};
-    d.groupStart = {true, false};
-    for (int g : GroupsOfMode(mode)) {
-      for (int i = 0; i < g; ++i) {
-        d.allowed.emplace_back(kHex);
-        d.groupStart.push_back(i == 0);
-      }
+    const ModeLayout& layout = *LayoutOfModeDigits('0', mode);
+    for (int place = kHeaderLength; place < layout.length; ++place) {
+      d.allowed.emplace_back(AllowedAt(layout, place));
+      d.groupStart.push_back(BlankMayStandBefore(layout, place));
     }
     if (depth > 0) {
       d.allowed.resize(depth);
       d.groupStart.resize(depth);
     }
     d.levels.resize(d.allowed.size() + 1);
-    d.levels[0].push_back({4 * header_.units, 0.0, -1, 0, false, 0});
+    d.levels[0].push_back({HeaderQuarters(), 0.0, -1, 0, false, 0});
     std::vector<int> at;  // per quarter of the next level: its node, or -1
     for (std::size_t i = 0; i < d.allowed.size(); ++i) {
       std::vector<Node> next;
       const std::vector<Node>& level = d.levels[i];
       const int base = level.front().q;
-      at.assign(static_cast<std::size_t>(level.back().q - base + 4 * (22 + 4) + 8), -1);
+      const int longestStep = fieldGapQuarters_.back() + 1 + 4 * PatternUnits(MorsePattern('0'));
+      at.assign(static_cast<std::size_t>(level.back().q - base + longestStep + 1), -1);
       for (std::size_t p = 0; p < level.size(); ++p) {
         Expand(level[p], d.allowed[i], d.groupStart[i],
                [&](int end, double w, char c, bool word, int jitter) {
@@ -1067,10 +1134,31 @@ class BeaconAudioDecoder::Impl {
     return d;
   }
 
+  // Whether a character of the best path has plain keying where it leaves silence: between
+  // its elements, or in the gap before it (from `previousEnd`, in quarter units). Then the
+  // path does not fit the keyer's timing (a letter gap longer than any searched for, a slip)
+  // and the character, however well it fitted, is not what was keyed.
+  bool KeyedInItsGaps(const Node& n, int previousEnd) const {
+    const CharacterKeying& k = Keying(n.character);
+    const int start = n.q - 4 * k.units;
+    auto keyed = [&](int q) {
+      return q >= 0 && q < static_cast<int>(dot_.size()) &&
+             dot_[static_cast<std::size_t>(q)] > kDoubtNats;
+    };
+    // A quarter clear of the edges: the path places elements to a quarter unit.
+    for (int q = previousEnd + 1; q + 4 < start; q += 4)
+      if (keyed(q)) return true;
+    for (std::size_t e = 0; e + 1 < k.elements.size(); ++e) {
+      const Element& element = k.elements[e];
+      if (keyed(start + 4 * (element.offset + (element.dash ? 3 : 1)))) return true;
+    }
+    return false;
+  }
+
   // The frame's line and, per character, how much better the chosen one did than any other.
   // `lostTiming` tells whether the frame's timing is in doubt: a group does not open after a
   // word space, or a character lies in a deep fade.
-  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& lostTiming) {
+  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& lostTiming, std::size_t& misfits) {
     const std::size_t levels = d.allowed.size();
     std::vector<std::vector<double>> backward(levels + 1);
     backward[levels] = d.tail;
@@ -1106,18 +1194,20 @@ class BeaconAudioDecoder::Impl {
         line.text += ' ';
         line.doubt += ' ';
       }
-      const int begin = i == 0 ? header_.units : path[i - 1]->q / 4;
+      const int begin = (i == 0 ? HeaderQuarters() : path[i - 1]->q) / 4;
       const int middle =
           std::clamp((begin + n.q / 4) / 2, 0, static_cast<int>(unitSnr_.size()) - 1);
       const bool faded = unitSnr_[static_cast<std::size_t>(middle)] < fadeSnr;
-      lostTiming = lostTiming || faded || (d.groupStart[i] && !n.wordGap);
+      const bool keyedGap = KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q);
+      lostTiming = lostTiming || faded || keyedGap;
+      misfits += keyedGap ? 1 : 0;
       double margin = std::numeric_limits<double>::infinity();
       for (char c : d.allowed[i])
         if (c != n.character)
           margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that lies wholly in unheard signal is a guess too.
-      const bool doubtful = margin < kDoubtNats;
+      const bool doubtful = margin < kDoubtNats || keyedGap;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
@@ -1132,6 +1222,7 @@ class BeaconAudioDecoder::Impl {
   // Decides the locked frame when its end has been heard (or the recording ended).
   bool TryFinishFrame(bool final) {
     if (!final && Available() < nextAttempt_) return false;
+    SetGaps();
     PrepareSlots();
     // The mode is what its digit says: the frames differ in length, so their whole scores
     // do not compare (a longer frame takes in the keying that follows a shorter one), but
@@ -1178,7 +1269,8 @@ class BeaconAudioDecoder::Impl {
         return false;
       }
       // Where a frame of this mode ends on average, or two seconds on.
-      const double typical = header_.units + 14.3 * static_cast<double>(characters) + 4.0 * 10;
+      const double typical =
+          header_.units + (11.3 + header_.letterGap) * static_cast<double>(characters) + 4.0 * 10;
       nextAttempt_ = std::max(Available() + static_cast<std::int64_t>(2 * tickRate_),
                               frameStart_ + static_cast<std::int64_t>(typical * frameUnit_));
       return false;
@@ -1188,27 +1280,31 @@ class BeaconAudioDecoder::Impl {
     // its phase as the mixer, which follows the tone, gave the frame; one that starts each
     // element afresh, as if mixed at one frequency. The view whose elements agree the better
     // is taken.
+    const bool narrowed = KeepToPathsWordGap(winner);
     const double following = PhaseFromPath(winner);
     PrepareSlots(true);
     if (PhaseFromPath(winner) < following) {
       PrepareSlots(false);
       PhaseFromPath(winner);
     }
-    if (phaseKnown_) {
-      SetLevels(slotLevel_);
+    if (phaseKnown_) SetLevels(slotLevel_);
+    if (phaseKnown_ || narrowed) {
       if (FrameDecode again = DecodeMode(winner.mode); again.bestEnd >= 0)
         winner = std::move(again);
     }
     bool lostTiming = false;
-    DecodedLine line = FrameLine(winner, modeMargin, lostTiming);
-    FlushChatterLine();
+    std::size_t misfits = 0;
+    DecodedLine line = FrameLine(winner, modeMargin, lostTiming, misfits);
     // A frame whose mode and most characters are unsure was noise that looked like a header,
-    // or a frame lost in a fade: either way nothing in it can be read.
+    // or a frame lost in a fade; one whose characters mostly leave keying in their gaps is
+    // keying of another kind (or another timing) that the frame's does not fit: either way
+    // nothing in it can be read.
     const auto unsure =
         static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
-    const bool lost = unsure * 2 > winner.allowed.size() &&
-                      line.doubt.size() > kHeader.size() + 1 &&
-                      line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?';
+    const bool lost =
+        (unsure * 2 > winner.allowed.size() && line.doubt.size() > kHeader.size() + 1 &&
+         line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?') ||
+        misfits >= kMisfitsOfAnotherTiming;
     // Where the timing slipped (a group that does not open after a word space) or may have (a
     // stretch keyed in a deep fade, where a character fitted too short shifts all those after
     // it, however well they are heard), no character can be trusted to stand where it should.
@@ -1217,10 +1313,19 @@ class BeaconAudioDecoder::Impl {
       for (std::size_t i = kHeader.size(); i < line.text.size(); ++i)
         if (line.text[i] != ' ') line.doubt[i] = '?';
     }
-    if (!lost) sink_(line);
+    if (!lost) {
+      FlushChatterLine();
+      sink_(line);
+    }
+    locked_ = false;
+    if (lost) {
+      // What looked like a header was none (or one lost in a fade): the keying after it may
+      // still hold the real one, and its chatter goes on where it stood.
+      scanPos_ = frameStart_ + static_cast<std::int64_t>(frameUnit_);
+      return true;
+    }
     if (frameLevel_ > 0) level_ = frameLevel_;
     lastFrameUnit_ = frameUnit_;
-    locked_ = false;
     scanPos_ = frameEnd_ + static_cast<std::int64_t>(frameUnit_);
     chatterPos_ = scanPos_;
     chatterOn_ = false;
@@ -1342,11 +1447,11 @@ class BeaconAudioDecoder::Impl {
         scanPos_ = std::min(scanPos_, searched->second);
       }
       const double slowest = std::max({unitTicks_, lastFrameUnit_, medianUnit_});
-      const double longest = slowest * 1.07 * header_.units + 3 * slowest + kNarrowTicks;
+      const double headerUnits = Headers().back().units;  // the longest letter gaps'
+      const double longest = slowest * 1.07 * headerUnits + 3 * slowest + kNarrowTicks;
       std::int64_t to = Available() - static_cast<std::int64_t>(longest);
       // At the end, a header wholly heard may still open a frame cut short.
-      if (final)
-        to = Available() - static_cast<std::int64_t>(header_.units * slowest + kNarrowTicks);
+      if (final) to = Available() - static_cast<std::int64_t>(headerUnits * slowest + kNarrowTicks);
       if (to <= scanPos_) break;
       std::int64_t next = to;
       const std::optional<HeaderMatch> match =
@@ -1357,8 +1462,9 @@ class BeaconAudioDecoder::Impl {
         locked_ = true;
         frameStart_ = match->start;
         frameUnit_ = match->unit;
+        header_ = *match->header;
         // Listening live, the first try comes when the shortest frame may be complete.
-        const int firstTry = options_.live ? header_.units + 26 * 4 + 10 : header_.units + 500;
+        const double firstTry = header_.units + (options_.live ? 26 * 4 + 10 : 500);
         nextAttempt_ = frameStart_ + static_cast<std::int64_t>(firstTry * frameUnit_);
         scanPos_ = next;
         continue;
@@ -1408,6 +1514,8 @@ class BeaconAudioDecoder::Impl {
 
   // Keying.
   HeaderTemplate header_;
+  int letterGapQuarters_ = 12;
+  std::vector<int> fieldGapQuarters_;
   double unitTicks_ = 0;  // ticks per dot
   double lastFrameUnit_ = 0;
   double candidateUnit_ = 1;         // the last estimate, before the first is taken
