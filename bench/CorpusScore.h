@@ -67,7 +67,7 @@ inline std::string HandBroken(const std::string& text) {
 
 inline std::vector<TelemetryRecord> Decode(const std::string& text) {
   RecordTable table;
-  DecodeBeaconText(WithCrLfLineBreaks(text), table);
+  DecodeBeaconText(text, table);
   std::vector<TelemetryRecord> out;
   for (int r = 1; r <= table.FrameCount(); ++r) out.push_back(*table.Record(r));
   return out;

@@ -27,7 +27,7 @@ const std::string& DecoderText() {
 
 void Decode(benchmark::State& state, const std::string& text) {
   kirav::RecordTable records;
-  kirav::DecodeBeaconText(kirav::WithCrLfLineBreaks(text), records);
+  kirav::DecodeBeaconText(text, records);
   benchmark::DoNotOptimize(records.FrameCount());
   state.counters["frames"] = records.FrameCount();
 }

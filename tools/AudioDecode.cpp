@@ -61,7 +61,7 @@ int UsageError(const std::string& message) {
 // One frame's CSV row under its record number; its doubt line marks the values it feeds.
 std::string FrameRow(const audio::DecodedLine& frame, int record) {
   RecordTable records;
-  DecodeBeaconText(WithCrLfLineBreaks(audio::LineText(frame)), records);
+  DecodeBeaconText(audio::LineText(frame), records);
   const std::string csv = RecordsCsv(records);
   const std::size_t row = csv.find('\n') + 1;
   const std::size_t comma = csv.find(',', row);
@@ -80,6 +80,12 @@ int RunAudioDecode(int argc, char** argv) {
   }
   if (!audio) return -1;
 
+  // --help anywhere asks for this help, also right after --audio where a file would stand.
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
+    if (std::string_view(argv[i]) == "--help") {
+      return Print(kAudioUsage) ? 0 : 1;
+    }
+  }
   std::optional<std::string> source;
   std::optional<double> rate;
   audio::DecoderOptions options;
@@ -90,9 +96,7 @@ int RunAudioDecode(int argc, char** argv) {
       if (i + 1 >= argc) return std::nullopt;
       return std::string(argv[++i]);
     };
-    if (arg == "--help") {
-      return Print(kAudioUsage) ? 0 : 1;
-    } else if (arg == "--text") {
+    if (arg == "--text") {
       text = true;
     } else if (arg == "--audio") {
       source = value();

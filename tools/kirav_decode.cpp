@@ -19,6 +19,7 @@
 #include "decoding/FileIO.h"
 #include "decoding/IncrementalDecoder.h"
 #include "decoding/LineBreaker.h"
+#include "decoding/TextFeed.h"
 #include "kirav/version.h"
 
 namespace {
@@ -93,17 +94,9 @@ class RowPrinter {
   static constexpr std::size_t kMaxLineBytes = 1u << 20;
 
   // False when the output could not be written.
-  bool Take(std::string_view bytes) {
-    std::string start;
-    if (atStart_) {
-      static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-      start_ += bytes;
-      if (start_.size() < kBom.size() && kBom.starts_with(start_)) return true;
-      if (start_.starts_with(kBom)) start_.erase(0, kBom.size());
-      atStart_ = false;
-      start.swap(start_);
-      bytes = start;
-    }
+  bool Take(std::string_view raw) {
+    const std::string text = feed_.Take(raw).settled;
+    const std::string_view bytes = text;
     const std::size_t lf = bytes.rfind('\n');
     if (lf == std::string_view::npos) {
       KeepOfLine(bytes);
@@ -124,6 +117,7 @@ class RowPrinter {
 
   // At the end of the input the last line is complete too.
   bool Finish() {
+    KeepOfLine(feed_.Finish().settled);
     if (!pending_.empty()) decoder_.Append(pending_);
     pending_.clear();
     if (!PrintNewRows()) return false;
@@ -135,11 +129,10 @@ class RowPrinter {
   void StartOver() {
     decoder_.Reset("");
     pending_.clear();
-    start_.clear();
+    feed_.StartOver();
     printed_ = 0;
     rowsBefore_ = 0;
     framesNotKept_ = 0;
-    atStart_ = true;
     skipping_ = false;
   }
 
@@ -208,13 +201,13 @@ class RowPrinter {
     rowsBefore_ += framesBefore - printed_;
   }
 
+  // Whole characters in the encoding the input started with, as the window takes them.
+  kirav::TextFeed feed_;
   kirav::IncrementalDecoder decoder_;
-  std::string pending_;  // the bytes after the last line break
-  std::string start_;    // the first bytes, while they may be the start of a byte-order mark
+  std::string pending_;  // the text after the last line break
   int printed_ = 0;      // rows printed of the frames the decoder holds
   int rowsBefore_ = 0;   // rows printed of the text no longer kept
   std::size_t framesNotKept_ = 0;
-  bool atStart_ = true;    // a byte-order mark may stand here
   bool skipping_ = false;  // the line arriving is longer than its bound
 };
 
@@ -342,11 +335,8 @@ int main(int argc, char** argv) {
     input.text = kirav::BreakLinesAtHeaders(input.text);
     if (split.text) return Print(input.text) ? 0 : 1;
   }
-  const std::string text = kirav::WithCrLfLineBreaks(input.text);
-  input.text = std::string();  // one copy of a large input is enough
-
   kirav::RecordTable records;
-  const kirav::DecodeResult summary = kirav::DecodeBeaconText(text, records);
+  const kirav::DecodeResult summary = kirav::DecodeBeaconText(input.text, records);
   if (!Print(kirav::RecordsCsv(records))) return 1;
   if (summary.framesNotKept > 0) Complain(kirav::FramesNotKeptMessage(summary.framesNotKept));
   return 0;

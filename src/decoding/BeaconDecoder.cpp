@@ -208,17 +208,19 @@ std::string_view MaskCandidate(std::string_view nextLine) {
   return nextLine;
 }
 
-// The next CR LF at or after `start`, or the text's end; a lone CR or LF stays inside its
-// line.
-std::size_t LineEnd(std::string_view text, std::size_t start) {
-  std::size_t end = start;
-  for (;;) {
-    const void* cr = std::memchr(text.data() + end, '\r', text.size() - end);
-    if (cr == nullptr) return text.size();
-    end = static_cast<std::size_t>(static_cast<const char*>(cr) - text.data());
-    if (end + 1 < text.size() && text[end + 1] == '\n') return end;
-    ++end;
-  }
+// One line of the text: where its content ends (before its LF, or the CR LF) and where the
+// next line begins (past the text's end for the last line).
+struct LineSpan {
+  std::size_t end;
+  std::size_t next;
+};
+
+LineSpan LineAt(std::string_view text, std::size_t start) {
+  const void* lf = std::memchr(text.data() + start, '\n', text.size() - start);
+  if (lf == nullptr) return {text.size(), text.size()};
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(lf) - text.data());
+  const std::size_t end = at > start && text[at - 1] == '\r' ? at - 1 : at;
+  return {end, at + 1};
 }
 
 }  // namespace
@@ -233,9 +235,9 @@ std::string ModeLabel(const LayoutChoice& choice) {
 namespace {
 
 // Decodes a line known to open with the header (read into `line`) into `record`, when given.
-DecodedLine DecodeFrame(const NormalisedLine& line, std::string_view raw, std::string_view nextLine,
+LineReading DecodeFrame(const NormalisedLine& line, std::string_view raw, std::string_view nextLine,
                         TelemetryRecord* record) {
-  DecodedLine result;
+  LineReading result;
   result.frame = true;
   const int mode = QuickParseHex(line.Field(kModeFirst, kModeWidth));
   if (record != nullptr) record->mode = mode;
@@ -265,7 +267,7 @@ DecodedLine DecodeFrame(const NormalisedLine& line, std::string_view raw, std::s
 
 }  // namespace
 
-DecodedLine DecodeLine(std::string_view raw, std::string_view nextLine, TelemetryRecord* record) {
+LineReading DecodeLine(std::string_view raw, std::string_view nextLine, TelemetryRecord* record) {
   NormalisedLine line;
   if (!line.Read(raw)) return {};
   return DecodeFrame(line, raw, nextLine, record);
@@ -279,13 +281,15 @@ DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records) {
   std::vector<int> trusted;
   std::vector<double> times;
   std::size_t start = 0;
-  std::size_t end = text.empty() ? 0 : LineEnd(text, 0);
+  LineSpan span = text.empty() ? LineSpan{0, 0} : LineAt(text, 0);
   while (start < text.size()) {
-    const std::string_view raw = text.substr(start, end - start);
-    const std::size_t nextStart = end + 2;
-    const std::size_t nextEnd = nextStart < text.size() ? LineEnd(text, nextStart) : text.size();
-    const std::string_view next =
-        nextStart < text.size() ? text.substr(nextStart, nextEnd - nextStart) : std::string_view();
+    const std::string_view raw = text.substr(start, span.end - start);
+    const std::size_t nextStart = span.next;
+    const LineSpan nextSpan =
+        nextStart < text.size() ? LineAt(text, nextStart) : LineSpan{text.size(), text.size()};
+    const std::string_view next = nextStart < text.size()
+                                      ? text.substr(nextStart, nextSpan.end - nextStart)
+                                      : std::string_view();
     // A frame at the count's limit is counted no further and not stored.
     if (line.Read(raw)) {
       TelemetryRecord* record = nullptr;
@@ -294,7 +298,7 @@ DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records) {
       } else {
         ++result.framesNotKept;
       }
-      const DecodedLine decoded = DecodeFrame(line, raw, next, record);
+      const LineReading decoded = DecodeFrame(line, raw, next, record);
       if (decoded.layout) result.layout = decoded.layout;
       // The satellite-time rule's input, gathered while the record is at hand.
       if (record != nullptr && HasTrustedTime(*record)) {
@@ -303,7 +307,7 @@ DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records) {
       }
     }
     start = nextStart;
-    end = nextEnd;
+    span = nextSpan;
   }
   std::vector<char> outOfStep;
   FindTimesOutOfStep(times, outOfStep);

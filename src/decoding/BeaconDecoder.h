@@ -40,12 +40,13 @@ struct DecodeResult {
 };
 
 // Decodes the whole text afresh: the records become exactly the frames of this text.
-// Lines are separated by CR LF; every line that opens with the beacon header (after upper
-// case and removal of blanks) is one frame.
+// Lines end at LF, a CR just before it belonging to the line break (so CR LF and LF text
+// split alike, as IncrementalDecoder splits it); every line that opens with the beacon
+// header (after upper case and removal of blanks) is one frame.
 DecodeResult DecodeBeaconText(std::string_view text, RecordTable& records);
 
 // One line as the pass sees it.
-struct DecodedLine {
+struct LineReading {
   bool frame = false;                  // opens with the beacon header
   std::optional<LayoutChoice> layout;  // the layout the frame sets, if any
 };
@@ -54,13 +55,12 @@ struct DecodedLine {
 // frame is decoded into it afresh and judged, with `nextLine` (the line after it, empty when
 // none) as its possible doubt mask. The satellite-time rule, which needs the neighbouring
 // frames, is not applied here.
-DecodedLine DecodeLine(std::string_view line, std::string_view nextLine, TelemetryRecord* record);
+LineReading DecodeLine(std::string_view line, std::string_view nextLine, TelemetryRecord* record);
 
 // "3 frames past frame 32767 were not kept", for the operator.
 std::string FramesNotKeptMessage(std::size_t framesNotKept);
 
-// Every LF without a CR before it becomes CR LF, so text from a Linux file or a Qt text box
-// splits into the same lines as text with CR LF line breaks.
+// Every LF without a CR before it becomes CR LF: the decode log's line breaks.
 std::string WithCrLfLineBreaks(std::string_view text);
 // The same into `out`, which keeps its storage from one call to the next.
 void WithCrLfLineBreaks(std::string_view text, std::string& out);

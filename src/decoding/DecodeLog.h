@@ -20,4 +20,10 @@ std::filesystem::path DecodeLogPath(const DecodeLogPlace& place);
 // false when nothing could be written.
 bool WriteDecodeLog(const DecodeLogPlace& place, std::string_view text);
 
+// Keeps the day's log as it stands under the next free name folder/kirav_<date>.N.txt (N from
+// 1), so that the next write does not take away the text it holds. A log that is missing or
+// holds no text (only the line break of an empty text) is left alone. Returns the name it
+// was kept under, or an empty path when it was not kept.
+std::filesystem::path KeepDecodeLog(const DecodeLogPlace& place);
+
 }  // namespace kirav

@@ -141,7 +141,7 @@ void IncrementalDecoder::ReplaceLinesSplit(std::size_t first, std::size_t count,
     const bool kept = framesBefore + newFrames < kLimit;
     TelemetryRecord record;
     const std::string_view next = i + 1 < lines_.size() ? Content(i + 1) : std::string_view();
-    const DecodedLine decoded = DecodeLine(Content(i), next, kept ? &record : nullptr);
+    const LineReading decoded = DecodeLine(Content(i), next, kept ? &record : nullptr);
     lines_[i].frame = decoded.frame;
     lines_[i].layout = decoded.layout;
     if (!decoded.frame) continue;

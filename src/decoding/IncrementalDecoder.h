@@ -7,7 +7,7 @@
 // count, layout, mode label and frames not kept.
 //
 // Lines end at LF; a CR just before an LF belongs to the line break, as in
-// WithCrLfLineBreaks. A frame's record depends on its own line and on the line under it (a
+// DecodeBeaconText. A frame's record depends on its own line and on the line under it (a
 // doubt mask); the satellite-time rule, which looks at the neighbouring frames, is judged
 // again over the trusted times around the records an edit replaced. An edit whose lines decode
 // to the records they gave before changes nothing. An edit that adds or removes frames moves

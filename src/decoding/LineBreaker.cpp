@@ -97,13 +97,13 @@ bool DigitsFillFrame(const Window& w, int at) {
 
 // How many characters of the window the header at its start takes (0: no header there), and
 // whether it was garbled.
-struct HeaderMatch {
+struct HeaderInText {
   int length = 0;
   bool garbled = false;
 };
 
 // With `headerOnly` the fields after a garbled header are taken to fit (a first, quick look).
-HeaderMatch MatchHeader(const Window& w, bool headerOnly = false) {
+HeaderInText MatchHeader(const Window& w, bool headerOnly = false) {
   const std::string_view h = kBeaconHeader;
   auto fit = [headerOnly](const Window& window, int at) {
     return headerOnly || FieldsFit(window, at);
@@ -150,19 +150,19 @@ HeaderMatch MatchHeader(const Window& w, bool headerOnly = false) {
 // garbled reading loses to the real header one or two characters on: then it took a
 // character of the chatter before.
 // With `wholeWindow` false a real header leaves only its own characters in `scan`.
-HeaderMatch HeaderAt(std::string_view text, std::size_t p, std::size_t lineEnd, Window& scan,
-                     Window& lookahead, bool wholeWindow = true) {
+HeaderInText HeaderAt(std::string_view text, std::size_t p, std::size_t lineEnd, Window& scan,
+                      Window& lookahead, bool wholeWindow = true) {
   // A quick look at the header's characters before the whole window.
   Gather(text, p, lineEnd, scan, static_cast<int>(kBeaconHeader.size()) + 1);
-  const HeaderMatch look = MatchHeader(scan, true);
+  const HeaderInText look = MatchHeader(scan, true);
   if (look.length == 0) return {};
   if (!look.garbled && !wholeWindow) return look;
   Gather(text, p, lineEnd, scan);
-  const HeaderMatch match = MatchHeader(scan);
+  const HeaderInText match = MatchHeader(scan);
   if (!match.garbled) return match;
   for (int k = 1; k <= 2 && k < scan.size; ++k) {
     Gather(text, scan.slots[static_cast<std::size_t>(k)].raw, lineEnd, lookahead);
-    const HeaderMatch later = MatchHeader(lookahead);
+    const HeaderInText later = MatchHeader(lookahead);
     if (later.length > 0 && !later.garbled) return {};
   }
   return match;
@@ -261,7 +261,7 @@ class Breaker {
       if (p >= lineEnd) break;
       // The pending header keeps its window; the other one takes the line from here on.
       Window& scan = windows_[1 - pendingWindow_];
-      const HeaderMatch match = HeaderAt(text_, p, lineEnd, scan, lookahead_);
+      const HeaderInText match = HeaderAt(text_, p, lineEnd, scan, lookahead_);
       if (match.length == 0) {
         ++p;
         continue;
@@ -485,7 +485,7 @@ bool HasHeadersInsideLines(std::string_view text) {
         if (lineEnd == std::string_view::npos) lineEnd = text.size();
         if (lineEnd > p && text[lineEnd - 1] == '\r') --lineEnd;
       }
-      const HeaderMatch match = HeaderAt(text, p, lineEnd, window, lookahead, false);
+      const HeaderInText match = HeaderAt(text, p, lineEnd, window, lookahead, false);
       if (match.length > 0) {
         if (!lineOpen) return true;
         // A header opening its line: go on after it (its own letters are no header).

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
@@ -94,7 +93,7 @@ void ShowConverterMissing(QWidget* parent) {
 void CaptureWindow(const CaptureContext& context) {
   if (context.surface == nullptr) return;
   const auto setStatus = [&context](const QString& text) {
-    if (context.status != nullptr) context.status->setText(text);
+    if (context.showStatus) context.showStatus(text);
   };
   if (context.button != nullptr) context.button->hide();
 

@@ -4,8 +4,7 @@
 #include <QImage>
 #include <QString>
 #include <QWidget>
-
-class QLineEdit;
+#include <functional>
 
 namespace kirav {
 
@@ -29,7 +28,7 @@ class CaptureSurface : public QWidget {
 struct CaptureContext {
   QWidget* source = nullptr;          // the window's inner area
   QWidget* button = nullptr;          // the "S" button
-  QLineEdit* status = nullptr;        // the status line
+  std::function<void(const QString&)> showStatus;  // tells the status line
   CaptureSurface* surface = nullptr;
   QString imagePath;                  // from conf.ini
   QString programFolder;              // where the converter is looked for first

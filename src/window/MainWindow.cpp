@@ -30,22 +30,24 @@
 #include "files/Configuration.h"
 #include "files/WindowCapture.h"
 #include "window/AppIcon.h"
+#include "window/ArrivingText.h"
 #include "window/BeaconTextEdit.h"
+#include "window/Following.h"
 #include "window/Fonts.h"
 #include "window/ListenPanel.h"
+#include "window/MainMenu.h"
 #include "window/QtChartView.h"
 #include "window/RecordBrowser.h"
 #include "window/RecordingOpener.h"
+#include "window/StatusLine.h"
 #include "window/ValueBox.h"
 
 namespace kirav {
 namespace {
 
 constexpr int kInnerWidth = 10035;
-// The decode log is written at most this often while the text changes; a followed file is
-// looked at this often.
+// The decode log is written at most this often while the text changes.
 constexpr int kLogIntervalMs = 250;
-constexpr int kFollowIntervalMs = 50;
 constexpr int kInnerHeight = 8610;
 
 void Place(QWidget* widget, const char* name, int left, int top, int width, int height) {
@@ -85,13 +87,6 @@ MainWindowOptions WithDefaults(MainWindowOptions options) {
       return std::make_unique<QtChartView>(chartFrame);
     };
   }
-  const FileDialogs system = FileDialogs::System();
-  if (!options.dialogs.openPath) options.dialogs.openPath = system.openPath;
-  if (!options.dialogs.savePath) options.dialogs.savePath = system.savePath;
-  if (!options.dialogs.openRecordingPath) {
-    options.dialogs.openRecordingPath = system.openRecordingPath;
-  }
-  if (!options.dialogs.showError) options.dialogs.showError = system.showError;
   if (!options.plots.channel) options.plots.channel = DescribeChannel;
   if (!options.plots.three) options.plots.three = DescribeThreeChannels;
   if (!options.soundInputs) options.soundInputs = SystemSoundInputs;
@@ -122,11 +117,19 @@ MainWindow::MainWindow(MainWindowOptions options)
   logTimer_.setSingleShot(true);
   logTimer_.setInterval(kLogIntervalMs);
   connect(&logTimer_, &QTimer::timeout, this, &MainWindow::WriteLogSoon);
-  followTimer_.setInterval(kFollowIntervalMs);
-  connect(&followTimer_, &QTimer::timeout, this, &MainWindow::PollFollowedFile);
 
   BuildControls();
-  BuildMenus();
+  status_ = std::make_unique<StatusLine>(statusLine_);
+  arriving_ = std::make_unique<ArrivingText>(
+      beaconText_, [this](const QString& text) { ReplaceText(text); },
+      [this] { recordScroll_->setValue(recordScroll_->maximum()); });
+  following_ = std::make_unique<Following>(*arriving_, *status_, [this] {
+    followAction_->setEnabled(!following_->Active());
+    stopFollowingAction_->setEnabled(following_->Active());
+  });
+  const MainMenu menu = BuildMainMenu(*this);
+  followAction_ = menu.follow;
+  stopFollowingAction_ = menu.stopFollowing;
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   layout()->activate();
   Load();
@@ -138,7 +141,7 @@ MainWindow::~MainWindow() {
   // The rows go before the controls do; no late change of the text may start a pass.
   disconnect(beaconText_->document(), nullptr, this, nullptr);
   disconnect(beaconText_, nullptr, this, nullptr);
-  followTimer_.stop();
+  following_.reset();
   if (logTimer_.isActive()) {
     logTimer_.stop();
     WriteLogSoon();
@@ -165,7 +168,7 @@ void MainWindow::BuildControls() {
   SetColors(beaconText_, QPalette::Base, QColor(240, 240, 240), palette().color(QPalette::Text));
   beaconText_->setAcceptDrops(false);
   static_cast<BeaconTextEdit*>(beaconText_)->SetRefusalNotice([this](const QString& why) {
-    ShowFromStart(*captureStatus_, why);
+    status_->Show(StatusLine::Source::kTextRefused, why);
   });
   beaconText_->viewport()->setAcceptDrops(false);
   // Each change of the document is taken into the decoder; the window shows the result once
@@ -210,11 +213,11 @@ void MainWindow::BuildControls() {
   captureButton_->setFont(small);
   connect(captureButton_, &QPushButton::clicked, this, &MainWindow::Capture);
 
-  captureStatus_ = new QLineEdit(contentArea_);
-  Place(captureStatus_, "captureStatus", 720, 8160, 6495, 255);
-  captureStatus_->setFont(small);
-  captureStatus_->setFrame(false);
-  SetColors(captureStatus_, QPalette::Base, buttonFace, QColor(128, 128, 128));
+  statusLine_ = new QLineEdit(contentArea_);
+  Place(statusLine_, "statusLine", 720, 8160, 6495, 255);
+  statusLine_->setFont(small);
+  statusLine_->setFrame(false);
+  SetColors(statusLine_, QPalette::Base, buttonFace, QColor(128, 128, 128));
 
   recordCounter_ = new QLineEdit(contentArea_);
   // Wide enough for the largest count, "#32767 / 32767".
@@ -236,48 +239,6 @@ void MainWindow::BuildControls() {
   Place(captureSurface_, "captureSurface", 10680, 360, 855, 495);
 }
 
-void MainWindow::BuildMenus() {
-  // Menus keep the system's menu font, not the window's bold one.
-  QFont menuFont = QApplication::font("QMenuBar");
-  menuFont.setResolveMask(QFont::AllPropertiesResolved);  // nothing taken from the window
-  menuBar()->setFont(menuFont);
-  QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
-  file->setObjectName(QStringLiteral("MnuFile"));
-  QAction* open = file->addAction(QStringLiteral("Open"));
-  open->setObjectName(QStringLiteral("MenuFileOpen"));
-  connect(open, &QAction::triggered, this, &MainWindow::OpenFile);
-  QAction* openRecording = file->addAction(QStringLiteral("Open recording..."));
-  openRecording->setObjectName(QStringLiteral("MenuFileOpenRecording"));
-  connect(openRecording, &QAction::triggered, this, &MainWindow::OpenRecordingFile);
-  QAction* save = file->addAction(QStringLiteral("Save CSV..."));
-  save->setObjectName(QStringLiteral("MenuFileSaveCsv"));
-  connect(save, &QAction::triggered, this, &MainWindow::SaveCsv);
-  followAction_ = file->addAction(QStringLiteral("Follow..."));
-  followAction_->setObjectName(QStringLiteral("MenuFileFollow"));
-  connect(followAction_, &QAction::triggered, this, &MainWindow::FollowFile);
-  stopFollowingAction_ = file->addAction(QStringLiteral("Stop following"));
-  stopFollowingAction_->setObjectName(QStringLiteral("MenuFileStopFollowing"));
-  stopFollowingAction_->setEnabled(false);
-  connect(stopFollowingAction_, &QAction::triggered, this, &MainWindow::StopFollowing);
-  QAction* listen = file->addAction(QStringLiteral("Listen..."));
-  listen->setObjectName(QStringLiteral("MenuFileListen"));
-  connect(listen, &QAction::triggered, this, &MainWindow::OpenListenPanel);
-  QAction* exit = file->addAction(QStringLiteral("Exit"));
-  exit->setObjectName(QStringLiteral("MenuFileExit"));
-  connect(exit, &QAction::triggered, this, &MainWindow::ExitProgram);
-
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
-  edit->setObjectName(QStringLiteral("MnuEdit"));
-  QAction* breakLines = edit->addAction(QStringLiteral("Break lines at headers"));
-  breakLines->setObjectName(QStringLiteral("MenuEditBreakLines"));
-  breakLines->setShortcut(kBreakLinesShortcut);
-  connect(breakLines, &QAction::triggered, this, &MainWindow::BreakLines);
-
-  QAction* info = menuBar()->addAction(QStringLiteral("Info"));
-  info->setObjectName(QStringLiteral("MnuInfo"));
-  connect(info, &QAction::triggered, this, &MainWindow::ShowInfo);
-}
-
 // Start-up, before the window is first shown.
 void MainWindow::Load() {
   rows_->ApplyDefaultLayout();
@@ -294,9 +255,9 @@ void MainWindow::LoadConfiguration() {
   const Configuration& configuration = file.settings;
   // A conf.ini that is there but cannot be taken leaves the defaults, and says why.
   if (!file.problem.empty()) {
-    captureStatus_->setText(
-        QStringLiteral("%1 not read: %2")
-            .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.problem)));
+    status_->Show(StatusLine::Source::kConfiguration,
+                  QStringLiteral("%1 not read: %2")
+                      .arg(QDir::toNativeSeparators(path), QString::fromStdString(file.problem)));
   }
   imagePath_ = QString::fromStdString(configuration.imagePath);
   if (configuration.showCaptureButton) captureButton_->setVisible(*configuration.showCaptureButton);
@@ -360,7 +321,7 @@ void MainWindow::WriteLogSoon() {
     ShowFramesNotKept(result.framesNotKept);
   }
   // The quiet hint to break lines is judged on the settled text, not at every keystroke.
-  ShowBreakLinesHint(HasHeadersInsideLines(text));
+  status_->SetHint(HasHeadersInsideLines(text) ? BreakLinesHint() : QString());
   const DecodeLogPlace place{FileSystemPath(places_.logFolder), options_.shortDate().toStdString()};
   const bool logged = !places_.logFolder.isEmpty();
   ShowLogPlace(logged ? &place : nullptr);
@@ -378,8 +339,10 @@ void MainWindow::WriteLogSoon() {
     }
     return;
   }
-  logWriter_.Post(
-      [place, text = std::move(text)] { WriteDecodeLog(place, WithCrLfLineBreaks(text)); });
+  logWriter_.Post([place, text = std::move(text), keep = keepLog_] {
+    if (keep->exchange(false)) KeepDecodeLog(place);
+    WriteDecodeLog(place, WithCrLfLineBreaks(text));
+  });
 }
 
 void MainWindow::SettleDecodeLog() {
@@ -395,106 +358,27 @@ void MainWindow::FollowFile() {
   if (!path.isEmpty()) FollowPath(path);
 }
 
-void MainWindow::FollowPath(const QString& path) {
-  StopFollowing();
-  follower_ = std::make_unique<FileFollower>(FileSystemPath(path).string());
-  followAction_->setEnabled(false);
-  stopFollowingAction_->setEnabled(true);
-  PollFollowedFile();
-  if (follower_) followTimer_.start();
-}
+void MainWindow::FollowPath(const QString& path) { following_->Start(path); }
 
-namespace {
+void MainWindow::StopFollowing() { following_->Stop(); }
 
-// How much of the bytes ends with a whole UTF-8 character: a character cut by the end of a
-// read waits for the rest of its bytes.
-std::size_t WholeUtf8Length(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? size - back : size;
-  }
-  return size;
-}
+bool MainWindow::IsFollowing() const { return following_->Active(); }
 
-}  // namespace
+void MainWindow::PollFollowedFile() { following_->Poll(); }
 
-std::string MainWindow::ArrivingText(const std::string& bytes) {
-  arrivingTail_ += bytes;
-  if (!breakArrivingLines_) {
-    const std::size_t whole = WholeUtf8Length(arrivingTail_);
-    std::string text = arrivingTail_.substr(0, whole);
-    arrivingTail_.erase(0, whole);
-    return text;
-  }
-  const std::size_t lf = arrivingTail_.rfind('\n');
-  if (lf == std::string::npos) return {};
-  std::string lines = BreakLinesAtHeaders(std::string_view(arrivingTail_).substr(0, lf + 1));
-  arrivingTail_.erase(0, lf + 1);
-  return lines;
-}
+void MainWindow::AppendArrivingText(const std::string& bytes) { arriving_->Append(bytes); }
 
-void MainWindow::StopFollowing() {
-  followTimer_.stop();
-  // A line that was still arriving goes in as it stands.
-  if (!arrivingTail_.empty()) {
-    QTextCursor end(beaconText_->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(QString::fromUtf8(arrivingTail_));
-    arrivingTail_.clear();
-  }
-  follower_.reset();
-  followAction_->setEnabled(true);
-  stopFollowingAction_->setEnabled(false);
-}
+void MainWindow::SetBreakArrivingLines(bool on) { arriving_->SetBreakAtHeaders(on); }
 
-void MainWindow::PollFollowedFile() {
-  if (!follower_) return;
-  const QString path = QDir::toNativeSeparators(QString::fromStdString(follower_->Path()));
-  const FollowStep step = follower_->Poll();
-  // Of a followed file the box takes what Open takes; past that, following stops.
-  if (step.kind == FollowStep::Kind::kStartedOver) followedBytes_ = 0;
-  followedBytes_ += step.text.size();
-  if (followedBytes_ > static_cast<std::size_t>(kMaxBeaconFileSize)) {
-    captureStatus_->setText(
-        QStringLiteral("Following %1 stopped: it holds more than %2 MB, the most the box takes")
-            .arg(path)
-            .arg(kMaxBeaconFileSize >> 20));
-    StopFollowing();
-    return;
-  }
-  switch (step.kind) {
-    case FollowStep::Kind::kNothing:
-      return;
-    case FollowStep::Kind::kCannotRead:
-      captureStatus_->setText(
-          QStringLiteral("%1 not followed: %2").arg(path, QString::fromStdString(step.error)));
-      StopFollowing();
-      return;
-    case FollowStep::Kind::kVanished:
-      captureStatus_->setText(QStringLiteral("%1 is gone; the text stays as it was").arg(path));
-      return;
-    case FollowStep::Kind::kStartedOver:
-      arrivingTail_.clear();
-      beaconText_->setPlainText(
-          DecodeFileBytes(QByteArray::fromStdString(ArrivingText(step.text))));
-      captureStatus_->setText(QStringLiteral("Following %1").arg(path));
-      break;
-    case FollowStep::Kind::kAppended:
-      AppendArrivingText(step.text);
-      return;
-  }
-  // The newest record shows.
-  recordScroll_->setValue(recordScroll_->maximum());
-}
-
-void MainWindow::AppendArrivingText(const std::string& bytes) {
-  QTextCursor end(beaconText_->document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(QString::fromUtf8(ArrivingText(bytes)));
-  recordScroll_->setValue(recordScroll_->maximum());
+void MainWindow::ReplaceText(const QString& text) {
+  // The log's text is written as it stands and kept before the new text replaces it.
+  SettleDecodeLog();
+  *keepLog_ = true;
+  QTextCursor cursor(beaconText_->document());
+  cursor.beginEditBlock();
+  cursor.select(QTextCursor::Document);
+  cursor.insertText(text);
+  cursor.endEditBlock();
 }
 
 void MainWindow::OpenListenPanel() {
@@ -513,27 +397,15 @@ void MainWindow::OpenListenPanel() {
 }
 
 // Said once in the status line when the number changes, not at every pass; taken away when
-// no frame is lost any more and the status line still says it.
+// no frame is lost any more.
 void MainWindow::ShowFramesNotKept(std::size_t framesNotKept) {
   if (framesNotKept == framesNotKept_) return;
   framesNotKept_ = framesNotKept;
   if (framesNotKept > 0) {
-    framesNotKeptText_ = QString::fromStdString(FramesNotKeptMessage(framesNotKept));
-    captureStatus_->setText(framesNotKeptText_);
-    return;
-  }
-  if (captureStatus_->text() == framesNotKeptText_) captureStatus_->clear();
-  framesNotKeptText_.clear();
-}
-
-// One quiet line in the status box while frames stand inside lines; it goes when they no
-// longer do, and never replaces another message.
-void MainWindow::ShowBreakLinesHint(bool show) {
-  const QString hint = BreakLinesHint();
-  if (show && captureStatus_->text().isEmpty()) {
-    captureStatus_->setText(hint);
-  } else if (!show && captureStatus_->text() == hint) {
-    captureStatus_->clear();
+    status_->Show(StatusLine::Source::kFramesNotKept,
+                  QString::fromStdString(FramesNotKeptMessage(framesNotKept)));
+  } else {
+    status_->Withdraw(StatusLine::Source::kFramesNotKept);
   }
 }
 
@@ -545,7 +417,7 @@ QString MainWindow::BreakLinesHint() {
 // Rewrites the text box with every frame on a line of its own, as one undo step. Having
 // chosen it once, the operator gets text that arrives from a followed file broken alike.
 void MainWindow::BreakLines() {
-  breakArrivingLines_ = true;
+  arriving_->SetBreakAtHeaders(true);
   const std::string text = beaconText_->toPlainText().toStdString();
   const LineBreakPlan plan = PlanLineBreaks(text);
   if (plan.Empty()) return;
@@ -619,10 +491,12 @@ void MainWindow::Draw(const std::optional<PlotDescription>& plot) {
   if (plot) chart_->Draw(*plot);
 }
 
-void MainWindow::OpenRecordingFile() { OpenRecording(this, beaconText_, options_.dialogs); }
+void MainWindow::OpenRecordingFile() {
+  if (auto text = DecodeRecording(this, options_.dialogs)) ReplaceText(*text);
+}
 
 void MainWindow::OpenFile() {
-  if (auto text = OpenBeaconText(this, options_.dialogs)) beaconText_->setPlainText(*text);
+  if (auto text = OpenBeaconText(this, options_.dialogs)) ReplaceText(*text);
 }
 
 void MainWindow::SaveCsv() { SaveCsvAs(this, options_.dialogs, records()); }
@@ -636,8 +510,10 @@ void MainWindow::ExitProgram() {
 }
 
 void MainWindow::Capture() {
-  CaptureWindow(CaptureContext{contentArea_, captureButton_, captureStatus_, captureSurface_,
-                               imagePath_, options_.programFolder, QDate::currentDate()});
+  CaptureWindow(CaptureContext{
+      contentArea_, captureButton_,
+      [this](const QString& text) { status_->Show(StatusLine::Source::kCapture, text); },
+      captureSurface_, imagePath_, options_.programFolder, QDate::currentDate()});
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

@@ -18,20 +18,21 @@
 //   options.shortDate = [] { return "12/11/2024"; };
 //   options.makeChart = [&](QWidget*) { return std::make_unique<RecordingChart>(); };
 //   options.keys = &fakeKeys;                     // Shift / right button state
-//   options.dialogs = {...};                      // "Open" / "Save CSV..." without dialogs
+//   options.dialogs.openPath = ...;               // "Open" without its dialog
 //   options.plots.channel = ...;                  // see which plots the window draws
 //   MainWindow window(options);
 // Left empty, each option takes the real thing: the executable's folder, today's date in the
-// user's short format, the Qt Charts chart, the real keyboard and mouse, the system dialogs,
-// and the real plots. A benchmark of one keystroke constructs the window with the defaults
-// (or only a temporary programFolder), loads N frames into beaconText (setPlainText) and times one
-// more edit (insertPlainText): that is one decode pass, the decode log, the record shown and
-// channel 18 plotted twice. Controls are reachable through the accessors below or by their
-// object names ("beaconText", "channelButton_14", "valueBox_3", "unitLabel_13", "recordScroll",
-// "chart", ...).
+// user's short format, the Qt Charts chart, the real keyboard and mouse, and the real plots.
+// The dialogs start as the system's, all of them, and a test replaces the ones it drives. A
+// benchmark of one keystroke constructs the window with the defaults (or only a temporary
+// programFolder), loads N frames into beaconText (setPlainText) and times one more edit
+// (insertPlainText): that is one decode pass, the decode log, the record shown and channel 18
+// plotted twice. Controls are reachable through the accessors below or by their object names
+// ("beaconText", "channelButton_14", "valueBox_3", "unitLabel_13", "recordScroll", "chart", ...).
 // The user folders default to QStandardPaths' AppDataLocation and AppConfigLocation.
 #include <QMainWindow>
 #include <QTimer>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -40,7 +41,6 @@
 
 #include "decoding/BeaconDecoder.h"
 #include "decoding/DecodeLog.h"
-#include "decoding/FileFollower.h"
 #include "decoding/IncrementalDecoder.h"
 #include "decoding/LatestJobRunner.h"
 #include "decoding/RecordTable.h"
@@ -61,7 +61,10 @@ class QScrollBar;
 
 namespace kirav {
 
+class ArrivingText;
 class CaptureSurface;
+class Following;
+class StatusLine;
 class ListenPanel;
 class RecordBrowser;
 class SoundInputs;
@@ -82,7 +85,7 @@ struct MainWindowOptions {
   std::function<QString()> shortDate;
   std::function<std::unique_ptr<ChartView>(QWidget* chartFrame)> makeChart;
   KeySource* keys = nullptr;  // not owned
-  FileDialogs dialogs;
+  FileDialogs dialogs = FileDialogs::System();
   PlotFunctions plots;
   // The sound inputs File > "Listen..." offers; the system's (SystemSoundInputs) by default.
   std::function<std::unique_ptr<SoundInputs>()> soundInputs;
@@ -113,7 +116,7 @@ class MainWindow : public QMainWindow {
   void FollowFile();
   void FollowPath(const QString& path);
   void StopFollowing();
-  bool IsFollowing() const { return follower_ != nullptr; }
+  bool IsFollowing() const;
   // Reads what the followed file gained (the follow timer does this by itself).
   void PollFollowedFile();
   // "Listen...": opens the listening panel (made the first time).
@@ -123,8 +126,8 @@ class MainWindow : public QMainWindow {
   // operator's cursor stays where it is) and the newest record shown.
   void AppendArrivingText(const std::string& bytes);
   // Whether text arriving from a followed file or a sound input is broken at headers
-  // (BreakLinesAtHeaders) before it goes into the box; it then goes in by whole lines.
-  void SetBreakArrivingLines(bool on) { breakArrivingLines_ = on; }
+  // (BreakLinesAtHeaders) as it goes into the box, its unfinished line shown as it reads.
+  void SetBreakArrivingLines(bool on);
 
   // Writes the decode log now, if edits wait for it, and waits until it is on the disk.
   void SettleDecodeLog();
@@ -139,7 +142,8 @@ class MainWindow : public QMainWindow {
   QLabel* modeLabel() const { return rows_->modeLabel(); }
   QPlainTextEdit* beaconText() const { return beaconText_; }
   QLineEdit* recordCounter() const { return recordCounter_; }
-  QLineEdit* captureStatus() const { return captureStatus_; }
+  QLineEdit* statusLine() const { return statusLine_; }
+  StatusLine& Status() const { return *status_; }
   QScrollBar* recordScroll() const { return recordScroll_; }
   QPushButton* captureButton() const { return captureButton_; }
   QCheckBox* barsBox() const { return barsBox_; }
@@ -157,7 +161,6 @@ class MainWindow : public QMainWindow {
 
  private:
   void BuildControls();
-  void BuildMenus();
   void Load();
   void LoadConfiguration();
   // An edit of the text: positions and lengths in characters, as the document tells them.
@@ -166,15 +169,14 @@ class MainWindow : public QMainWindow {
   void ShowDecodedText();
   // The log's text handed to the writer; the decoder checked against the box on the way.
   void WriteLogSoon();
-  // Bytes from the followed file as they go into the box: whole UTF-8 characters, broken at
-  // headers by whole lines when the operator chose that.
-  std::string ArrivingText(const std::string& bytes);
+  // Puts the text in place of the box's as one undo step (Open, Open recording..., a followed
+  // file read from its start); the day's log keeps what it held.
+  void ReplaceText(const QString& text);
   // Shows what a pass found: layout and mode label when a frame set them, then the browser,
   // counter, selection, record and chart.
   void ShowPassResult(const DecodeResult& result);
   void ShowLayout(const LayoutChoice& choice);
   void ShowFramesNotKept(std::size_t framesNotKept);
-  void ShowBreakLinesHint(bool show);
   void ShowLogPlace(const DecodeLogPlace* logPlace);
   void Capture();
   PlotSource Source() const;
@@ -194,14 +196,12 @@ class MainWindow : public QMainWindow {
   std::optional<PassPlot> passPlot_;
   ChannelIndex selectedChannel_ = 0;
   QTimer logTimer_;
-  std::unique_ptr<FileFollower> follower_;
-  QTimer followTimer_;
-  bool breakArrivingLines_ = false;
-  // What arrived but is not in the box yet: the start of a line when lines are broken, or of
-  // a UTF-8 character.
-  std::string arrivingTail_;
-  // Bytes taken from the followed file since it was last read from its start.
-  std::size_t followedBytes_ = 0;
+  // Set when the day's log is to be kept before it is next written: at the first write, and
+  // when the box's text is replaced.
+  std::shared_ptr<std::atomic<bool>> keepLog_ = std::make_shared<std::atomic<bool>>(true);
+  std::unique_ptr<StatusLine> status_;
+  std::unique_ptr<ArrivingText> arriving_;
+  std::unique_ptr<Following> following_;
   QAction* followAction_ = nullptr;
   QAction* stopFollowingAction_ = nullptr;
   ListenPanel* listenPanel_ = nullptr;
@@ -218,14 +218,13 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<ChartView> chart_;
   QCheckBox* barsBox_ = nullptr;
   QPushButton* captureButton_ = nullptr;
-  QLineEdit* captureStatus_ = nullptr;
+  QLineEdit* statusLine_ = nullptr;
   QLineEdit* recordCounter_ = nullptr;
   QScrollBar* recordScroll_ = nullptr;
   RecordBrowser* browser_ = nullptr;
   CaptureSurface* captureSurface_ = nullptr;
   bool centred_ = false;
   std::size_t framesNotKept_ = 0;  // of the last pass
-  QString framesNotKeptText_;      // what the status line was given for them
   std::filesystem::path shownLogPath_;
   bool toldNoLog_ = false;
   // Last, so that it goes first: the log still waiting is written before the window goes.

@@ -2,6 +2,7 @@
 // File > "Open recording...": the beacon decoded straight from audio into the text box.
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QPlainTextEdit;
 class QWidget;
@@ -10,12 +11,15 @@ namespace kirav {
 
 struct FileDialogs;
 
-// Asks for a recording, decodes it off the user-interface thread behind a progress dialog
-// with Cancel, and puts the recovered text (frames and chatter on lines of their own, a doubt
-// line under a frame with unsure characters) in place of the box's text as one undo step.
-// Cancel, or a file that cannot be read (told in a message box), leaves the text as it was.
-// `keepGoing` (tests) hears the share done and cancels by returning false; by default the
-// progress dialog's Cancel button does.
+// Asks for a recording and decodes it on a thread of its own behind a progress dialog with
+// Cancel: the recovered text (frames and chatter on lines of their own, a doubt line under a
+// frame with unsure characters). Nothing when cancelled, or for a file that cannot be read
+// (told in a message box). `keepGoing` (tests) hears the share done, on the decoding thread,
+// and cancels by returning false; by default the progress dialog's Cancel button does.
+std::optional<QString> DecodeRecording(QWidget* parent, const FileDialogs& dialogs,
+                                       const std::function<bool(double)>& keepGoing = {});
+
+// The same, the text put in place of the box's text as one undo step.
 void OpenRecording(QWidget* parent, QPlainTextEdit* text, const FileDialogs& dialogs,
                    const std::function<bool(double)>& keepGoing = {});
 

@@ -117,5 +117,16 @@ TEST_F(AudioTool, RejectsBadOptionsAsUsageErrors) {
   }
 }
 
+// The main help points at "kirav-decode --audio --help": that, and --help anywhere after
+// --audio, prints the audio help.
+TEST_F(AudioTool, HelpAfterAudioPrintsTheAudioHelp) {
+  for (const std::string args : {"--audio --help", "--audio x.wav --help", "--help --audio"}) {
+    const ToolRun run = RunTool(args);
+    EXPECT_EQ(run.exitCode, 0) << args;
+    EXPECT_NE(run.out.find("--audio"), std::string::npos) << args;
+    EXPECT_EQ(run.err, "") << args;
+  }
+}
+
 }  // namespace
 }  // namespace kirav

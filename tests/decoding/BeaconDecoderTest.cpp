@@ -124,14 +124,11 @@ TEST_F(DecoderTest, OnlyLinesThatOpenWithTheHeaderAreFrames) {
   EXPECT_EQ(records.FrameCount(), 1);
   EXPECT_EQ(Record(1), kMode8Values);
 
-  // Lines split at CR LF only: with LF alone the text is one line, so only a frame at its
-  // very start is seen and a gyro frame is never decoded.
+  // LF alone ends a line as CR LF does.
   Decode(kMode2Frame + "\n" + kMode8Frame);
-  EXPECT_EQ(records.FrameCount(), 1);
+  EXPECT_EQ(records.FrameCount(), 2);
   EXPECT_EQ(Record(1), kMode2Values);
-  Decode(kMode4Frame + "\n" + kMode4Frame);
-  EXPECT_EQ(records.FrameCount(), 1);
-  EXPECT_EQ(Record(1), Values{});
+  EXPECT_EQ(Record(2), kMode8Values);
 }
 
 TEST_F(DecoderTest, EveryPassDecodesTheWholeTextAfresh) {
@@ -208,6 +205,34 @@ TEST_F(DecoderTest, BadInputGetsADefinedAnswer) {
   Decode(random);
   Decode("QZ7KTRKIRAV02" + random);
   EXPECT_EQ(records.FrameCount(), 1);
+}
+
+// The pass splits LF and CR LF text alike: the same frames, values and doubts.
+TEST(DecodeBeaconText, SplitsLfAndCrLfTextAlike) {
+  std::string garbled = test::kMode2Frame;
+  garbled[30] = 'G';
+  const std::string lines[] = {"VVV",
+                               test::kMode2Frame,
+                               garbled,
+                               " ",
+                               test::kMode4Frame,
+                               "K\r" + test::kMode8Frame,
+                               test::kMode8Frame};
+  std::string lf;
+  std::string crLf;
+  for (const std::string& line : lines) {
+    lf += line + "\n";
+    crLf += line + "\r\n";
+  }
+  RecordTable fromLf;
+  RecordTable fromCrLf;
+  const DecodeResult lfResult = DecodeBeaconText(lf, fromLf);
+  EXPECT_EQ(lfResult.frameCount, DecodeBeaconText(crLf, fromCrLf).frameCount);
+  EXPECT_EQ(lfResult.frameCount, 4);  // a lone CR stays inside its line
+  for (int r = 1; r <= lfResult.frameCount; ++r) {
+    EXPECT_EQ(fromLf.Record(r)->values, fromCrLf.Record(r)->values) << r;
+    EXPECT_EQ(fromLf.Record(r)->doubtful, fromCrLf.Record(r)->doubtful) << r;
+  }
 }
 
 TEST(CrLfLineBreaks, TurnLoneLineFeedsIntoCrLf) {

@@ -27,6 +27,23 @@ TEST(DecodeLog, EveryWriteReplacesTheDaysLogWithItsText) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+TEST(DecodeLog, KeepingTheLogMovesItToTheNextFreeName) {
+  test::TempDir dir;
+  const DecodeLogPlace place{dir.path(), "12/11/2024"};
+  // Nothing to keep: no log, or the log of an empty text.
+  EXPECT_EQ(KeepDecodeLog(place), fs::path());
+  WriteDecodeLog(place, "");
+  EXPECT_EQ(KeepDecodeLog(place), fs::path());
+  EXPECT_TRUE(fs::exists(DecodeLogPath(place)));
+
+  WriteDecodeLog(place, "first");
+  test::WriteFile(dir.path() / "kirav_12112024.1.txt", "not ours");
+  EXPECT_EQ(KeepDecodeLog(place), dir.path() / "kirav_12112024.2.txt");
+  EXPECT_EQ(test::ReadFile(dir.path() / "kirav_12112024.2.txt"), "first\r\n");
+  EXPECT_EQ(test::ReadFile(dir.path() / "kirav_12112024.1.txt"), "not ours");
+  EXPECT_FALSE(fs::exists(DecodeLogPath(place)));
+}
+
 TEST(DecodeLog, AFailedWriteLeavesThePreviousLogWhole) {
   test::TempDir dir;
   // A folder that does not exist: no log, no leftovers.

@@ -42,7 +42,7 @@ void ExpectSameAsFreshPass(const IncrementalDecoder& decoder, const std::string&
   ASSERT_EQ(decoder.Text(), expectedText) << step;
   ASSERT_EQ(decoder.Size(), expectedText.size()) << step;
   RecordTable fresh;
-  const DecodeResult result = DecodeBeaconText(WithCrLfLineBreaks(expectedText), fresh);
+  const DecodeResult result = DecodeBeaconText(expectedText, fresh);
   ASSERT_EQ(Difference(decoder.Records(), fresh), "") << step;
   ASSERT_TRUE(decoder.Result() == result) << step;
 }

@@ -291,7 +291,7 @@ TEST(LineBreaker, FinishesATenMegabyteLine) {
   while (text.size() < 10'000'000) text += F2 + " VVV DE QB8XR ";
   const std::string broken = BreakLinesAtHeaders(text);
   RecordTable records;
-  DecodeBeaconText(WithCrLfLineBreaks(broken), records);
+  DecodeBeaconText(broken, records);
   EXPECT_EQ(records.FrameCount(), RecordTable::kMaxFrameCount);
   EXPECT_EQ(std::count(broken.begin(), broken.end(), '\n'),
             2 * static_cast<std::ptrdiff_t>(text.size() / (F2.size() + 14)) - 1);

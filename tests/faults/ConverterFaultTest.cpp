@@ -80,7 +80,7 @@ TEST_P(ConverterFaultTest, CaptureNeverWaitsForTheConverter) {
   }
   EXPECT_EQ(boxes, missing ? std::vector<QString>{"Error: nconvert.exe not found"}
                            : std::vector<QString>{});
-  EXPECT_EQ(form.captureStatus()->text().toStdString(),
+  EXPECT_EQ(form.statusLine()->text().toStdString(),
             missing ? bmp + " saved" : bmp.substr(0, bmp.size() - 4) + ".png converted and saved");
   EXPECT_EQ(ReadFile(bmp).substr(0, 2), "BM");
   if (!missing) {

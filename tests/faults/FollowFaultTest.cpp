@@ -55,8 +55,8 @@ TEST_F(FollowFaultTest, FollowingStopsWhereOpenWouldRefuse) {
   w.FollowPath(QString::fromStdString(log.string()));
   for (int poll = 0; poll < 40 && w.IsFollowing(); ++poll) w.PollFollowedFile();
   EXPECT_FALSE(w.IsFollowing());
-  EXPECT_TRUE(w.captureStatus()->text().contains("more than 16 MB"))
-      << w.captureStatus()->text().toStdString();
+  EXPECT_TRUE(w.statusLine()->text().contains("more than 16 MB"))
+      << w.statusLine()->text().toStdString();
   EXPECT_LE(w.beaconText()->toPlainText().size(), 16 << 20);
 }
 

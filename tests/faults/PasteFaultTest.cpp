@@ -49,20 +49,20 @@ TEST_F(PasteFaultTest, FramesPastTheLastCountableOneAreNotCounted) {
   EXPECT_EQ(form.recordCounter()->text(), "#1 / 32767");
   EXPECT_TRUE(SameText(ReadFile(LogPath()), WithCrLf(text) + "\r\n"));
   // The frames that could not be kept are told once, in the status line.
-  EXPECT_EQ(form.captureStatus()->text(), "7233 frames past frame 32767 were not kept");
-  form.captureStatus()->setText("kirav_28012019.png converted and saved");
+  EXPECT_EQ(form.statusLine()->text(), "7233 frames past frame 32767 were not kept");
+  form.statusLine()->setText("kirav_28012019.png converted and saved");
   form.beaconText()->insertPlainText(" ");  // one more pass with as many frames lost
-  EXPECT_EQ(form.captureStatus()->text(), "kirav_28012019.png converted and saved");
-  form.captureStatus()->clear();
+  EXPECT_EQ(form.statusLine()->text(), "kirav_28012019.png converted and saved");
+  form.statusLine()->clear();
   form.beaconText()->insertPlainText(QString::fromStdString(kMode8Frame + "\n"));
-  EXPECT_EQ(form.captureStatus()->text(), "7234 frames past frame 32767 were not kept");
+  EXPECT_EQ(form.statusLine()->text(), "7234 frames past frame 32767 were not kept");
 
   form.recordScroll()->setValue(32767);
   EXPECT_EQ(form.recordCounter()->text(), "#32767 / 32767");
   EXPECT_EQ(form.valueBox(0)->text(), "74565");
   ExpectWorksOn();
   // Nothing lost any more: the line no longer says so.
-  EXPECT_EQ(form.captureStatus()->text(), "");
+  EXPECT_EQ(form.statusLine()->text(), "");
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_P(UnreadableFileTest, ConfIniGivesTheDefaultsAndTheReason) {
   const auto pipe = Make(GetParam(), dir.path() / "conf.ini");
   MainWindow& form = Window();
   EXPECT_FALSE(pipe && pipe->NeededRescue());
-  EXPECT_EQ(form.captureStatus()->text().toStdString(),
+  EXPECT_EQ(form.statusLine()->text().toStdString(),
             (dir.path() / "conf.ini").string() + " not read: " + GetParam().reason);
   EXPECT_EQ(form.ImagePath(), "");
   EXPECT_FALSE(form.captureButton()->isHidden());
@@ -95,7 +95,7 @@ TEST_F(FileEncodingTest, ConfIniWithAByteOrderMarkIsRead) {
   WriteFile(dir.path() / "conf.ini", "\xEF\xBB\xBFSCREENSHOT=NO\r\nIMAGE_PATH=/tmp/shots/\r\n");
   EXPECT_EQ(Window().ImagePath(), "/tmp/shots/");
   EXPECT_TRUE(Window().captureButton()->isHidden());
-  EXPECT_EQ(Window().captureStatus()->text(), "");
+  EXPECT_EQ(Window().statusLine()->text(), "");
 }
 
 }  // namespace

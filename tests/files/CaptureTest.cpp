@@ -60,7 +60,9 @@ struct StandIn {
   }
 
   CaptureContext Context(const QString& imagePath, const QString& programFolder) {
-    return {&inner, button, status, surface, imagePath, programFolder, kDay};
+    return {&inner,  button,    [this](const QString& text) { status->setText(text); },
+            surface, imagePath, programFolder,
+            kDay};
   }
 };
 

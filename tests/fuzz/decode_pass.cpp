@@ -25,7 +25,7 @@ using kirav::RecordTable;
 
 constexpr int kUnchecked = -1;
 
-// Header lines found the plain way: split at CR LF, drop blanks, upper-case, compare. For
+// Header lines found the plain way: split at LF (or CR LF), drop blanks, upper-case, compare. For
 // each, the mode its characters 12 and 13 give (unchecked when a byte beyond ASCII stands
 // among the first 13, whose counting is the decoder's own business).
 std::vector<int> ReferenceFrameModes(std::string_view text) {
@@ -33,8 +33,10 @@ std::vector<int> ReferenceFrameModes(std::string_view text) {
   std::string line;
   std::size_t start = 0;
   while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
+    // Lines end at LF, a CR just before it belonging to the line break.
+    std::size_t lf = text.find('\n', start);
+    if (lf == std::string_view::npos) lf = text.size();
+    const std::size_t end = lf > start && text[lf - 1] == '\r' ? lf - 1 : lf;
     line.clear();
     for (char c : text.substr(start, end - start)) {
       if (c == ' ') continue;
@@ -45,7 +47,7 @@ std::vector<int> ReferenceFrameModes(std::string_view text) {
       const bool ascii = std::none_of(line.begin(), line.end(), [](char c) { return c < 0; });
       modes.push_back(ascii ? kirav::ParseHex(std::string_view(line).substr(11)) : kUnchecked);
     }
-    start = end + 2;
+    start = lf + 1;
   }
   return modes;
 }

@@ -107,6 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string broken = kirav::ApplyTextEdits(text, plan.edits);
   FUZZ_CHECK(broken == kirav::BreakLinesAtHeaders(text));
   kirav::RecordTable records;
-  kirav::DecodeBeaconText(kirav::WithCrLfLineBreaks(broken), records);
+  kirav::DecodeBeaconText(broken, records);
   return 0;
 }

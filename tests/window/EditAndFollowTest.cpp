@@ -37,7 +37,7 @@ class EditAndFollowTest : public test::WindowFixture {
   void ExpectSameAsFreshPass(const std::string& step) {
     const std::string text = Window().beaconText()->toPlainText().toStdString();
     RecordTable fresh;
-    const DecodeResult result = DecodeBeaconText(WithCrLfLineBreaks(text), fresh);
+    const DecodeResult result = DecodeBeaconText(text, fresh);
     const RecordTable& shown = Window().records();
     ASSERT_EQ(shown.FrameCount(), fresh.FrameCount()) << step;
     for (int r = 1; r <= fresh.Size(); ++r) {
@@ -147,19 +147,18 @@ TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
   EXPECT_EQ(w.recordScroll()->value(), 3);
   EXPECT_EQ(w.recordCounter()->text(), "#3 / 3");
   ExpectSameAsFreshPass("appended");
-  // A frame completed by the next piece, then binary junk.
-  AppendToFile(log, "\n" + Frame(4) + std::string("\n\0\xFF\xFE junk\n", 10));
-  w.PollFollowedFile();
-  EXPECT_EQ(w.records().FrameCount(), 4);
-  ExpectSameAsFreshPass("junk");
-
-  // A character cut between two reads goes in whole.
-  AppendToFile(log, "\xC3");
+  // A character cut between two reads goes in whole; it makes the file UTF-8.
+  AppendToFile(log, "\n\xC3");
   w.PollFollowedFile();
   AppendToFile(log, "\xA9\n");
   w.PollFollowedFile();
-  EXPECT_TRUE(w.beaconText()->toPlainText().endsWith(QStringLiteral("junk\n\u00E9\n")))
+  EXPECT_TRUE(w.beaconText()->toPlainText().endsWith(QStringLiteral("\n\u00E9\n")))
       << w.beaconText()->toPlainText().right(12).toStdString();
+  // A frame, then binary junk.
+  AppendToFile(log, Frame(4) + std::string("\n\0\xFF\xFE junk\n", 10));
+  w.PollFollowedFile();
+  EXPECT_EQ(w.records().FrameCount(), 4);
+  ExpectSameAsFreshPass("junk");
 
   // Truncated: it starts over.
   test::WriteFile(log, Frame(9) + "\n");
@@ -171,8 +170,7 @@ TEST_F(EditAndFollowTest, AFollowedFileFlowsIntoTheTextBox) {
   std::filesystem::remove(log);
   w.PollFollowedFile();
   EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), Frame(9) + "\n");
-  EXPECT_TRUE(w.captureStatus()->text().contains("is gone"))
-      << w.captureStatus()->text().toStdString();
+  EXPECT_TRUE(w.statusLine()->text().contains("is gone")) << w.statusLine()->text().toStdString();
   test::WriteFile(log, Frame(10) + "\n" + Frame(11) + "\n");
   w.PollFollowedFile();
   EXPECT_EQ(w.records().FrameCount(), 2);
@@ -196,22 +194,86 @@ TEST_F(EditAndFollowTest, ArrivingTextIsBrokenAtHeadersWhenChosen) {
   w.SetBreakArrivingLines(true);
   w.FollowPath(QString::fromStdString(log.string()));
   EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), "VVV\n" + Frame(1) + "\nK\n");
-  // A line goes in once it is whole.
-  AppendToFile(log, "DE " + Frame(2));
+  // A line still arriving shows as it reads so far, broken at its headers, and grows.
+  AppendToFile(log, "DE " + Frame(2).substr(0, 20));
   w.PollFollowedFile();
-  EXPECT_EQ(w.records().FrameCount(), 1);
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(),
+            "VVV\n" + Frame(1) + "\nK\nDE\n" + Frame(2).substr(0, 20));
+  AppendToFile(log, Frame(2).substr(20) + " " + Frame(3));
+  w.PollFollowedFile();
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(),
+            "VVV\n" + Frame(1) + "\nK\nDE\n" + Frame(2) + "\n" + Frame(3));
+  EXPECT_EQ(w.records().FrameCount(), 3);
+  EXPECT_EQ(w.recordScroll()->value(), 3);
+  ExpectSameAsFreshPass("tail shown");
   AppendToFile(log, " AR\n");
   w.PollFollowedFile();
   EXPECT_EQ(w.beaconText()->toPlainText().toStdString(),
-            "VVV\n" + Frame(1) + "\nK\nDE\n" + Frame(2) + "\nAR\n");
-  EXPECT_EQ(w.records().FrameCount(), 2);
+            "VVV\n" + Frame(1) + "\nK\nDE\n" + Frame(2) + "\n" + Frame(3) + "\nAR\n");
   ExpectSameAsFreshPass("broken");
+
+  // An unfinished line the operator has changed (here within a header not yet whole) stays as
+  // they left it; what arrives goes after it, and Stop following leaves the text as it shows.
+  AppendToFile(log, "VVV " + Frame(4).substr(0, 10));
+  w.PollFollowedFile();
+  w.beaconText()->moveCursor(QTextCursor::End);
+  w.beaconText()->insertPlainText("!");
+  AppendToFile(log, Frame(4).substr(10));
+  w.PollFollowedFile();
+  const std::string expected = "VVV\n" + Frame(1) + "\nK\nDE\n" + Frame(2) + "\n" + Frame(3) +
+                               "\nAR\nVVV " + Frame(4).substr(0, 10) + "!" + Frame(4).substr(10);
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), expected);
+  w.StopFollowing();
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), expected);
+}
+
+TEST_F(EditAndFollowTest, FollowAndOpenAreOneUndoStepAndTheLogKeepsWhatItHeld) {
+  MainWindow& w = Window();
+  const std::string typed = Frame(1) + "\nnotes";
+  w.beaconText()->setPlainText(QString::fromStdString(typed));
+  w.SettleDecodeLog();
+  const auto followed = dir.path() / "empty.log";
+  test::WriteFile(followed, "");
+  w.FollowPath(QString::fromStdString(followed.string()));
+  EXPECT_EQ(w.beaconText()->toPlainText(), "");
+  w.StopFollowing();
+  w.beaconText()->undo();
+  EXPECT_EQ(w.beaconText()->toPlainText().toStdString(), typed);
+  w.SettleDecodeLog();
+  // The log the empty text replaced was kept before; the log holds the text again.
+  const auto kept = programFolder / (LogPath().stem().string() + ".1.txt");
+  EXPECT_EQ(test::ReadFile(kept), test::WithCrLf(typed) + "\r\n");
+  EXPECT_EQ(LogText(), test::WithCrLf(typed) + "\r\n");
+}
+
+// Following ends with the status line free again: the file's message goes, the hint shows.
+TEST_F(EditAndFollowTest, StopFollowingTakesTheFollowingMessageAway) {
+  const auto log = dir.path() / "decoder.log";
+  test::WriteFile(log, "VVV " + Frame(1) + " K\n");
+  MainWindow& w = Window();
+  w.FollowPath(QString::fromStdString(log.string()));
+  EXPECT_TRUE(w.statusLine()->text().startsWith("Following "))
+      << w.statusLine()->text().toStdString();
+  w.StopFollowing();
+  w.SettleDecodeLog();
+  EXPECT_EQ(w.statusLine()->text(), MainWindow::BreakLinesHint());
+}
+
+// The encoding is decided once per followed file: Latin-1 stays Latin-1 in later pieces.
+TEST_F(EditAndFollowTest, AFollowedFileKeepsTheEncodingItStartedWith) {
+  const auto log = dir.path() / "decoder.log";
+  test::WriteFile(log, "Caf\xE9\n");
+  MainWindow& w = Window();
+  w.FollowPath(QString::fromStdString(log.string()));
+  AppendToFile(log, "Caf\xE9\n");
+  w.PollFollowedFile();
+  EXPECT_EQ(w.beaconText()->toPlainText(), QStringLiteral("Caf\u00E9\nCaf\u00E9\n"));
 }
 
 TEST_F(EditAndFollowTest, AFileThatCannotBeFollowedIsToldAndNotFollowed) {
   Window().FollowPath(QString::fromStdString((dir.path() / "missing").string()));
   EXPECT_FALSE(Window().IsFollowing());
-  EXPECT_FALSE(Window().captureStatus()->text().isEmpty());
+  EXPECT_FALSE(Window().statusLine()->text().isEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include "FakeConverter.h"
@@ -26,6 +28,7 @@
 #include "window/BeaconTextEdit.h"
 #include "window/DoubtColor.h"
 #include "window/MainWindow.h"
+#include "window/StatusLine.h"
 #include "window/ValueBox.h"
 
 namespace kirav {
@@ -419,7 +422,7 @@ TEST_F(MainWindowTest, OpenReplacesTheTextInOnePass) {
   test::WriteFile(dir.path() / "beacon.txt", content);
   QSignalSpy changes(w.beaconText(), &QPlainTextEdit::textChanged);
   chosenPath = Q((dir.path() / "beacon.txt").string());
-  w.findChild<QAction*>("MenuFileOpen")->trigger();
+  w.findChild<QAction*>("menuFileOpen")->trigger();
   EXPECT_EQ(changes.count(), 1);
   EXPECT_EQ(w.beaconText()->toPlainText(), Lines({"12:00:01 CQ", kMode2Frame, kMode8Frame, ""}));
   EXPECT_EQ(w.recordCounter()->text(), "#1 / 2");
@@ -470,8 +473,8 @@ TEST_F(MainWindowTest, ALineLongerThanTheBoxTakesIsRefusedOnOpenAndPaste) {
   QApplication::clipboard()->setText(Q(tooLong));
   w.beaconText()->paste();
   EXPECT_EQ(w.beaconText()->toPlainText(), Q(kMode2Frame));
-  EXPECT_TRUE(w.captureStatus()->text().startsWith("Not pasted. Its longest line has 131073"))
-      << w.captureStatus()->text().toStdString();
+  EXPECT_TRUE(w.statusLine()->text().startsWith("Not pasted. Its longest line has 131073"))
+      << w.statusLine()->text().toStdString();
 
   test::WriteFile(dir.path() / "long.txt", longest + "\n" + kMode2Frame);
   errors.clear();
@@ -495,7 +498,7 @@ TEST_F(MainWindowTest, SaveCsvWritesWhatTheCommandLineDecoderPrints) {
 
   chosenPath = Q((dir.path() / "records.csv").string());
   test::WriteFile(dir.path() / "records.csv", "old");
-  w.findChild<QAction*>("MenuFileSaveCsv")->trigger();
+  w.findChild<QAction*>("menuFileSaveCsv")->trigger();
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(test::ReadFile(dir.path() / "records.csv"), RunDecoder(dir.path() / "beacon.txt"));
 
@@ -508,19 +511,45 @@ TEST_F(MainWindowTest, SaveCsvWritesWhatTheCommandLineDecoderPrints) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), filesBefore);
 }
 
+// With the default options every file action reaches the system's dialog (each is cancelled
+// here as it opens).
+class DefaultDialogsTest : public test::WindowFixture {};
+
+TEST_F(DefaultDialogsTest, EveryFileActionReachesItsDialog) {
+  MainWindow& w = Window();
+  w.show();
+  QStringList opened;
+  QTimer dismiss;
+  QObject::connect(&dismiss, &QTimer::timeout, [&] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      opened << dialog->windowTitle();
+      dialog->reject();
+    }
+  });
+  dismiss.start(20);
+  for (const char* name :
+       {"menuFileOpen", "menuFileOpenRecording", "menuFileSaveCsv", "menuFileFollow"}) {
+    QAction* action = w.findChild<QAction*>(name);
+    ASSERT_NE(action, nullptr) << name;
+    action->trigger();
+  }
+  EXPECT_EQ(opened, (QStringList{"Open", "Open recording", "Save CSV", "Open"}));
+  EXPECT_FALSE(w.IsFollowing());
+}
+
 TEST_F(MainWindowTest, MenusAndExit) {
   MainWindow& w = Window();
   QStringList entries;
   for (QAction* action : w.menuBar()->actions()) entries << action->text();
   EXPECT_EQ(entries, (QStringList{"File", "Edit", "Info"}));
   QStringList items;
-  for (QAction* action : w.findChild<QMenu*>("MnuFile")->actions()) items << action->text();
+  for (QAction* action : w.findChild<QMenu*>("menuFile")->actions()) items << action->text();
   EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Save CSV...", "Follow...",
                                 "Stop following", "Listen...", "Exit"}));
 
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-  w.findChild<QAction*>("MenuFileExit")->trigger();
+  w.findChild<QAction*>("menuFileExit")->trigger();
   EXPECT_FALSE(w.isVisible());
 }
 
@@ -546,7 +575,7 @@ TEST_F(MainWindowTest, CaptureButtonSavesThePictureAndStartsTheConverter) {
 
   const QString name = "kirav_" + QDate::currentDate().toString("ddMMyyyy");
   const QString folder = Q(shots.string()) + "/";
-  EXPECT_EQ(w.captureStatus()->text(), folder + name + ".png converted and saved");
+  EXPECT_EQ(w.statusLine()->text(), folder + name + ".png converted and saved");
   EXPECT_TRUE(w.captureButton()->isVisible());
   const QImage picture(folder + name + ".bmp");
   EXPECT_EQ(picture.size(), QSize(669, 574));
@@ -556,14 +585,14 @@ TEST_F(MainWindowTest, CaptureButtonSavesThePictureAndStartsTheConverter) {
 TEST_F(MainWindowTest, InfoOpensOneAboutWindowAndExitClosesIt) {
   MainWindow& w = Window();
   w.show();
-  w.findChild<QAction*>("MnuInfo")->trigger();
+  w.findChild<QAction*>("menuInfo")->trigger();
   QWidget* about = InfoWindow();
   ASSERT_NE(about, nullptr);
-  w.findChild<QAction*>("MnuInfo")->trigger();
+  w.findChild<QAction*>("menuInfo")->trigger();
   EXPECT_EQ(InfoWindow(), about);
   EXPECT_EQ(about->parentWidget(), nullptr);
 
-  w.findChild<QAction*>("MenuFileExit")->trigger();
+  w.findChild<QAction*>("menuFileExit")->trigger();
   EXPECT_EQ(InfoWindow(), nullptr);
   EXPECT_FALSE(w.isVisible());
 }
@@ -575,10 +604,10 @@ TEST_F(MainWindowTest, BreakLinesAtHeadersIsOneUndoStepAndTheHintPointsAtIt) {
   EXPECT_EQ(w.records().FrameCount(), 0);
   // The hint is judged once the edits have settled, as the decode log is written.
   w.SettleDecodeLog();
-  EXPECT_EQ(w.captureStatus()->text(), MainWindow::BreakLinesHint());
-  EXPECT_TRUE(w.captureStatus()->text().contains("Break lines at headers"));
+  EXPECT_EQ(w.statusLine()->text(), MainWindow::BreakLinesHint());
+  EXPECT_TRUE(w.statusLine()->text().contains("Break lines at headers"));
 
-  QAction* action = w.findChild<QAction*>("MenuEditBreakLines");
+  QAction* action = w.findChild<QAction*>("menuEditBreakLines");
   ASSERT_NE(action, nullptr);
   EXPECT_EQ(action->text(), "Break lines at headers");
   EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_L));
@@ -587,18 +616,18 @@ TEST_F(MainWindowTest, BreakLinesAtHeadersIsOneUndoStepAndTheHintPointsAtIt) {
   EXPECT_EQ(w.records().FrameCount(), 2);
   EXPECT_EQ(Values(), kRecord1);
   w.SettleDecodeLog();
-  EXPECT_EQ(w.captureStatus()->text(), "");
+  EXPECT_EQ(w.statusLine()->text(), "");
 
   w.beaconText()->undo();
   EXPECT_EQ(w.beaconText()->toPlainText(), onePass);
   w.SettleDecodeLog();
-  EXPECT_EQ(w.captureStatus()->text(), MainWindow::BreakLinesHint());
+  EXPECT_EQ(w.statusLine()->text(), MainWindow::BreakLinesHint());
 
   // The hint never replaces another message in the status box.
-  w.captureStatus()->setText("picture saved");
+  w.Status().Show(StatusLine::Source::kCapture, "picture saved");
   w.beaconText()->setPlainText(onePass + " ");
   w.SettleDecodeLog();
-  EXPECT_EQ(w.captureStatus()->text(), "picture saved");
+  EXPECT_EQ(w.statusLine()->text(), "picture saved");
 }
 
 TEST_F(MainWindowTest, DoubtfulValuesShowInTheirColourWithWhatWasReceived) {
