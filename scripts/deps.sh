@@ -17,11 +17,12 @@ package_pkgs=(dpkg-dev file)
 # The suites (GoogleTest), the install check (desktop-file-validate), the end-to-end run in a
 # private X server (Xvfb, xdotool, xclip, xwd, ImageMagick, sox, and python3 for a window's
 # close box) and the fuzzers (Clang with its libFuzzer and sanitizer runtimes, following the
-# default Clang), and the listening run's private sound server (pulseaudio, with paplay and
-# pactl from pulseaudio-utils).
+# default Clang), the listening run's private sound server (pulseaudio, with paplay and pactl
+# from pulseaudio-utils), and the audio corpus's keyers (ebook2cw, unixcw's cw, morse's
+# morseALSA) and multimon-ng.
 test_pkgs=(libgtest-dev libgmock-dev "${bench_pkgs[@]}" desktop-file-utils python3
            xvfb xauth xdotool xclip x11-apps imagemagick clang libclang-rt-dev
-           ebook2cw sox libsox-fmt-all multimon-ng pulseaudio pulseaudio-utils)
+           ebook2cw sox libsox-fmt-all multimon-ng pulseaudio pulseaudio-utils cw morse)
 
 case "${1:-build}" in
   build|run) wanted=("${build_pkgs[@]}") ;;

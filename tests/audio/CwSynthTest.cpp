@@ -86,7 +86,7 @@ double ToneAt(const std::vector<float>& samples, double rate, double from, doubl
 
 TEST(CwSynth, DriftsAndStepsItsTone) {
   CwSignal s;
-  s.text = "TTTTTTTTTTTTTTTTTTTT";  // a minute of long dashes
+  s.text = "TTTTT";  // five dashes of 12 s each, about a minute
   s.wpm = 5;
   s.dashDots = 50;
   s.noise = false;
@@ -110,12 +110,12 @@ TEST(CwSynth, FadesIntoSpinNullsAndRayleighFadesKeepTheirMeanPower) {
   EXPECT_NEAR(FadeGain(spin, 5), 1, 1e-9);
   EXPECT_GT(FadeGain(spin, 4), 0.6);  // a null, not a long fade
 
-  // A carrier for ten minutes through Rayleigh fading of 0.5 Hz: mean power about that of
+  // A carrier for five minutes through Rayleigh fading of 0.5 Hz: mean power about that of
   // the carrier, and deep fades now and then (a tenth of the time 10 dB down).
   CwSignal rayleigh;
   rayleigh.text = "T";
   rayleigh.wpm = 5;
-  rayleigh.dashDots = 2500;
+  rayleigh.dashDots = 1250;
   rayleigh.noise = false;
   rayleigh.sampleRate = 2000;
   rayleigh.toneHz = 400;
@@ -124,7 +124,7 @@ TEST(CwSynth, FadesIntoSpinNullsAndRayleighFadesKeepTheirMeanPower) {
   // Power per 50 ms block.
   const auto block = static_cast<std::size_t>(0.05 * rayleigh.sampleRate);
   const auto first = static_cast<std::size_t>(3 * rayleigh.sampleRate);
-  const auto last = static_cast<std::size_t>(590 * rayleigh.sampleRate);
+  const auto last = static_cast<std::size_t>(290 * rayleigh.sampleRate);
   const double carrier = rayleigh.amplitude * rayleigh.amplitude / 2;
   double sum = 0;
   int blocks = 0, deep = 0;

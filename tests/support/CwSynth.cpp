@@ -224,36 +224,34 @@ void MixInto(std::vector<float>& samples, const std::vector<float>& other) {
 
 std::string RandomFrame(char mode, std::mt19937& random, FrameBlanks blanks) {
   std::uniform_int_distribution<int> digit(0, static_cast<int>(kHexDigits.size()) - 1);
-  // A mode without a layout is keyed as long as mode 8's frame.
-  const ModeLayout* layout = LayoutOfMode(mode - '0');
+  // A mode without a layout is keyed as long as mode 8's frame, with its groups.
+  const ModeLayout* layout = LayoutOfModeDigits('0', mode);
   if (layout == nullptr) layout = LayoutOfMode(8);
   std::string squeezed = std::string(kBeaconHeader) + '0' + mode;
-  while (static_cast<int>(squeezed.size()) < layout->length) squeezed += kHexDigits[static_cast<std::size_t>(digit(random))];
-  // Where a blank may stand: before the mode and before each field (1-based places).
-  std::vector<int> boundaries;
-  for (int place = 0; place < layout->length; ++place)
-    if (BlankMayStandBefore(*layout, place)) boundaries.push_back(place + 1);
-  std::vector<int> places;
-  switch (blanks) {
-    case FrameBlanks::kGrouped:
-      for (const FrameGroup& group : layout->groups) places.push_back(group.first);
-      break;
-    case FrameBlanks::kNone:
-      break;
-    case FrameBlanks::kEveryField:
-      places = boundaries;
-      break;
-    case FrameBlanks::kRandomFields: {
-      std::bernoulli_distribution coin(0.5);
-      for (int b : boundaries)
-        if (coin(random)) places.push_back(b);
-      break;
+  while (static_cast<int>(squeezed.size()) < layout->length)
+    squeezed += kHexDigits[static_cast<std::size_t>(digit(random))];
+  std::vector<bool> blankBefore(squeezed.size(), false);
+  std::bernoulli_distribution coin(0.5);
+  for (int place = 1; place < layout->length; ++place) {
+    const auto at = static_cast<std::size_t>(place);
+    switch (blanks) {
+      case FrameBlanks::kGrouped:
+        blankBefore[at] = GroupStartsAt(*layout, place);
+        break;
+      case FrameBlanks::kNone:
+        break;
+      case FrameBlanks::kEveryField:
+        blankBefore[at] = BlankMayStandBefore(*layout, place);
+        break;
+      case FrameBlanks::kRandomFields:
+        blankBefore[at] = BlankMayStandBefore(*layout, place) && coin(random);
+        break;
     }
   }
   std::string frame;
-  for (int i = 0; i < static_cast<int>(squeezed.size()); ++i) {
-    if (std::find(places.begin(), places.end(), i + 1) != places.end()) frame += ' ';
-    frame += squeezed[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < squeezed.size(); ++i) {
+    if (blankBefore[i]) frame += ' ';
+    frame += squeezed[i];
   }
   return frame;
 }
