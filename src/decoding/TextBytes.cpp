@@ -5,10 +5,16 @@
 namespace kirav {
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
 constexpr char32_t kReplacement = 0xFFFD;
+
+std::string FromLatin1(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char byte : bytes) AppendUtf8(static_cast<unsigned char>(byte), out);
+  return out;
+}
+
+}  // namespace
 
 void AppendUtf8(char32_t c, std::string& out) {
   if (c < 0x80) {
@@ -28,9 +34,7 @@ void AppendUtf8(char32_t c, std::string& out) {
   }
 }
 
-std::string FromUtf16(std::string_view bytes, bool bigEndian) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
+std::size_t AppendUtf16(std::string_view bytes, bool bigEndian, bool atEnd, std::string& out) {
   const auto unit = [&](std::size_t i) -> char32_t {
     const auto first = static_cast<unsigned char>(bytes[i]);
     const auto second = static_cast<unsigned char>(bytes[i + 1]);
@@ -38,30 +42,45 @@ std::string FromUtf16(std::string_view bytes, bool bigEndian) {
                      : static_cast<char32_t>(second << 8 | first);
   };
   std::size_t i = 0;
-  for (; i + 1 < bytes.size(); i += 2) {
-    const char32_t c = unit(i);
-    if (c >= 0xD800 && c < 0xDC00 && i + 3 < bytes.size()) {
-      const char32_t low = unit(i + 2);
-      if (low >= 0xDC00 && low < 0xE000) {
-        AppendUtf8(0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00), out);
+  while (i + 1 < bytes.size()) {
+    const char32_t u = unit(i);
+    if (u >= 0xD800 && u < 0xDC00) {
+      if (i + 3 >= bytes.size()) {
+        if (!atEnd) break;  // the low surrogate is still to come
+        AppendUtf8(kReplacement, out);
         i += 2;
         continue;
       }
+      const char32_t low = unit(i + 2);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+        i += 4;
+      } else {
+        AppendUtf8(kReplacement, out);
+        i += 2;
+      }
+    } else {
+      AppendUtf8(u >= 0xDC00 && u < 0xE000 ? kReplacement : u, out);
+      i += 2;
     }
-    AppendUtf8(c >= 0xD800 && c < 0xE000 ? kReplacement : c, out);
   }
-  if (i < bytes.size()) AppendUtf8(kReplacement, out);
-  return out;
+  if (atEnd && i < bytes.size()) {  // an odd last byte
+    AppendUtf8(kReplacement, out);
+    i = bytes.size();
+  }
+  return i;
 }
 
-std::string FromLatin1(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (char byte : bytes) AppendUtf8(static_cast<unsigned char>(byte), out);
-  return out;
+std::size_t WholeUtf8Length(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? size - back : size;
+  }
+  return size;
 }
-
-}  // namespace
 
 bool IsValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
@@ -100,8 +119,12 @@ bool IsValidUtf8(std::string_view bytes) {
 
 std::string TextFromFileBytes(std::string bytes) {
   const std::string_view view = bytes;
-  if (view.starts_with(kUtf16LittleMark)) return FromUtf16(view.substr(2), false);
-  if (view.starts_with(kUtf16BigMark)) return FromUtf16(view.substr(2), true);
+  if (view.starts_with(kUtf16LittleMark) || view.starts_with(kUtf16BigMark)) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    AppendUtf16(view.substr(kUtf16BigMark.size()), view.starts_with(kUtf16BigMark), true, out);
+    return out;
+  }
   if (view.starts_with(kUtf8Mark)) bytes.erase(0, kUtf8Mark.size());
   if (IsValidUtf8(bytes)) return bytes;
   return FromLatin1(bytes);

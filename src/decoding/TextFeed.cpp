@@ -6,42 +6,6 @@
 namespace kirav {
 namespace {
 
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
-constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// How much of the bytes ends with a whole UTF-8 character: a character cut by the end of a
-// piece waits for the rest of its bytes.
-std::size_t WholeUtf8Length(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
-    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    return length > back ? size - back : size;
-  }
-  return size;
-}
-
 std::size_t FirstNonAscii(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (static_cast<unsigned char>(bytes[i]) >= 0x80) return i;
@@ -77,8 +41,8 @@ std::string TextFeed::Convert(bool atEnd) {
     if (raw_.size() < kUtf8Mark.size() && maybeMark && !atEnd) return {};
     atStart_ = false;
     if (raw_.starts_with(kUtf8Mark)) {
+      // Dropped, and the bytes decide as in an unmarked file (as a whole file is read).
       raw_.erase(0, kUtf8Mark.size());
-      encoding_ = Encoding::kUtf8;
     } else if (raw_.starts_with(kUtf16LittleMark) || raw_.starts_with(kUtf16BigMark)) {
       encoding_ = raw_.starts_with(kUtf16BigMark) ? Encoding::kUtf16Big : Encoding::kUtf16Little;
       raw_.erase(0, kUtf16LittleMark.size());
@@ -112,41 +76,7 @@ std::string TextFeed::Convert(bool atEnd) {
       break;
     case Encoding::kUtf16Little:
     case Encoding::kUtf16Big: {
-      const bool big = encoding_ == Encoding::kUtf16Big;
-      const auto unit = [&](std::size_t i) -> char32_t {
-        const auto first = static_cast<unsigned char>(raw_[i]);
-        const auto second = static_cast<unsigned char>(raw_[i + 1]);
-        return big ? static_cast<char32_t>(first << 8 | second)
-                   : static_cast<char32_t>(second << 8 | first);
-      };
-      std::size_t i = 0;
-      while (i + 1 < raw_.size()) {
-        const char32_t u = unit(i);
-        if (u >= 0xD800 && u < 0xDC00) {
-          if (i + 3 >= raw_.size()) {
-            if (!atEnd) break;  // the low surrogate is still to come
-            AppendUtf8(kReplacement, text);
-            i += 2;
-            continue;
-          }
-          const char32_t low = unit(i + 2);
-          if (low >= 0xDC00 && low < 0xE000) {
-            AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), text);
-            i += 4;
-          } else {
-            AppendUtf8(kReplacement, text);
-            i += 2;
-          }
-        } else {
-          AppendUtf8(u >= 0xDC00 && u < 0xE000 ? kReplacement : u, text);
-          i += 2;
-        }
-      }
-      raw_.erase(0, i);
-      if (atEnd && !raw_.empty()) {  // an odd last byte
-        AppendUtf8(kReplacement, text);
-        raw_.clear();
-      }
+      raw_.erase(0, AppendUtf16(raw_, encoding_ == Encoding::kUtf16Big, atEnd, text));
       break;
     }
   }

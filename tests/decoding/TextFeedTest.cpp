@@ -34,6 +34,11 @@ TEST(TextFeed, DecidesTheEncodingOncePerFile) {
        "\xEF\xBB\xBF"
        "Caf\xC3\xA9\n",
        "Caf\xC3\xA9\n"},
+      // A mark does not make Latin-1 bytes UTF-8: the file reads as File > Open reads it.
+      {"UTF-8 mark, then Latin-1",
+       "\xEF\xBB\xBF"
+       "Caf\xE9\n",
+       "Caf\xC3\xA9\n"},
       {"Latin-1 throughout", "Caf\xE9\nCaf\xE9\n", "Caf\xC3\xA9\nCaf\xC3\xA9\n"},
       // Once UTF-8, a later stray byte stays (the text box shows it as U+FFFD).
       {"UTF-8, then a stray byte", "\xC3\xA9 \xE9", "\xC3\xA9 \xE9"},

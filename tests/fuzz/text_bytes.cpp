@@ -1,7 +1,9 @@
 // The rule that turns a file's bytes into text, over any bytes: the text is always valid
 // UTF-8; valid UTF-8 stays as it is; a UTF-8 byte-order mark in front changes nothing but
 // itself; and a text written out again as UTF-16 with a byte-order mark, in either byte
-// order, reads back as the same text.
+// order, reads back as the same text. Where the whole file decides the encoding as its first
+// bytes do (a byte-order mark, or valid UTF-8 throughout), the same bytes arriving in pieces
+// read as the whole file does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "FuzzCheck.h"
 #include "decoding/TextBytes.h"
+#include "decoding/TextFeed.h"
 
 namespace {
 
@@ -56,6 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!marked) FUZZ_CHECK(TextFromFileBytes("\xEF\xBB\xBF" + bytes) == text);
   for (const bool bigEndian : {false, true}) {
     FUZZ_CHECK(TextFromFileBytes(ToUtf16(text, bigEndian)) == text);
+  }
+
+  const bool utf16 = view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF");
+  if (utf16 || IsValidUtf8(view.starts_with("\xEF\xBB\xBF") ? view.substr(3) : view)) {
+    kirav::TextFeed feed;
+    std::string arrived;
+    const std::size_t piece = size == 0 ? 1 : data[0] % 7 + 1;
+    for (std::size_t at = 0; at < size; at += piece) {
+      arrived += feed.Take(view.substr(at, piece)).settled;
+    }
+    arrived += feed.Finish().settled;
+    FUZZ_CHECK(arrived == text);
   }
   return 0;
 }
