@@ -126,9 +126,9 @@ class PulseStream : public SoundStream {
 
   bool Start(const QString& id, QString& error, bool& answered) {
     answered = false;
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) return false;
     pa_threaded_mainloop_lock(loop_);
-    const bool ok = pa_threaded_mainloop_start(loop_) >= 0 && Open(id, error, answered);
+    const bool ok = pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) >= 0 &&
+                    pa_threaded_mainloop_start(loop_) >= 0 && Open(id, error, answered);
     if (ok) running_ = true;
     pa_threaded_mainloop_unlock(loop_);
     return ok;
