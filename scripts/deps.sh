@@ -11,7 +11,7 @@ set -euo pipefail
 
 # Qt Charts' CMake package needs Qt OpenGL's, which qt6-base-dev only recommends.
 build_pkgs=(g++ cmake make pkg-config libgl-dev qt6-base-dev qt6-charts-dev libqt6opengl6-dev
-            qt6-multimedia-dev libsndfile1-dev libfftw3-dev fonts-dejavu-core fonts-liberation)
+            qt6-multimedia-dev libpulse-dev libsndfile1-dev libfftw3-dev fonts-dejavu-core fonts-liberation)
 bench_pkgs=(libbenchmark-dev)
 package_pkgs=(dpkg-dev file)
 # The suites (GoogleTest), the install check (desktop-file-validate), the end-to-end run in a

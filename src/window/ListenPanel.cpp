@@ -57,6 +57,9 @@ ListenPanel::ListenPanel(ListenPanelOptions options, QWidget* parent)
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("ListenStatus"));
   status_->setWordWrap(true);
+  // What went wrong can be copied into a report, with the mouse or from the keyboard (Tab).
+  status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  status_->setFocusPolicy(Qt::StrongFocus);
 
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel(QStringLiteral("Input"), this));

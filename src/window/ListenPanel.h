@@ -10,8 +10,9 @@
 // much audio was lost. An input that disappears or fails stops the decoding (what was heard
 // is decided and kept) and the panel says why; an input that delivers only silence, or
 // nothing for a moment, is told while listening goes on. An input that delivers nothing for
-// `stalledSeconds` (the sound server went away: the input neither fails nor delivers) ends
-// as one that failed. Start lists the inputs again first.
+// `stalledSeconds` (a sound server that hangs, or one that went away under Qt Multimedia: the
+// input neither fails nor delivers) ends as one that failed. Start lists the inputs again
+// first, so a sound server that came back is listened to again.
 //
 // With KIRAV_LISTEN_TRACE set to a file name, each frame line appended is also written there,
 // for timing runs: the time it went into the box (seconds since 1970), how much audio had
@@ -42,7 +43,8 @@ struct ListenPanelOptions {
   QString settingsFile;  // where the chosen input is remembered (an INI file)
   std::function<void(const std::string& text)> appendText;
   double bufferSeconds = 10;  // of audio between the input and the decoder
-  // An input delivers every tenth of a second; this long without a sample it is taken as gone.
+  // An input delivers at least every tenth of a second; this long without a sample it is taken
+  // as gone.
   double stalledSeconds = 5;
 };
 

@@ -1,5 +1,5 @@
-// The system's sound inputs through Qt Multimedia. Each open input records on a thread of its
-// own, so that a busy window never keeps the samples waiting.
+// Sound inputs through Qt Multimedia, for machines without a sound server. Each open input records
+// on a thread of its own, so that a busy window never keeps the samples waiting.
 #include <QAudioDevice>
 #include <QAudioSource>
 #include <QMediaDevices>
@@ -9,6 +9,7 @@
 
 #include "window/SoundFormat.h"
 #include "window/SoundInput.h"
+#include "window/SystemSoundInputs.h"
 
 namespace kirav {
 namespace {
@@ -146,7 +147,7 @@ class QtSoundStream : public SoundStream {
   Recorder* recorder_;
 };
 
-class QtSoundInputs : public SoundInputs {
+class QtInputs : public SoundInputs {
  public:
   std::vector<SoundDevice> Devices() override {
     std::vector<SoundDevice> devices;
@@ -172,6 +173,6 @@ class QtSoundInputs : public SoundInputs {
 
 }  // namespace
 
-std::unique_ptr<SoundInputs> SystemSoundInputs() { return std::make_unique<QtSoundInputs>(); }
+std::unique_ptr<SoundInputs> QtSoundInputs() { return std::make_unique<QtInputs>(); }
 
 }  // namespace kirav

@@ -1,7 +1,8 @@
 #pragma once
 // Sound inputs as the listening panel sees them: a list of inputs, and one opened at a time
 // that delivers one channel of float samples until it is closed or ends by itself. The
-// system's inputs come from Qt Multimedia (SystemSoundInputs); tests put a fake in their place.
+// system's inputs come from the sound server, else from Qt Multimedia (SystemSoundInputs);
+// tests put a fake in their place.
 #include <QString>
 #include <cstddef>
 #include <functional>
@@ -42,7 +43,9 @@ class SoundInputs {
   virtual std::unique_ptr<SoundStream> Open(const QString& id, SoundSink sink, QString& error) = 0;
 };
 
-// The system's sound inputs (Qt Multimedia), monitors of outputs among them.
+// The system's sound inputs, monitors of outputs among them: the sound server's while one
+// answers (asked again on every call, so a server that went away and came back is found
+// again), else Qt Multimedia's.
 std::unique_ptr<SoundInputs> SystemSoundInputs();
 
 }  // namespace kirav

@@ -12,7 +12,8 @@
 # window's KIRAV_LISTEN_TRACE) and the program's CPU use while listening; then takes the
 # input away in the middle of a second pass: the program stays, the text stays.
 # Leaves listen-panel.png and listen-figures.txt in ARTIFACT_DIR. Every wait is bounded;
-# every process it starts is ended by its id.
+# every process it starts is ended by its id. Last, the sound server goes away mid-pass and
+# comes back: listening ends saying so, and Start listens again in the same program.
 # shellcheck disable=SC2317,SC2153
 set -uo pipefail
 
@@ -36,19 +37,28 @@ chmod 700 "$PULSE_RUNTIME_PATH"
 printf 'autospawn = no\n' >"$work/client.conf"
 export PULSE_CLIENTCONFIG="$work/client.conf"
 
-# -n: none of the system's start-up script; the modules come from the command line.
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
-  --load="module-native-protocol-unix socket=$work/runtime/pulse/native auth-anonymous=1" \
-  --load="module-null-sink sink_name=$sink" --log-target=stderr >"$work/pulse.log" 2>&1 &
-pids+=("$!")
-need wait_for 100 pactl info
-# Qt lists no monitor of an output as an input: a source remapped from the sink's monitor
-# stands for the receiver's audio, as an operator sets it up for a receiver program.
-input_module=$(pactl load-module module-remap-source master="$sink.monitor" source_name="$sink.input" \
-  source_properties=device.description=Receiver)
-need test -n "$input_module"
-need pactl set-default-source "$sink.input"
-pactl set-default-sink "$sink"
+# The private server: -n, none of the system's start-up script; the modules come from the
+# command line. A source remapped from the sink's monitor stands for the receiver's audio, as
+# an operator sets one up for a receiver program; taken away, it is an input unplugged. Sets
+# pulse_pid and input_module. Started again on the same socket, it is the same server to a
+# client.
+start_sound_server() {
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --system=no \
+    --load="module-native-protocol-unix socket=$work/runtime/pulse/native auth-anonymous=1" \
+    --load="module-null-sink sink_name=$sink" --log-target=stderr >>"$work/pulse.log" 2>&1 &
+  pulse_pid=$!
+  pids+=("$pulse_pid")
+  need wait_for 100 pactl info
+  add_input
+  pactl set-default-sink "$sink"
+}
+add_input() {
+  input_module=$(pactl load-module module-remap-source master="$sink.monitor" source_name="$sink.input" \
+    source_properties=device.description=Receiver)
+  need test -n "$input_module"
+  need pactl set-default-source "$sink.input"
+}
+start_sound_server
 echo "listen: private sound server at $PULSE_SERVER"
 
 need "$tests_dir/kirav_cw_synth" "$work/pass.wav" 3 >"$work/pass.txt"
@@ -144,7 +154,8 @@ fi
 # The input taken away mid-pass: listening ends, the program and the text stay.
 before=$(log_frames)
 paplay --device="$sink" "$work/pass.wav" &
-pids+=("$!")
+play_pid=$!
+pids+=("$play_pid")
 sleep 5
 pactl unload-module "$input_module"
 ended() { ! listening; }
@@ -162,4 +173,70 @@ else
   fail "the text so far stays: $after"
 fi
 xwd -id "$panel" -silent | "$convert" xwd:- "$artifacts/listen-panel-unplugged.png" || true
+
+# The panel's message, copied as the operator copies it: Start has the focus once listening
+# ends; Tab goes on to the message (Stop is greyed out), Shift+Tab back.
+clipboard_marker="(nothing copied yet)"
+copy_status() {
+  printf '%s' "$clipboard_marker" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+  pids+=("$!")
+  wait_for 20 eval '[[ "$(xclip -o -selection clipboard 2>/dev/null)" == "$clipboard_marker" ]]'
+  xdotool key --window "$panel" --delay 100 Tab ctrl+a ctrl+c shift+Tab
+  sleep 0.3
+  xclip -o -selection clipboard 2>/dev/null
+}
+start_listening() {
+  xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus "$panel"
+  sleep 0.3
+  xdotool key --window "$panel" Return
+  wait_for 50 listening
+}
+trace_lines() { wc -l <"$trace"; }
+
+# The sound server goes away mid-pass: listening ends saying why, the program stays.
+kill "$play_pid" 2>/dev/null
+add_input
+need start_listening
+# Cut off with the server, it complains; that is not the program's.
+paplay --device="$sink" "$work/pass.wav" 2>/dev/null &
+pids+=("$!")
+sleep 3
+kill "$pulse_pid"
+server_ended() { [[ "$(awk '{ print $3 }' "/proc/$pulse_pid/stat" 2>/dev/null)" == @(|Z) ]]; }
+need wait_for 50 server_ended
+status_says_gone() { [[ "$(copy_status)" == *"the sound server went away"* ]]; }
+if wait_for 20 status_says_gone && kill -0 "$kirav_pid" 2>/dev/null; then
+  pass "the sound server going away ends listening, and the panel says so"
+else
+  fail "the sound server going away ends listening, and the panel says so: $(copy_status)"
+fi
+xwd -id "$panel" -silent | "$convert" xwd:- "$artifacts/listen-panel-server-gone.png" || true
+
+# The server back on the same socket: Start listens again, and frames arrive.
+start_sound_server
+traced_before=$(trace_lines)
+if start_listening; then
+  pass "Start listens again once the sound server is back"
+else
+  fail "Start listens again once the sound server is back: $(copy_status)"
+  finish
+fi
+paplay --device="$sink" "$work/pass.wav" &
+play_pid=$!
+pids+=("$play_pid")
+frame_again() { (($(trace_lines) > traced_before)); }
+wait_for $((${frame_ends[0]%.*} * 10 + 150)) frame_again
+first_frame=$(awk '$1 == "frame" { print substr($0, index($0, "QZ7")); exit }' "$work/pass.txt")
+if [[ "$(sed -n "$((traced_before + 1))p" "$trace" | cut -d' ' -f4-)" == "$first_frame" ]]; then
+  pass "frames arrive again after the sound server came back"
+else
+  fail "frames arrive again after the sound server came back: $(tail -n 2 "$trace")"
+fi
+kill "$play_pid" 2>/dev/null
+# The sound input the program uses says nothing to stderr while the server is away.
+if ! grep -q 'pa_stream_peek' "$work/kirav.log"; then
+  pass "no complaints from the sound input on stderr"
+else
+  fail "no complaints from the sound input on stderr: $(grep -c 'pa_stream_peek' "$work/kirav.log") lines"
+fi
 finish
