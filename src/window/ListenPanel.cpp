@@ -116,10 +116,12 @@ void ListenPanel::RefreshInputs() {
   }
   const bool any = !devices_.empty();
   inputs_->setEnabled(any);
-  start_->setEnabled(any);
+  // Start stays open without inputs: a sound server that is on its way back is found by it.
+  start_->setEnabled(true);
   stop_->setEnabled(false);
   if (!any) {
-    SetStatus(QStringLiteral("No sound input found. %1").arg(settingsNote).trimmed());
+    SetStatus(
+        QStringLiteral("No sound input found; Start looks again. %1").arg(settingsNote).trimmed());
     return;
   }
   inputs_->setCurrentIndex(std::max(chosen, 0));
@@ -129,7 +131,11 @@ void ListenPanel::RefreshInputs() {
 }
 
 void ListenPanel::Start() {
-  if (IsListening() || inputs_->currentIndex() < 0) return;
+  if (IsListening()) return;
+  if (inputs_->currentIndex() < 0) {
+    RefreshInputs();
+    if (inputs_->currentIndex() < 0) return;
+  }
   const QString id = inputs_->currentData().toString();
   const QString name = inputs_->currentText();
   // The inputs may have changed since they were listed (a sound server restarted).

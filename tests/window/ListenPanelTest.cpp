@@ -205,7 +205,7 @@ TEST_F(ListenPanelTest, InputsThatCannotBeListenedToLeaveEverythingAsItWas) {
     const char* said;
   };
   const std::vector<Case> cases = {
-      {"no input at all", {}, 8000, {}, "No sound input found."},
+      {"no input at all", {}, 8000, {}, "No sound input found; Start looks again."},
       {"a format it cannot open",
        {{"rx", "Receiver", true}},
        8000,
@@ -228,9 +228,21 @@ TEST_F(ListenPanelTest, InputsThatCannotBeListenedToLeaveEverythingAsItWas) {
     EXPECT_FALSE(panel.IsListening()) << c.name;
     EXPECT_FALSE(state->open) << c.name;
     EXPECT_EQ(panel.Status()->text().toStdString(), c.said) << c.name;
-    EXPECT_EQ(panel.StartButton()->isEnabled(), !c.devices.empty()) << c.name;
+    EXPECT_TRUE(panel.StartButton()->isEnabled()) << c.name;
     EXPECT_EQ(Text(), "VVV\n") << c.name;
   }
+}
+
+TEST_F(ListenPanelTest, StartFindsAnInputThatCameBackAfterNoneWasFound) {
+  state->devices = {};
+  window.reset();
+  ListenPanel& panel = Panel();
+  panel.Start();
+  ASSERT_FALSE(panel.IsListening());
+  state->devices = {{"rx", "Receiver", true}};
+  panel.Start();
+  EXPECT_TRUE(panel.IsListening());
+  EXPECT_TRUE(state->open);
 }
 
 TEST_F(ListenPanelTest, SaysWhenTheInputIsSilentOrDeliversNothing) {
