@@ -17,6 +17,7 @@
 #include "CwSynth.h"
 #include "FakeSoundInputs.h"
 #include "RecordingChart.h"
+#include "WaitUntil.h"
 #include "WindowFixture.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
 #include "files/Configuration.h"
@@ -28,13 +29,7 @@ namespace {
 using test::FakeSoundState;
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
+  return test::WaitUntil(done, ms);
 }
 
 // A pass of three frames at 8 kHz and what the recording path makes of it.

@@ -13,19 +13,14 @@
 #include <optional>
 
 #include "TempDir.h"
+#include "WaitUntil.h"
 #include "window/SystemSoundInputs.h"
 
 namespace kirav {
 namespace {
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QTest::qWait(20);
-  }
-  return true;
+  return test::WaitUntil(done, ms);
 }
 
 // The environment variable `name` set for the test's life, put back afterwards.
