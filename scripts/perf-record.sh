@@ -121,8 +121,12 @@ compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
 compiler=$("${compiler:-c++}" --version | head -1)
 qt=$(pkg-config --modversion Qt6Core 2>/dev/null || qtpaths6 --qt-version)
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-# The audio decoder's section is written by scripts/audio-bench.sh: kept as it stands.
-audio_section=$(sed -n '/^## Audio decoder/,$p' "$out" 2>/dev/null || true)
+# Sections this script does not write (the audio decoder's, from scripts/audio-bench.sh, and
+# those written by hand) are kept as they stand, in their order, after the ones it writes.
+written='^## (Decode pass|One keystroke in the window|Against the targets|Paste and follow in the window|Incremental decoder|CW decoder text: .*|Line breaker on 10 MB of decoder text|Raw figures)$'
+kept_sections=$(awk -v written="$written" '
+  /^## / { keep = ($0 !~ written) }
+  keep' "$out" 2>/dev/null || true)
 git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
 
 {
@@ -310,6 +314,6 @@ git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
   cat "$work/paste.txt"
   cat "$work/follow.txt"
   echo '```'
-  [[ -z "$audio_section" ]] || printf '\n%s\n' "$audio_section"
+  [[ -z "$kept_sections" ]] || printf '\n%s\n' "$kept_sections"
 } >"$out"
 echo "== wrote $out"
