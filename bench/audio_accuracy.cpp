@@ -9,9 +9,12 @@
 // values keyed in a null: right, marked, wrong and unmarked. And the speed as a multiple of
 // real time, in the process's CPU time.
 //
-// Usage: audio_accuracy [--lines] [--passes] DIR   (DIR as scripts/audio-corpus.sh makes it)
+// Usage: audio_accuracy [--lines] [--passes] [--faults] DIR   (DIR as scripts/audio-corpus.sh
+// makes it)
 //   --lines   per pass on standard error: what was keyed, every line decoded
 //   --passes  a table row per pass as well
+//   --faults  on standard error, each record with a wrong value unmarked and each invented one:
+//             its pass, the frame keyed there, our line and its doubt line, the channels
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -137,16 +140,22 @@ std::vector<int> MatchRecords(const std::vector<TelemetryRecord>& keyed,
   return match;
 }
 
-// Where each frame line (a line that opens with the header once blanks are gone, as the decode
-// pass reads it) starts: one per record, in order.
-std::vector<double> FrameLineSeconds(const std::vector<DecodedLine>& lines) {
-  std::vector<double> seconds;
+// The frame lines (lines that open with the header once blanks are gone, as the decode pass
+// reads them): one per record, in order.
+std::vector<const DecodedLine*> FrameLines(const std::vector<DecodedLine>& lines) {
+  std::vector<const DecodedLine*> frames;
   for (const DecodedLine& line : lines) {
     std::string normalised;
     for (char c : line.text)
       if (c != ' ') normalised += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (normalised.starts_with(kirav::kBeaconHeader)) seconds.push_back(line.seconds);
+    if (normalised.starts_with(kirav::kBeaconHeader)) frames.push_back(&line);
   }
+  return frames;
+}
+
+std::vector<double> FrameLineSeconds(const std::vector<DecodedLine>& lines) {
+  std::vector<double> seconds;
+  for (const DecodedLine* line : FrameLines(lines)) seconds.push_back(line->seconds);
   return seconds;
 }
 
@@ -177,29 +186,55 @@ std::vector<bool> ChannelsInNulls(const std::string& frame, const std::string& m
   return in;
 }
 
+// A record shown as a fault: the frame keyed (or none), our line and its doubt line, and the
+// channels that are wrong and unmarked.
+std::string Fault(const std::string& pass, const std::string* keyed, const DecodedLine* line,
+                  const std::string& channels) {
+  char at[32];
+  std::snprintf(at, sizeof at, "%.1f s", line != nullptr ? line->seconds : 0.0);
+  std::string out = "== " + pass + " at " + at + (keyed == nullptr ? ": invented" : "") + "\n";
+  if (keyed != nullptr) out += "  keyed " + *keyed + "\n";
+  if (line != nullptr) {
+    out += "  read  " + line->text + "\n";
+    if (!line->doubt.empty()) out += "        " + line->doubt + "\n";
+  }
+  if (!channels.empty()) out += "  wrong, unmarked: channels" + channels + "\n";
+  return out;
+}
+
 void ScoreRecords(const std::vector<std::string>& keyedFrames, const std::vector<Span>& spans,
                   const std::vector<std::string>& nulls, const std::vector<DecodedLine>& lines,
-                  Score& score) {
+                  Score& score, const std::string& pass, std::string* faults) {
   std::string keyedText;
   for (const std::string& f : keyedFrames) keyedText += f + "\n";
   const std::vector<TelemetryRecord> keyed = kirav::bench::Decode(keyedText);
   const std::vector<TelemetryRecord> got = kirav::bench::Decode(kirav::audio::LinesText(lines));
   const std::vector<int> match = MatchRecords(keyed, spans, got, FrameLineSeconds(lines));
+  const std::vector<const DecodedLine*> frameLines = FrameLines(lines);
+  auto lineOf = [&](std::size_t r) { return r < frameLines.size() ? frameLines[r] : nullptr; };
   std::vector<bool> found(keyed.size(), false);
   for (std::size_t r = 0; r < got.size(); ++r) {
     if (match[r] < 0) {
       ++score.invented;
+      if (faults != nullptr) *faults += Fault(pass, nullptr, lineOf(r), "");
       continue;
     }
     const auto k = static_cast<std::size_t>(match[r]);
     found[k] = true;
     int wrong = 0, unmarked = 0;
+    std::string channels;
     for (ChannelIndex c = 0; c < kirav::kChannelCount; ++c) {
       const bool right = got[r].values[static_cast<std::size_t>(c)] ==
                          keyed[k].values[static_cast<std::size_t>(c)];
       wrong += !right;
       unmarked += !right && !got[r].IsDoubtful(c);
+      if (!right && !got[r].IsDoubtful(c)) {
+        channels += ' ';
+        channels += std::to_string(c);
+      }
     }
+    if (unmarked > 0 && faults != nullptr)
+      *faults += Fault(pass, &keyedFrames[k], lineOf(r), channels);
     if (wrong == 0) {
       ++(got[r].doubtful == 0 ? score.exact : score.rightMarked);
     } else if (unmarked == 0) {
@@ -308,7 +343,7 @@ void PrintHeader(const char* first, bool nulls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool showLines = false, showPasses = false;
+  bool showLines = false, showPasses = false, showFaults = false;
   int arg = 1;
   for (; arg < argc - 1; ++arg) {
     const std::string option = argv[arg];
@@ -316,11 +351,13 @@ int main(int argc, char** argv) {
       showLines = true;
     else if (option == "--passes")
       showPasses = true;
+    else if (option == "--faults")
+      showFaults = true;
     else
       break;
   }
   if (arg != argc - 1) {
-    std::fprintf(stderr, "usage: %s [--lines] [--passes] CORPUS_DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--lines] [--passes] [--faults] CORPUS_DIR\n", argv[0]);
     return 2;
   }
   const fs::path dir = argv[arg];
@@ -374,7 +411,10 @@ int main(int argc, char** argv) {
     const std::vector<std::string> keyed = Lines(dir / (pass.name + ".keyed"));
     const std::vector<std::string> nulls = Lines(dir / (pass.name + ".nulls"));
     score.keyed = static_cast<int>(keyed.size());
-    ScoreRecords(keyed, ReadSpans(dir / (pass.name + ".spans")), nulls, lines, score);
+    std::string faults;
+    ScoreRecords(keyed, ReadSpans(dir / (pass.name + ".spans")), nulls, lines, score, pass.name,
+                 showFaults ? &faults : nullptr);
+    if (!faults.empty()) std::fprintf(stderr, "%s", faults.c_str());
     ScorePeer(keyed, kirav::bench::ReadWhole(dir / (pass.name + ".multimon")), score);
     if (showLines) {
       std::string text;

@@ -106,7 +106,10 @@ key_lines() {
     if [[ $keyer == unixcw ]]; then
       printf '%s\n' "$line" | HOME=$work cw -s alsa -w "$wpm" -t "$tone" -e -m >/dev/null 2>&1
     else
-      printf '%s\n' "$line" | HOME=$work morseALSA -w "$wpm" -f "$tone" -e >/dev/null 2>&1
+      # morseALSA closes its output before the last few hundred milliseconds are written: the
+      # frame's last character would lose its last elements. A character it does not know
+      # (keyed as a word space) puts the loss in silence.
+      printf '%s ~\n' "$line" | HOME=$work morseALSA -w "$wpm" -f "$tone" -e >/dev/null 2>&1
     fi
     sox -V1 -t raw -r "$keyer_rate" -e signed -b 16 -c 1 "$work/keyed.raw" "$work/line$i.wav"
     length=$(soxi -D "$work/line$i.wav")

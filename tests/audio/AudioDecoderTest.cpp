@@ -214,6 +214,42 @@ TEST(AudioDecoder, LeavesNoWrongCharacterUnmarkedWhenTheKeyersGapsAreLongerThanI
   }
 }
 
+TEST(AudioDecoder, MarksWhatItReadsWhereTheToneSteps) {
+  // A receiver retuned now and then on a slow drift (the tuning corpus's steps at +12 dB and
+  // 30 WPM): the keying is mixed off its tone until the tone search follows, and characters
+  // fitted to what is left there shift all those after them. The last frame was read with its
+  // status wrong and unmarked.
+  const std::vector<std::string> frames = {"QZ7KTRKIRAV 08 7961A37E A7 EBEF69F958 55EA",
+                                           "QZ7KTRKIRAV 08 7961A49C 13 EC97D4766F 1C7C",
+                                           "QZ7KTRKIRAV 08 7961A5BA 87 5549985447 B997"};
+  CwSignal signal;
+  signal.text = "VVV DE QB8XR\n";
+  for (const std::string& frame : frames) signal.text += frame + "\nVVV DE QB8XR\n";
+  signal.seed = 50159;
+  signal.wpm = 30;
+  signal.toneHz = 1300;
+  signal.sampleRate = 22050;
+  signal.snrDb = 12;
+  signal.phase = CwSignal::Phase::Random;
+  signal.toneDriftHzPerSecond = 0.8;
+  signal.toneSteps = {{38.4, 120}, {75.5, -130}, {112.3, 200}, {166.7, -212}};
+  // Each frame held against the keyed one it agrees with the most.
+  for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
+    const std::string got = test::Squeezed(frame.text);
+    auto agreement = [&](const std::string& keyed) {
+      const std::string want = test::Squeezed(keyed);
+      std::size_t same = 0;
+      for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) same += got[i] == want[i];
+      return same;
+    };
+    ExpectWrongCharactersMarked(frame,
+                                *std::max_element(frames.begin(), frames.end(),
+                                                  [&](const std::string& a, const std::string& b) {
+                                                    return agreement(a) < agreement(b);
+                                                  }));
+  }
+}
+
 TEST(AudioDecoder, HearsWeakFramesInAFadeWhateverTheKeyersPhase) {
   // At +3 dB a 10 dB fade leaves dots a few dB over the noise, where each element alone is
   // misread now and then (two of these three frames were). Weighed against the phase its
@@ -279,6 +315,19 @@ TEST(AudioDecoder, FindsNoFrameInSilenceNoiseOrAnUnkeyedTone) {
   chatter.pauseSeconds = 3;
   chatter.snrDb = 20;
   EXPECT_TRUE(Frames(Decode(test::SynthesizeCw(chatter), 8000)).empty());
+
+  // Call signs, then a pause: the header's first letters, and silence where the frame would
+  // follow.
+  for (std::uint32_t seed : {1u, 2u, 3u}) {
+    CwSignal callSigns;
+    callSigns.text = "VVV VVV DE QZ7KTR QZ7KTR QZ7KTR CQ DE QZ7KTR K\n";
+    callSigns.pauseSeconds = 4;
+    callSigns.toneHz = 700;
+    callSigns.wpm = 15;
+    callSigns.snrDb = 12;
+    callSigns.seed = seed;
+    EXPECT_TRUE(Frames(Decode(test::SynthesizeCw(callSigns), 8000)).empty()) << "seed " << seed;
+  }
 
   // Not numbers at all: treated as silence.
   std::vector<float> junk(8000 * 5, std::numeric_limits<float>::quiet_NaN());

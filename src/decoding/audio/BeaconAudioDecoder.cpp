@@ -14,6 +14,7 @@
 #include "decoding/BeaconFormat.h"
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
+#include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/MorseCode.h"
 
 namespace kirav::audio {
@@ -36,10 +37,6 @@ constexpr double kJitterPenalty = 1.0;   // nats for a quarter unit of timing sl
 // characters there are fitted to little, and the timing after it cannot be trusted.
 constexpr double kFadeSnrDb = 6.0;
 constexpr std::size_t kBeamWidth = 160;
-// Characters whose gaps hold plain keying (each a chance in some thousands where the keying
-// fits the frame, from noise alone): this many in one frame say its timing is not the
-// keyer's at all.
-constexpr std::size_t kMisfitsOfAnotherTiming = 3;
 // A frame's keying keeps to one phase step per unit when its elements, turned back by it, add
 // up to this many times their energy (about 8 at most for elements of unrelated phases).
 constexpr double kPhaseCoherence = 30;
@@ -178,6 +175,22 @@ double KeyedLlr(double y, double a, double v) {
   return LogBesselI0(2 * a * y / v) - a * a / v;
 }
 
+// Where the whole header starts in a line of chatter, blanks not counted (as the decode pass
+// reads a frame's line); the line's length when it holds none.
+std::size_t ChatterBeforeHeader(std::string_view text) {
+  for (std::size_t start = 0; start < text.size(); ++start) {
+    if (text[start] == ' ') continue;
+    std::size_t matched = 0;
+    for (std::size_t i = start; i < text.size() && matched < kHeader.size(); ++i) {
+      if (text[i] == ' ') continue;
+      if (text[i] != kHeader[matched]) break;
+      ++matched;
+    }
+    if (matched == kHeader.size()) return start;
+  }
+  return text.size();
+}
+
 }  // namespace
 
 std::mutex& FftwPlannerMutex() {
@@ -281,6 +294,8 @@ class BeaconAudioDecoder::Impl {
   // ---------------------------------------------------------------- front end
 
   void SetTone(double hz) {
+    // From the next tick on: the mixer takes the samples after those already mixed.
+    toneJumps_.Retuned(Available() + 1, tone_, hz);
     tone_ = hz;
     const double w = -2 * std::numbers::pi * hz / rate_;
     step_ = Complex(std::cos(w), std::sin(w));
@@ -387,6 +402,7 @@ class BeaconAudioDecoder::Impl {
     prefixSum_.erase(prefixSum_.begin(), prefixSum_.begin() + d);
     prefixEnergy_.erase(prefixEnergy_.begin(), prefixEnergy_.begin() + d);
     tickBase_ = from;
+    toneJumps_.Forget(tickBase_ - static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
   }
 
   // --------------------------------------------------------- speed and level
@@ -1134,31 +1150,59 @@ class BeaconAudioDecoder::Impl {
     return d;
   }
 
-  // Whether a character of the best path has plain keying where it leaves silence: between
-  // its elements, or in the gap before it (from `previousEnd`, in quarter units). Then the
-  // path does not fit the keyer's timing (a letter gap longer than any searched for, a slip)
-  // and the character, however well it fitted, is not what was keyed.
-  bool KeyedInItsGaps(const Node& n, int previousEnd) const {
+  // The keyed amplitude per tick about a place of the frame (units from the header's start).
+  double AmplitudeAt(double unit) const {
+    if (slotLevel_.empty() || slotUnitTicks_ <= 0) return 0;
+    const auto at = static_cast<std::size_t>(
+        std::clamp(static_cast<int>(unit), 0, static_cast<int>(slotLevel_.size()) - 1));
+    return std::sqrt(std::max(0.0, slotLevel_[at]) / slotUnitTicks_);
+  }
+
+  // Whether an element of a character of the best path is next to silent where the path keys
+  // it (away from its edges by a quarter, as the path places elements): cut short, lost in a
+  // null, or never keyed.
+  bool ElementMissing(const Node& n) const {
     const CharacterKeying& k = Keying(n.character);
-    const int start = n.q - 4 * k.units;
-    auto keyed = [&](int q) {
-      return q >= 0 && q < static_cast<int>(dot_.size()) &&
-             dot_[static_cast<std::size_t>(q)] > kDoubtNats;
-    };
-    // A quarter clear of the edges: the path places elements to a quarter unit.
-    for (int q = previousEnd + 1; q + 4 < start; q += 4)
-      if (keyed(q)) return true;
-    for (std::size_t e = 0; e + 1 < k.elements.size(); ++e) {
-      const Element& element = k.elements[e];
-      if (keyed(start + 4 * (element.offset + (element.dash ? 3 : 1)))) return true;
+    const double start = (n.q - 4 * k.units) / 4.0;
+    for (const Element& e : k.elements) {
+      const double from = start + e.offset + 0.25, length = (e.dash ? 3 : 1) - 0.5;
+      double ticks = 0;
+      if (const auto sum = Slot(from, length, ticks);
+          sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(from), slotNoise_))
+        return true;
     }
     return false;
   }
 
+  // Whether a character of the best path has plain keying where it leaves silence: between
+  // its elements, in the gap before it (from `previousEnd`, in quarter units), or after it
+  // when it is the frame's `last`. Then the path does not fit the keyer's timing (a letter
+  // gap longer than any searched for, a slip) and the character, however well it fitted, is
+  // not what was keyed.
+  bool KeyedInItsGaps(const Node& n, int previousEnd, bool last) const {
+    const CharacterKeying& k = Keying(n.character);
+    const double start = (n.q - 4 * k.units) / 4.0;
+    // Half a unit in the middle of each unit of silence, a quarter or more clear of the
+    // elements either side: the path places elements to a quarter unit.
+    auto keyed = [&](double from) {
+      double ticks = 0;
+      const auto sum = Slot(from, 0.5, ticks);
+      return sum && StretchHoldsKeying(*sum, ticks, AmplitudeAt(from), slotNoise_);
+    };
+    for (double at = previousEnd / 4.0 + 0.5; at + 1 <= start; at += 1)
+      if (keyed(at)) return true;
+    for (std::size_t e = 0; e + 1 < k.elements.size(); ++e) {
+      const Element& element = k.elements[e];
+      if (keyed(start + element.offset + (element.dash ? 3 : 1) + 0.25)) return true;
+    }
+    // The frame's last character: no character after it looks at the silence that ends it.
+    return last && keyed(n.q / 4.0 + 0.25);
+  }
+
   // The frame's line and, per character, how much better the chosen one did than any other.
-  // `lostTiming` tells whether the frame's timing is in doubt: a group does not open after a
-  // word space, or a character lies in a deep fade.
-  DecodedLine FrameLine(FrameDecode& d, double modeMargin, bool& lostTiming, std::size_t& misfits) {
+  // `fit` tells how its characters fit the keying, and whether the frame's timing is in doubt:
+  // a character misfits its keying, lies in a deep fade, or is unsure near a jump of the tone.
+  DecodedLine FrameLine(FrameDecode& d, double modeMargin, FrameFit& fit) {
     const std::size_t levels = d.allowed.size();
     std::vector<std::vector<double>> backward(levels + 1);
     backward[levels] = d.tail;
@@ -1186,7 +1230,8 @@ class BeaconAudioDecoder::Impl {
     line.text = std::string(kHeader);
     line.doubt = std::string(kHeader.size(), ' ');
     bool unsure = false;
-    lostTiming = false;
+    fit = FrameFit{};
+    fit.characters = levels;
     const double fadeSnr = std::pow(10.0, kFadeSnrDb / 10);
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
@@ -1197,20 +1242,36 @@ class BeaconAudioDecoder::Impl {
       const int begin = (i == 0 ? HeaderQuarters() : path[i - 1]->q) / 4;
       const int middle =
           std::clamp((begin + n.q / 4) / 2, 0, static_cast<int>(unitSnr_.size()) - 1);
+      // Where the mixer's tone jumped, the keying may have been mixed off its tone (the
+      // retune comes within the spectrum's memory of the step that made it, before or after:
+      // the mixer runs the tone search's lookahead behind it). An unsure character there says
+      // it was: characters fitted to the little left shift all those after it.
+      const auto tickOf = [&](double units) {
+        return frameStart_ + static_cast<std::int64_t>(units * frameUnit_);
+      };
+      const bool offTone = toneJumps_.Near(tickOf(begin), tickOf(n.q / 4.0),
+                                           static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
       const bool faded = unitSnr_[static_cast<std::size_t>(middle)] < fadeSnr;
-      const bool keyedGap = KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q);
-      lostTiming = lostTiming || faded || keyedGap;
-      misfits += keyedGap ? 1 : 0;
+      const bool keyedGap =
+          KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q, i + 1 == levels);
+      fit.lostTiming = fit.lostTiming || faded || keyedGap;
+      fit.misfits += keyedGap ? 1 : 0;
       double margin = std::numeric_limits<double>::infinity();
       for (char c : d.allowed[i])
         if (c != n.character)
           margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
       if (i == 1) margin = std::min(margin, modeMargin);
-      // A character that lies wholly in unheard signal is a guess too.
-      const bool doubtful = margin < kDoubtNats || keyedGap;
+      // A character that keys where nothing is heard, or leaves silence where keying is, is
+      // not what was keyed, however it fitted beside the others.
+      const bool doubtful = margin < kDoubtNats || keyedGap || ElementMissing(n);
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
+      fit.unsure += doubtful ? 1 : 0;
+      fit.lostTiming = fit.lostTiming || (offTone && doubtful);
+      fit.faded += faded && !doubtful ? 1 : 0;
+      // The mode's two digits: unsure when another mode comes close, or they are not heard.
+      if (i < kModeWidth) fit.modeUnsure = fit.modeUnsure || margin < kDoubtNats || faded;
     }
     if (!unsure) line.doubt.clear();
     const double endUnits = path.back()->q / 4.0;
@@ -1292,23 +1353,13 @@ class BeaconAudioDecoder::Impl {
       if (FrameDecode again = DecodeMode(winner.mode); again.bestEnd >= 0)
         winner = std::move(again);
     }
-    bool lostTiming = false;
-    std::size_t misfits = 0;
-    DecodedLine line = FrameLine(winner, modeMargin, lostTiming, misfits);
-    // A frame whose mode and most characters are unsure was noise that looked like a header,
-    // or a frame lost in a fade; one whose characters mostly leave keying in their gaps is
-    // keying of another kind (or another timing) that the frame's does not fit: either way
-    // nothing in it can be read.
-    const auto unsure =
-        static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
-    const bool lost =
-        (unsure * 2 > winner.allowed.size() && line.doubt.size() > kHeader.size() + 1 &&
-         line.doubt[line.text.find_first_not_of(" 0", kHeader.size())] == '?') ||
-        misfits >= kMisfitsOfAnotherTiming;
+    FrameFit fit;
+    DecodedLine line = FrameLine(winner, modeMargin, fit);
+    const bool lost = FrameIsWeak(fit);
     // Where the timing slipped (a group that does not open after a word space) or may have (a
     // stretch keyed in a deep fade, where a character fitted too short shifts all those after
     // it, however well they are heard), no character can be trusted to stand where it should.
-    if (lostTiming) {
+    if (fit.lostTiming) {
       line.doubt.assign(line.text.size(), ' ');
       for (std::size_t i = kHeader.size(); i < line.text.size(); ++i)
         if (line.text[i] != ' ') line.doubt[i] = '?';
@@ -1399,12 +1450,17 @@ class BeaconAudioDecoder::Impl {
     DecodedLine line;
     line.text = std::move(chatterLine_);
     line.seconds = chatterStart_;
+    chatterLine_.clear();
+    // Keying read as chatter from the whole header on is a frame the frame decoder could not
+    // read (or a header alone): read letter by letter it would pass for one, so it is left out.
+    line.text.resize(ChatterBeforeHeader(line.text));
+    while (!line.text.empty() && line.text.back() == ' ') line.text.pop_back();
+    if (line.text.empty()) return;
     // Chatter that happens to open like a frame must not pass for a sure one.
     std::string squeezed;
     for (char c : line.text)
       if (c != ' ') squeezed += c;
     if (squeezed.starts_with("QZ")) line.doubt = std::string(line.text.size(), '?');
-    chatterLine_.clear();
     sink_(line);
   }
 
@@ -1511,6 +1567,7 @@ class BeaconAudioDecoder::Impl {
   std::vector<Complex> prefixSum_;
   std::vector<double> prefixEnergy_;
   std::int64_t tickBase_ = 0;
+  ToneJumps toneJumps_;
 
   // Keying.
   HeaderTemplate header_;

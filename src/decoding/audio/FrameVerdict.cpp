@@ -1,0 +1,65 @@
+#include "decoding/audio/FrameVerdict.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kirav::audio {
+
+namespace {
+
+// Keyed through the stretch it reaches this share of the keyed amplitude; a sliver of an
+// element a quarter of a unit into a half-unit stretch reaches half of it (the decider places
+// elements to a quarter unit, and keyers' weight and jitter move their edges by about as
+// much).
+constexpr double kKeyedShare = 0.6;
+// How sure a stretch's verdict must be, in nats: a frame holds some hundreds of stretches
+// looked at, and at e^-15 (3 in 10 million) each, noise misleads the verdict on fewer than
+// one frame in ten thousand.
+constexpr double kNoiseNats = 15;
+// Characters with keying in their gaps (each a chance in some thousands where the keying fits
+// the frame, from noise alone): this many in one frame say its timing is not the keyer's.
+constexpr std::size_t kMisfitsOfAnotherTiming = 3;
+// A move of the tone this large between two looks at the spectrum is a jump: the fastest
+// drift of a pass (5 Hz/s) moves it a couple of hertz between looks (a quarter second apart
+// at most), while 10 Hz turns a dot at 10 WPM (120 ms) by more than a cycle.
+constexpr double kToneJumpHz = 10;
+
+}  // namespace
+
+bool StretchHoldsKeying(std::complex<double> sum, double ticks, double amplitude,
+                        double noisePerTick) {
+  if (ticks <= 0 || noisePerTick <= 0) return false;
+  const double magnitude = std::abs(sum);
+  return magnitude > kKeyedShare * amplitude * ticks &&
+         magnitude * magnitude > kNoiseNats * noisePerTick * ticks;
+}
+
+bool StretchLacksKeying(std::complex<double> sum, double ticks, double amplitude,
+                        double noisePerTick) {
+  if (ticks <= 0 || noisePerTick <= 0) return false;
+  // Keying of amplitude A against silence, for a sum of magnitude y with noise variance V:
+  // the log-likelihood ratio is ln I0(2Ay/V) - A^2/V, and ln I0(x) <= x bounds it by
+  // (2Ay - A^2)/V. Silence must be the likelier by e^kNoiseNats.
+  const double keyed = amplitude * ticks, variance = noisePerTick * ticks;
+  return keyed * (keyed - 2 * std::abs(sum)) > kNoiseNats * variance;
+}
+
+void ToneJumps::Retuned(std::int64_t at, double fromHz, double toHz) {
+  if (fromHz > 0 && std::abs(toHz - fromHz) > kToneJumpHz) jumps_.push_back(at);
+}
+
+bool ToneJumps::Near(std::int64_t from, std::int64_t to, std::int64_t reach) const {
+  const auto it = std::lower_bound(jumps_.begin(), jumps_.end(), from - reach);
+  return it != jumps_.end() && *it < to + reach;
+}
+
+void ToneJumps::Forget(std::int64_t before) {
+  jumps_.erase(jumps_.begin(), std::lower_bound(jumps_.begin(), jumps_.end(), before));
+}
+
+bool FrameIsWeak(const FrameFit& fit) {
+  const std::size_t unread = fit.unsure + fit.faded;
+  return fit.modeUnsure || 2 * unread > fit.characters || fit.misfits >= kMisfitsOfAnotherTiming;
+}
+
+}  // namespace kirav::audio

@@ -1,0 +1,60 @@
+#pragma once
+// The audio decoder's verdict on a frame it has decided: which of its characters can be
+// trusted. Small rules on measured quantities, each kept apart from the lattice that finds
+// the characters so that it can be checked on known values.
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kirav::audio {
+
+// Whether a stretch where the decided keying leaves silence holds keying after all: its
+// coherent sum `sum` over `ticks` ticks is as strong as a good part of the keyed level
+// (`amplitude` per tick) and too strong for the noise (`noisePerTick`, a tick's noise power)
+// to have made it. A sliver of a neighbouring element (a keyer's weight, a longer dash, its
+// jitter) reaches a stretch kept clear of the edges only in part and stays below the share; a
+// whole element there, keying the decision missed, does not.
+bool StretchHoldsKeying(std::complex<double> sum, double ticks, double amplitude,
+                        double noisePerTick);
+
+// Whether a stretch where the decided keying keys an element holds next to nothing: keying at
+// the level there (`amplitude` per tick) would have summed to far more than `sum` over its
+// `ticks` ticks, so much more that silence is the likelier by e^15 at least. A character with
+// such an element is not what was keyed: an element cut short, lost in a null or never sent.
+bool StretchLacksKeying(std::complex<double> sum, double ticks, double amplitude,
+                        double noisePerTick);
+
+// What the verdict found over a decided frame's characters (the header's not counted).
+struct FrameFit {
+  std::size_t characters = 0;
+  std::size_t unsure = 0;   // decided by too small a margin, or misfitting the keying
+  std::size_t faded = 0;    // lying where the keying is too weak to be read (a null, a pause)
+  std::size_t misfits = 0;  // with keying where they leave silence
+  bool modeUnsure = false;  // either mode digit unsure or faded
+  bool lostTiming = false;  // some character's place cannot be trusted
+};
+
+// Whether a decided frame is too weak to be shown at all: its mode unsure (nothing tells
+// which fields follow), most of its characters unsure or where the keying cannot be heard
+// (noise that looked like a header, a call sign before a pause, a frame lost in a fade), or
+// keying of another timing (a few characters with keying in their gaps).
+bool FrameIsWeak(const FrameFit& fit);
+
+// Where the mixer's tone jumped (the receiver retuned, the tone stepped): keying near a jump
+// may have been mixed off its tone, where its elements sum to nothing or turn by a cycle and
+// more, and the characters there are guessed from what little is left.
+class ToneJumps {
+ public:
+  // The mixer moves from `fromHz` to `toHz` from tick `at` on (`fromHz` 0: the first tone).
+  void Retuned(std::int64_t at, double fromHz, double toHz);
+  // Whether ticks [from, to) lie within `reach` ticks of a jump.
+  bool Near(std::int64_t from, std::int64_t to, std::int64_t reach) const;
+  // Forgets the jumps before a tick.
+  void Forget(std::int64_t before);
+
+ private:
+  std::vector<std::int64_t> jumps_;  // in order
+};
+
+}  // namespace kirav::audio

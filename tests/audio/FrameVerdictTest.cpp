@@ -1,0 +1,75 @@
+// The audio decoder's verdict rules on measured values whose answer is known.
+#include <gtest/gtest.h>
+
+#include <complex>
+
+#include "decoding/audio/FrameVerdict.h"
+
+namespace kirav::audio {
+namespace {
+
+using Sum = std::complex<double>;
+
+// A stretch of 40 ticks, noise of power 1 per tick: an element at amplitude 2 per tick sums to
+// 80, 160 times the noise's energy over the stretch.
+constexpr double kTicks = 40, kNoise = 1, kStrong = 2;
+
+TEST(FrameVerdict, FindsKeyingInASilenceOnlyWhenAWholeElementIsThere) {
+  // A whole element, whatever its phase.
+  EXPECT_TRUE(StretchHoldsKeying(Sum(0, -80), kTicks, kStrong, kNoise));
+  EXPECT_TRUE(StretchHoldsKeying(std::polar(70.0, 2.0), kTicks, kStrong, kNoise));
+  // A neighbour's element reaching a quarter of the way in, or a little noise.
+  EXPECT_FALSE(StretchHoldsKeying(Sum(36, 0), kTicks, kStrong, kNoise));
+  EXPECT_FALSE(StretchHoldsKeying(Sum(6, 0), kTicks, kStrong, kNoise));
+  // Keying as strong as the level, but the level is under the noise: no telling.
+  EXPECT_FALSE(StretchHoldsKeying(Sum(12, 0), kTicks, 0.3, kNoise));
+  // Nothing heard yet.
+  EXPECT_FALSE(StretchHoldsKeying(Sum(80, 0), 0, kStrong, kNoise));
+}
+
+TEST(FrameVerdict, FindsAnElementMissingOnlyWhereTheLevelWouldShowIt) {
+  // Silence, or a dash cut down to a third, where a strong element should be.
+  EXPECT_TRUE(StretchLacksKeying(Sum(0, 0), kTicks, kStrong, kNoise));
+  EXPECT_TRUE(StretchLacksKeying(Sum(0, 27), kTicks, kStrong, kNoise));
+  // The element there, or most of it.
+  EXPECT_FALSE(StretchLacksKeying(Sum(-80, 0), kTicks, kStrong, kNoise));
+  EXPECT_FALSE(StretchLacksKeying(Sum(50, 0), kTicks, kStrong, kNoise));
+  // A level at the noise's: silence is no likelier than the element.
+  EXPECT_FALSE(StretchLacksKeying(Sum(0, 0), kTicks, 0.3, kNoise));
+}
+
+TEST(FrameVerdict, LeavesOutAFrameWhoseModeOrMostCharactersCannotBeRead) {
+  struct Case {
+    const char* what;
+    FrameFit fit;
+    bool weak;
+  };
+  const Case cases[] = {
+      {"every character sure", {46, 0, 0, 0, false, false}, false},
+      {"a few unsure, some in a fade", {46, 6, 10, 1, false, true}, false},
+      {"the mode unsure", {46, 1, 0, 0, true, false}, true},
+      {"a header before a pause: most characters in silence", {46, 8, 30, 0, false, true}, true},
+      {"most characters unsure", {38, 20, 0, 0, false, false}, true},
+      {"another keyer's timing", {46, 3, 0, 3, false, true}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FrameIsWeak(c.fit), c.weak) << c.what;
+}
+
+TEST(FrameVerdict, KnowsWhereTheToneJumpedAndNotWhereItDrifted) {
+  ToneJumps jumps;
+  jumps.Retuned(100, 0, 800);        // the first tone found
+  jumps.Retuned(5000, 800, 801.5);   // drift
+  jumps.Retuned(20000, 801.5, 950);  // a step
+  jumps.Retuned(30000, 950, 700);    // and back
+  EXPECT_FALSE(jumps.Near(0, 15000, 1000));
+  EXPECT_TRUE(jumps.Near(15000, 19500, 1000));
+  EXPECT_TRUE(jumps.Near(20500, 22000, 1000));
+  EXPECT_FALSE(jumps.Near(21500, 28000, 1000));
+  EXPECT_TRUE(jumps.Near(29500, 29600, 1000));
+  jumps.Forget(25000);
+  EXPECT_FALSE(jumps.Near(15000, 22000, 1000));
+  EXPECT_TRUE(jumps.Near(29500, 29600, 1000));
+}
+
+}  // namespace
+}  // namespace kirav::audio
