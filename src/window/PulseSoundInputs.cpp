@@ -187,10 +187,10 @@ class PulseStream : public SoundStream {
     if (!(rate_ >= audio::kLowestSampleRate && rate_ <= audio::kHighestSampleRate))
       rate_ = kFallbackRate;
 
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, rate_, 1};
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, rate_, 1};
     pa_channel_map map;
     pa_channel_map_init_mono(&map);
-    stream_ = pa_stream_new(context_, kStreamName, &spec, &map);
+    stream_ = pa_stream_new(context_, kStreamName, &sampleFormat, &map);
     if (stream_ == nullptr) {
       error = ServerError(context_);
       return false;
@@ -199,7 +199,7 @@ class PulseStream : public SoundStream {
     pa_stream_set_read_callback(stream_, &PulseStream::Readable, this);
     pa_buffer_attr buffer;
     std::memset(&buffer, 0xff, sizeof buffer);  // the server's choice for all but the fragment
-    buffer.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &spec));
+    buffer.fragsize = static_cast<std::uint32_t>(pa_usec_to_bytes(kFragmentUsec, &sampleFormat));
     // DONT_MOVE: an input taken away ends the stream rather than having the server carry it
     // over to another input the operator did not choose.
     const auto flags =
