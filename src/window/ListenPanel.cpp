@@ -141,7 +141,12 @@ void ListenPanel::Start() {
   // The inputs may have changed since they were listed (a sound server restarted).
   RefreshInputs();
   if (inputs_->currentData().toString() != id) {
-    SetStatus(QStringLiteral("%1 is no longer there; the inputs are listed again.").arg(name));
+    SetStatus(
+        devices_.empty()
+            ? QStringLiteral("%1 is no longer there, and no sound input is found; Start "
+                             "looks again.")
+                  .arg(name)
+            : QStringLiteral("%1 is no longer there; the inputs are listed again.").arg(name));
     return;
   }
   const std::string notRemembered =

@@ -212,6 +212,17 @@ else
 fi
 xwd -id "$panel" -silent | "$convert" xwd:- "$artifacts/listen-panel-server-gone.png" || true
 
+# Start pressed while the server is still away finds no input and stays open to look again.
+xdotool windowactivate --sync "$panel" 2>/dev/null || xdotool windowfocus "$panel"
+sleep 0.3
+xdotool key --window "$panel" Return
+status_says_none() { [[ "$(copy_status)" == *"no sound input is found; Start looks again."* ]]; }
+if wait_for 20 status_says_none; then
+  pass "Start while the sound server is away says no input is found"
+else
+  fail "Start while the sound server is away says no input is found: $(copy_status)"
+fi
+
 # The server back on the same socket: Start listens again, and frames arrive.
 start_sound_server
 traced_before=$(trace_lines)

@@ -228,16 +228,23 @@ TEST_F(ListenPanelTest, InputsThatCannotBeListenedToLeaveEverythingAsItWas) {
   }
 }
 
-TEST_F(ListenPanelTest, StartFindsAnInputThatCameBackAfterNoneWasFound) {
-  state->devices = {};
-  window.reset();
+TEST_F(ListenPanelTest, StartLooksAgainWhileNoInputIsFound) {
   ListenPanel& panel = Panel();
+  // The sound server away: the input shown is gone and no other is there.
+  state->devices = {};
   panel.Start();
-  ASSERT_FALSE(panel.IsListening());
+  EXPECT_FALSE(panel.IsListening());
+  EXPECT_EQ(panel.Status()->text(),
+            "Receiver is no longer there, and no sound input is found; Start looks again.");
+  EXPECT_TRUE(panel.StartButton()->isEnabled());
+  panel.Start();
+  EXPECT_EQ(panel.Status()->text(), "No sound input found; Start looks again.");
+  EXPECT_TRUE(panel.StartButton()->isEnabled());
+  // Back: the next Start finds the input and listens.
   state->devices = {{"rx", "Receiver", true}};
   panel.Start();
   EXPECT_TRUE(panel.IsListening());
-  EXPECT_TRUE(state->open);
+  EXPECT_EQ(state->openedId, "rx");
 }
 
 TEST_F(ListenPanelTest, SaysWhenTheInputIsSilentOrDeliversNothing) {
