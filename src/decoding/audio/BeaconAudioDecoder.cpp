@@ -16,6 +16,7 @@
 #include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/MorseCode.h"
+#include "decoding/audio/TickHistory.h"
 
 namespace kirav::audio {
 namespace {
@@ -23,14 +24,12 @@ namespace {
 using Complex = std::complex<double>;
 
 constexpr std::string_view kHeader = kBeaconHeader;
-constexpr double kTickSeconds = 0.001;  // one baseband sample per millisecond
-constexpr double kLowestTone = 300;     // Hz
-constexpr double kHighestTone = 3000;   // Hz
+constexpr double kLowestTone = 300;    // Hz
+constexpr double kHighestTone = 3000;  // Hz
 constexpr double kSlowestWpm = 10;
 constexpr double kFastestWpm = 40;
 constexpr double kToneLookahead = 3.0;   // seconds the tone search runs ahead of the mixer
 constexpr double kSpectrumMemory = 4.0;  // seconds, time constant of the averaged spectrum
-constexpr int kNarrowTicks = 8;          // coherent sum for the keying envelope
 constexpr double kDoubtNats = 10.0;      // a character decided by less is unsure
 constexpr double kJitterPenalty = 1.0;   // nats for a quarter unit of timing slip
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
@@ -222,8 +221,6 @@ class BeaconAudioDecoder::Impl {
       delay_.resize(static_cast<std::size_t>(kToneLookahead * rate_));
     }
     if (options_.wpm) unitTicks_ = 1.2 / *options_.wpm * tickRate_;
-    prefixEnergy_.push_back(0);
-    prefixSum_.push_back(0);
     header_ = HeaderWithLetterGap(3);
   }
 
@@ -355,54 +352,28 @@ class BeaconAudioDecoder::Impl {
     osc_ /= std::abs(osc_);
     const double m = tickSamples_;
     const Complex rising = tickMoment_ / m;  // weights k/m over this tick
-    AddTick((lastRising_ + tickAcc_ - rising) / m);
+    history_.Add((lastRising_ + tickAcc_ - rising) / m, mixPhase_);
     lastRising_ = rising;
     tickAcc_ = 0;
     tickMoment_ = 0;
     tickFill_ = 0;
   }
 
-  void AddTick(Complex z) {
-    ticks_.push_back(std::complex<float>(z));
-    tickPhase_.push_back(mixPhase_);
-    prefixSum_.push_back(prefixSum_.back() + z);
-    // The keying envelope: energy of the coherent sum over the last few ticks.
-    const std::size_t n = ticks_.size();
-    const Complex narrow = n >= kNarrowTicks ? prefixSum_[n] - prefixSum_[n - kNarrowTicks]
-                                             : prefixSum_[n] - prefixSum_[0];
-    prefixEnergy_.push_back(prefixEnergy_.back() + std::norm(narrow) / kNarrowTicks);
-  }
-
   // ------------------------------------------------------------------ buffers
 
-  std::int64_t Available() const { return tickBase_ + static_cast<std::int64_t>(ticks_.size()); }
-  std::size_t Index(std::int64_t tick) const { return static_cast<std::size_t>(tick - tickBase_); }
-  std::int64_t Clamp(std::int64_t tick) const { return std::clamp(tick, tickBase_, Available()); }
-  double Energy(std::int64_t a, std::int64_t b) const {
-    a = Clamp(a);
-    b = Clamp(b);
-    return b > a ? prefixEnergy_[Index(b)] - prefixEnergy_[Index(a)] : 0.0;
-  }
-  Complex Sum(std::int64_t a, std::int64_t b) const {
-    a = Clamp(a);
-    b = Clamp(b);
-    return b > a ? prefixSum_[Index(b)] - prefixSum_[Index(a)] : Complex{};
-  }
+  std::int64_t Available() const { return history_.Available(); }
+  std::size_t Index(std::int64_t tick) const { return history_.Index(tick); }
+  std::int64_t Clamp(std::int64_t tick) const { return history_.Clamp(tick); }
+  double Energy(std::int64_t a, std::int64_t b) const { return history_.Energy(a, b); }
+  Complex Sum(std::int64_t a, std::int64_t b) const { return history_.Sum(a, b); }
 
   // Drops what nothing will read again.
   void Trim() {
     const auto keep = static_cast<std::int64_t>((kRescanSeconds + 5) / kTickSeconds);
     std::int64_t from = std::min({scanPos_, chatterPos_, Available() - keep});
     if (locked_) from = std::min(from, frameStart_);
-    const std::int64_t drop = from - tickBase_;
-    if (drop < static_cast<std::int64_t>(60 / kTickSeconds)) return;
-    const auto d = static_cast<long>(drop);
-    ticks_.erase(ticks_.begin(), ticks_.begin() + d);
-    tickPhase_.erase(tickPhase_.begin(), tickPhase_.begin() + d);
-    prefixSum_.erase(prefixSum_.begin(), prefixSum_.begin() + d);
-    prefixEnergy_.erase(prefixEnergy_.begin(), prefixEnergy_.begin() + d);
-    tickBase_ = from;
-    toneJumps_.Forget(tickBase_ - static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
+    if (!history_.DropBefore(from)) return;
+    toneJumps_.Forget(history_.Base() - static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
   }
 
   // --------------------------------------------------------- speed and level
@@ -413,7 +384,7 @@ class BeaconAudioDecoder::Impl {
   void EstimateSpeed() {
     const std::int64_t end = Available();
     const std::int64_t begin =
-        std::max(tickBase_ + 64, end - static_cast<std::int64_t>(20 * tickRate_));
+        std::max(history_.Base() + 64, end - static_cast<std::int64_t>(20 * tickRate_));
     if (end - begin < static_cast<std::int64_t>(2 * tickRate_)) return;
     std::vector<double> e, sorted;
     auto smooth = [&](int w) {
@@ -699,13 +670,14 @@ class BeaconAudioDecoder::Impl {
     steady.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, last - frameStart_)));
     if (frameStart_ < last) {
       const std::size_t i0 = Index(frameStart_);
-      const double theta0 = tickPhase_[i0];
-      const double omega = i0 > 0 ? tickPhase_[i0] - tickPhase_[i0 - 1] : mixStep_ * tickSamples_;
+      const double theta0 = history_.Phase(frameStart_);
+      const double omega =
+          i0 > 0 ? theta0 - history_.Phase(frameStart_ - 1) : mixStep_ * tickSamples_;
       for (std::int64_t n = frameStart_; n < last; ++n) {
-        const double drift = steadyMixer ? theta0 + omega * static_cast<double>(n - frameStart_) -
-                                               tickPhase_[Index(n)]
-                                         : 0.0;
-        steady.push_back(Complex(ticks_[Index(n)]) * std::polar(1.0, drift));
+        const double drift =
+            steadyMixer ? theta0 + omega * static_cast<double>(n - frameStart_) - history_.Phase(n)
+                        : 0.0;
+        steady.push_back(Complex(history_.Tick(n)) * std::polar(1.0, drift));
       }
     }
     auto steadySum = [&](std::int64_t a, std::int64_t b) {
@@ -1398,8 +1370,8 @@ class BeaconAudioDecoder::Impl {
     const double threshold = std::max(level_ / 2, 3 * std::sqrt(noise_ / w));
     // A change of state counts once it has lasted a third of a unit: noise flickers less.
     const auto settle = static_cast<std::int64_t>(unit / 3);
-    for (std::int64_t n = std::max(chatterPos_, tickBase_ + static_cast<std::int64_t>(w)); n < to;
-         ++n) {
+    for (std::int64_t n = std::max(chatterPos_, history_.Base() + static_cast<std::int64_t>(w));
+         n < to; ++n) {
       const bool raw = std::abs(Sum(n - static_cast<std::int64_t>(w), n)) / w > threshold;
       if (raw == chatterOn_) {
         chatterPending_ = -1;
@@ -1511,7 +1483,7 @@ class BeaconAudioDecoder::Impl {
       if (to <= scanPos_) break;
       std::int64_t next = to;
       const std::optional<HeaderMatch> match =
-          SearchHeader(std::max(scanPos_, tickBase_), to, next);
+          SearchHeader(std::max(scanPos_, history_.Base()), to, next);
       if (searched != nullptr) searched->second = std::max(searched->second, next);
       if (match) {
         DecodeChatter(match->start);
@@ -1559,14 +1531,10 @@ class BeaconAudioDecoder::Impl {
   Complex osc_{1, 0}, step_{1, 0}, tickAcc_{}, tickMoment_{}, lastRising_{};
   int tickFill_ = 0;
 
-  // Baseband ticks from tickBase_ on, their running sum and the running envelope energy.
-  std::vector<std::complex<float>> ticks_;
-  // The mixer's phase at the end of each tick, unwrapped: the tone search may retune it.
-  std::vector<double> tickPhase_;
+  // The mixer's phase, unwrapped (the tone search may retune it), and its step per sample.
   double mixPhase_ = 0, mixStep_ = 0;
-  std::vector<Complex> prefixSum_;
-  std::vector<double> prefixEnergy_;
-  std::int64_t tickBase_ = 0;
+  // Baseband ticks, their running sum and the running envelope energy.
+  TickHistory history_;
   ToneJumps toneJumps_;
 
   // Keying.
