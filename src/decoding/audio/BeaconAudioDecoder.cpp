@@ -1,7 +1,5 @@
 #include "decoding/audio/BeaconAudioDecoder.h"
 
-#include <fftw3.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -17,6 +15,8 @@
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/MorseCode.h"
 #include "decoding/audio/TickHistory.h"
+#include "decoding/audio/ToneFinder.h"
+#include "decoding/audio/ToneMixer.h"
 
 namespace kirav::audio {
 namespace {
@@ -24,14 +24,11 @@ namespace {
 using Complex = std::complex<double>;
 
 constexpr std::string_view kHeader = kBeaconHeader;
-constexpr double kLowestTone = 300;    // Hz
-constexpr double kHighestTone = 3000;  // Hz
 constexpr double kSlowestWpm = 10;
 constexpr double kFastestWpm = 40;
-constexpr double kToneLookahead = 3.0;   // seconds the tone search runs ahead of the mixer
-constexpr double kSpectrumMemory = 4.0;  // seconds, time constant of the averaged spectrum
-constexpr double kDoubtNats = 10.0;      // a character decided by less is unsure
-constexpr double kJitterPenalty = 1.0;   // nats for a quarter unit of timing slip
+constexpr double kToneLookahead = 3.0;  // seconds the tone search runs ahead of the mixer
+constexpr double kDoubtNats = 10.0;     // a character decided by less is unsure
+constexpr double kJitterPenalty = 1.0;  // nats for a quarter unit of timing slip
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
 // characters there are fitted to little, and the timing after it cannot be trusted.
 constexpr double kFadeSnrDb = 6.0;
@@ -200,35 +197,21 @@ std::mutex& FftwPlannerMutex() {
 class BeaconAudioDecoder::Impl {
  public:
   Impl(double sampleRate, DecoderOptions options, LineSink sink)
-      : rate_(sampleRate), options_(options), sink_(std::move(sink)) {
-    tickSamples_ = std::max(1, static_cast<int>(std::lround(rate_ * kTickSeconds)));
-    tickRate_ = rate_ / tickSamples_;
+      : rate_(sampleRate),
+        options_(options),
+        sink_(std::move(sink)),
+        tickSamples_(std::max(1, static_cast<int>(std::lround(rate_ * kTickSeconds)))),
+        tickRate_(rate_ / tickSamples_),
+        mixer_(rate_, tickSamples_) {
     dcAlpha_ = 1 - std::exp(-2 * std::numbers::pi * 5 / rate_);
     if (options_.toneHz) {
       SetTone(*options_.toneHz);
     } else {
-      fftSize_ = 256;
-      while (rate_ / fftSize_ > 6) fftSize_ *= 2;
-      std::lock_guard lock(FftwPlannerMutex());
-      fftIn_ = fftwf_alloc_real(static_cast<std::size_t>(fftSize_));
-      fftOut_ = fftwf_alloc_complex(static_cast<std::size_t>(fftSize_ / 2 + 1));
-      plan_ = fftwf_plan_dft_r2c_1d(fftSize_, fftIn_, fftOut_, FFTW_ESTIMATE);
-      window_.resize(static_cast<std::size_t>(fftSize_));
-      for (int i = 0; i < fftSize_; ++i)
-        window_[static_cast<std::size_t>(i)] =
-            static_cast<float>(0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / fftSize_));
-      average_.assign(static_cast<std::size_t>(fftSize_ / 2 + 1), 0.0);
+      finder_ = std::make_unique<ToneFinder>(rate_);
       delay_.resize(static_cast<std::size_t>(kToneLookahead * rate_));
     }
     if (options_.wpm) unitTicks_ = 1.2 / *options_.wpm * tickRate_;
     header_ = HeaderWithLetterGap(3);
-  }
-
-  ~Impl() {
-    std::lock_guard lock(FftwPlannerMutex());
-    if (plan_ != nullptr) fftwf_destroy_plan(plan_);
-    if (fftIn_ != nullptr) fftwf_free(fftIn_);
-    if (fftOut_ != nullptr) fftwf_free(fftOut_);
   }
 
   void Push(const float* samples, std::size_t count) {
@@ -242,18 +225,14 @@ class BeaconAudioDecoder::Impl {
         Process(false);
         nextProcess_ = Available() + static_cast<std::int64_t>(tickRate_);
       }
-      if (plan_ == nullptr) {
+      if (finder_ == nullptr) {
         Mix(x);
         continue;
       }
-      fftIn_[fftFill_] = static_cast<float>(x) * window_[static_cast<std::size_t>(fftFill_)];
-      if (++fftFill_ == fftSize_) {
-        fftFill_ = 0;
-        SearchTone();
-      }
+      if (const std::optional<double> hz = finder_->Push(x)) SetTone(*hz);
       // The mixer takes the samples a few seconds late, when the tone search has heard them.
       // Listening live, it catches up once a tone is found and then mixes as they come.
-      if (options_.live && tone_ > 0) {
+      if (options_.live && mixer_.ToneHz() > 0) {
         FlushDelay();
         Mix(x);
       } else if (delayCount_ < delay_.size()) {
@@ -273,7 +252,7 @@ class BeaconAudioDecoder::Impl {
     Process(true);
   }
 
-  double tone() const { return tone_; }
+  double tone() const { return mixer_.ToneHz(); }
 
   double wpm() const {
     const double unit = locked_ ? frameUnit_ : unitTicks_;
@@ -292,11 +271,8 @@ class BeaconAudioDecoder::Impl {
 
   void SetTone(double hz) {
     // From the next tick on: the mixer takes the samples after those already mixed.
-    toneJumps_.Retuned(Available() + 1, tone_, hz);
-    tone_ = hz;
-    const double w = -2 * std::numbers::pi * hz / rate_;
-    step_ = Complex(std::cos(w), std::sin(w));
-    mixStep_ = w;
+    toneJumps_.Retuned(Available() + 1, mixer_.ToneHz(), hz);
+    mixer_.SetTone(hz);
   }
 
   void FlushDelay() {
@@ -307,56 +283,9 @@ class BeaconAudioDecoder::Impl {
     }
   }
 
-  void SearchTone() {
-    fftwf_execute(plan_);
-    const double alpha = std::min(1.0, fftSize_ / rate_ / kSpectrumMemory);
-    for (std::size_t k = 0; k < average_.size(); ++k) {
-      const double p =
-          double(fftOut_[k][0]) * fftOut_[k][0] + double(fftOut_[k][1]) * fftOut_[k][1];
-      average_[k] += alpha * (p - average_[k]);
-    }
-    const double binHz = rate_ / fftSize_;
-    const auto lo = static_cast<std::size_t>(kLowestTone / binHz);
-    const auto hi =
-        std::min(average_.size() - 2, static_cast<std::size_t>(kHighestTone / binHz) + 1);
-    std::size_t best = lo;
-    for (std::size_t k = lo; k <= hi; ++k)
-      if (average_[k] > average_[best]) best = k;
-    // A tone stands well above the noise around it.
-    const std::size_t span = static_cast<std::size_t>(150 / binHz);
-    std::vector<double> around;
-    for (std::size_t k = best > span ? best - span : 1;
-         k <= std::min(average_.size() - 1, best + span); ++k) {
-      if (k + 3 < best || k > best + 3) around.push_back(average_[k]);
-    }
-    if (around.empty() || average_[best] <= 0) return;
-    std::nth_element(around.begin(), around.begin() + static_cast<long>(around.size() / 2),
-                     around.end());
-    if (average_[best] < 12 * around[around.size() / 2]) return;
-    const double l = std::log(average_[best - 1] + 1e-30), c = std::log(average_[best]),
-                 r = std::log(average_[best + 1] + 1e-30);
-    const double denom = l - 2 * c + r;
-    const double shift = denom < 0 ? std::clamp(0.5 * (l - r) / denom, -0.5, 0.5) : 0.0;
-    SetTone((static_cast<double>(best) + shift) * binHz);
-  }
-
-  // Each tick is the mixed signal under a triangle two ticks wide: the image at twice the
-  // tone, which a plain sum per tick lets through, stays 17 dB down or more.
   void Mix(double x) {
-    const Complex v = x * osc_;
-    tickAcc_ += v;
-    tickMoment_ += static_cast<double>(tickFill_) * v;
-    osc_ *= step_;
-    mixPhase_ += mixStep_;
-    if (++tickFill_ < tickSamples_) return;
-    osc_ /= std::abs(osc_);
-    const double m = tickSamples_;
-    const Complex rising = tickMoment_ / m;  // weights k/m over this tick
-    history_.Add((lastRising_ + tickAcc_ - rising) / m, mixPhase_);
-    lastRising_ = rising;
-    tickAcc_ = 0;
-    tickMoment_ = 0;
-    tickFill_ = 0;
+    if (const std::optional<ToneMixer::Tick> tick = mixer_.Mix(x))
+      history_.Add(tick->z, tick->phase);
   }
 
   // ------------------------------------------------------------------ buffers
@@ -672,7 +601,7 @@ class BeaconAudioDecoder::Impl {
       const std::size_t i0 = Index(frameStart_);
       const double theta0 = history_.Phase(frameStart_);
       const double omega =
-          i0 > 0 ? theta0 - history_.Phase(frameStart_ - 1) : mixStep_ * tickSamples_;
+          i0 > 0 ? theta0 - history_.Phase(frameStart_ - 1) : mixer_.TickPhaseStep();
       for (std::int64_t n = frameStart_; n < last; ++n) {
         const double drift =
             steadyMixer ? theta0 + omega * static_cast<double>(n - frameStart_) - history_.Phase(n)
@@ -1515,24 +1444,12 @@ class BeaconAudioDecoder::Impl {
   double tickRate_ = 1000;
   double dc_ = 0, dcAlpha_ = 0;
 
-  // Tone search.
-  int fftSize_ = 0;
-  float* fftIn_ = nullptr;
-  fftwf_complex* fftOut_ = nullptr;
-  fftwf_plan plan_ = nullptr;
-  std::vector<float> window_;
-  std::vector<double> average_;
-  int fftFill_ = 0;
+  // Tone search, the samples it has heard and the mixer has not, and the mixer.
+  std::unique_ptr<ToneFinder> finder_;
   std::vector<float> delay_;
   std::size_t delayHead_ = 0, delayCount_ = 0;
+  ToneMixer mixer_;
 
-  // Mixer.
-  double tone_ = 0;
-  Complex osc_{1, 0}, step_{1, 0}, tickAcc_{}, tickMoment_{}, lastRising_{};
-  int tickFill_ = 0;
-
-  // The mixer's phase, unwrapped (the tone search may retune it), and its step per sample.
-  double mixPhase_ = 0, mixStep_ = 0;
   // Baseband ticks, their running sum and the running envelope energy.
   TickHistory history_;
   ToneJumps toneJumps_;
