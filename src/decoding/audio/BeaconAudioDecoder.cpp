@@ -14,6 +14,7 @@
 #include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/MorseCode.h"
+#include "decoding/audio/SpeedEstimator.h"
 #include "decoding/audio/TickHistory.h"
 #include "decoding/audio/ToneFinder.h"
 #include "decoding/audio/ToneMixer.h"
@@ -24,8 +25,6 @@ namespace {
 using Complex = std::complex<double>;
 
 constexpr std::string_view kHeader = kBeaconHeader;
-constexpr double kSlowestWpm = 10;
-constexpr double kFastestWpm = 40;
 constexpr double kToneLookahead = 3.0;  // seconds the tone search runs ahead of the mixer
 constexpr double kDoubtNats = 10.0;     // a character decided by less is unsure
 constexpr double kJitterPenalty = 1.0;  // nats for a quarter unit of timing slip
@@ -307,119 +306,17 @@ class BeaconAudioDecoder::Impl {
 
   // --------------------------------------------------------- speed and level
 
-  // The noise floor and the keyed level of the envelope, and the dot length, from the last
-  // twenty seconds. The envelope is smoothed over several lengths; the dot length comes from
-  // the longest smoothing that still keeps the dots apart: weak signals need it long.
+  // The noise floor, the keyed level and the dot length. A poor fit is noise, or keying of
+  // another kind: the last good estimate stays.
   void EstimateSpeed() {
-    const std::int64_t end = Available();
-    const std::int64_t begin =
-        std::max(history_.Base() + 64, end - static_cast<std::int64_t>(20 * tickRate_));
-    if (end - begin < static_cast<std::int64_t>(2 * tickRate_)) return;
-    std::vector<double> e, sorted;
-    auto smooth = [&](int w) {
-      e.clear();
-      // Coherent sums: the tone is known to a hertz or so, far less than 1 / (48 ms).
-      for (std::int64_t n = begin; n < end; ++n)
-        e.push_back(std::norm(Sum(n - w - kNarrowTicks, n)) / (w + kNarrowTicks));
-      sorted = e;
-    };
-    auto quantile = [&](double q) {
-      auto it = sorted.begin() + static_cast<long>(q * static_cast<double>(sorted.size() - 1));
-      std::nth_element(sorted.begin(), it, sorted.end());
-      return *it;
-    };
-    smooth(1);
-    noise_ = quantile(0.2) / 0.5;
-    levelKnown_ = false;
-    double bestCost = std::numeric_limits<double>::max();
-    double bestUnit = 0;
-    const double slowest = 1.2 / kSlowestWpm * tickRate_, fastest = 1.2 / kFastestWpm * tickRate_;
-    for (int w : {4, 8, 12, 16, 24, 32, 48}) {
-      smooth(w);
-      const double low = quantile(0.2), high = quantile(0.9);
-      // Noise alone puts these two quantiles of a coherent sum's energy ten times apart.
-      if (!(high > 16 * low)) continue;
-      if (!levelKnown_) level_ = std::sqrt(high / (w + kNarrowTicks));
-      levelKnown_ = true;
-      // Hysteresis about the middle, and runs shorter than half the smoothing joined to
-      // their neighbours: noise splits fewer runs.
-      const double upper = low + 0.6 * (high - low), lower = low + 0.4 * (high - low);
-      std::vector<std::pair<int, bool>> raw;
-      bool on = e[0] > upper;
-      int length = 0;
-      for (double v : e) {
-        const bool now = on ? v > lower : v > upper;
-        if (now != on) {
-          raw.emplace_back(length, on);
-          on = now;
-          length = 0;
-        }
-        ++length;
-      }
-      std::vector<std::pair<int, bool>> runs;
-      for (auto run : raw) {
-        if (!runs.empty() && (run.first < std::max(3, w / 2) || runs.back().second == run.second)) {
-          runs.back().first += run.first;
-        } else {
-          runs.push_back(run);
-        }
-      }
-      if (runs.size() < 12) continue;
-      runs.erase(runs.begin());  // cut by the window's start
-      if (!runs.front().second) runs.erase(runs.begin());
-      // A keyed run and the gap after it: the smoothing lengthens one as much as it shortens
-      // the other, so their sum is 2, 4, 6, 8 or 10 units.
-      std::vector<double> pairs;
-      for (std::size_t i = 0; i + 1 < runs.size(); i += 2)
-        pairs.push_back(runs[i].first + runs[i + 1].first);
-      // The mean misfit of the pairs for a unit, or nothing when too few pairs fit it.
-      auto cost = [&](double unit) -> std::optional<double> {
-        double sum = 0;
-        int used = 0, counted = 0;
-        for (double len : pairs) {
-          const double r = len / unit;
-          if (r > 12) continue;
-          double best = 0.3;
-          for (double k : {2.0, 4.0, 6.0, 8.0, 10.0})
-            best = std::min(best, std::pow(std::log(r / k), 2));
-          if (r < 3) ++used;
-          sum += best;
-          ++counted;
-        }
-        if (used * 10 < counted || counted < 6) return std::nullopt;
-        return sum / counted;
-      };
-      double wCost = std::numeric_limits<double>::max(), wUnit = 0;
-      for (double unit = fastest * 0.95; unit <= slowest * 1.05; unit *= 1.01) {
-        if (const auto c = cost(unit); c && *c < wCost) {
-          wCost = *c;
-          wUnit = unit;
-        }
-      }
-      // Half the unit fits most pairs too (every length is even): the longer unit wins
-      // unless it fits clearly worse.
-      if (const auto twice = cost(2 * wUnit); wUnit > 0 && twice && *twice < wCost + 0.03) {
-        wUnit *= 2;
-        wCost = *twice;
-      }
-      // Dots shorter than the smoothing do not count.
-      if (wUnit < 1.5 * (w + kNarrowTicks) || wCost >= bestCost) continue;
-      bestCost = wCost;
-      bestUnit = wUnit;
-    }
-    // A poor fit is noise, or keying of another kind: the last good estimate stays. The
-    // first one must be confirmed by the next, two seconds on.
-    if (!options_.wpm && bestUnit > 0 && bestCost < 0.06) {
-      if (unitTicks_ > 0 || std::abs(bestUnit / candidateUnit_ - 1) < 0.03) {
-        unitTicks_ = bestUnit;
-        recentUnits_.push_back(bestUnit);
-        if (recentUnits_.size() > 9) recentUnits_.erase(recentUnits_.begin());
-        std::vector<double> recent = recentUnits_;
-        std::nth_element(recent.begin(), recent.begin() + static_cast<long>(recent.size() / 2),
-                         recent.end());
-        medianUnit_ = recent[recent.size() / 2];
-      }
-      candidateUnit_ = bestUnit;
+    const std::optional<KeyingEstimate> estimate = EstimateKeying(history_, tickRate_);
+    if (!estimate) return;
+    noise_ = estimate->noise;
+    levelKnown_ = estimate->level.has_value();
+    if (estimate->level) level_ = *estimate->level;
+    if (!options_.wpm && estimate->unit && speed_.Take(*estimate->unit)) {
+      unitTicks_ = speed_.Unit();
+      medianUnit_ = speed_.Median();
     }
   }
 
@@ -1460,8 +1357,7 @@ class BeaconAudioDecoder::Impl {
   std::vector<int> fieldGapQuarters_;
   double unitTicks_ = 0;  // ticks per dot
   double lastFrameUnit_ = 0;
-  double candidateUnit_ = 1;         // the last estimate, before the first is taken
-  std::vector<double> recentUnits_;  // the last accepted estimates
+  SpeedTracker speed_;
   // Before the first frame: each speed searched, and up to where.
   std::vector<std::pair<double, std::int64_t>> searchedUnits_;
   double medianUnit_ = 0;
