@@ -4,11 +4,10 @@
 
 #include <cmath>
 #include <complex>
-#include <random>
 #include <string_view>
 #include <vector>
 
-#include "decoding/audio/MorseCode.h"
+#include "KeyedTicks.h"
 #include "decoding/audio/SpeedEstimator.h"
 #include "decoding/audio/TickHistory.h"
 
@@ -17,34 +16,11 @@ namespace {
 
 constexpr double kTickRate = 1000;
 
-// `seconds` of ticks: `text` keyed over and over at `dotTicks` a dot (letter gaps of three
-// dots, word gaps of seven), the tone's amplitude `amplitude`, in complex noise of `noise` per
-// component.
+// `seconds` of `text` keyed over and over at `dotTicks` a dot, the tone's amplitude
+// `amplitude`, in complex noise of `noise` per component.
 TickHistory Keyed(std::string_view text, double dotTicks, double amplitude, double noise,
                   double seconds) {
-  std::vector<bool> dots;  // per dot: keyed or not
-  for (char c : text) {
-    if (c == ' ') {
-      dots.insert(dots.end(), 4, false);  // seven with the letter gap before
-      continue;
-    }
-    for (char e : MorsePattern(c)) {
-      dots.insert(dots.end(), e == '-' ? 3 : 1, true);
-      dots.push_back(false);
-    }
-    dots.insert(dots.end(), 2, false);
-  }
-  std::mt19937 random(3);
-  std::normal_distribution<double> gauss(0, noise);
-  TickHistory history;
-  const auto ticks = static_cast<long>(seconds * kTickRate);
-  for (long n = 0; n < ticks; ++n) {
-    const auto dot = static_cast<std::size_t>(static_cast<double>(n) / dotTicks) % dots.size();
-    const double a = amplitude > 0 && dots[dot] ? amplitude : 0.0;
-    const double re = noise > 0 ? gauss(random) : 0.0, im = noise > 0 ? gauss(random) : 0.0;
-    history.Add(std::polar(a, 0.7) + std::complex<double>(re, im), 0);
-  }
-  return history;
+  return test::KeyedTicks(text, {dotTicks, amplitude, noise, true}, seconds);
 }
 
 TEST(SpeedEstimator, ReadsTheDotLengthAndLevelOfKeyingInNoise) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "decoding/BeaconFormat.h"
+#include "decoding/audio/ChatterDecoder.h"
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/FrameVerdict.h"
@@ -170,22 +171,6 @@ double KeyedLlr(double y, double a, double v) {
   return LogBesselI0(2 * a * y / v) - a * a / v;
 }
 
-// Where the whole header starts in a line of chatter, blanks not counted (as the decode pass
-// reads a frame's line); the line's length when it holds none.
-std::size_t ChatterBeforeHeader(std::string_view text) {
-  for (std::size_t start = 0; start < text.size(); ++start) {
-    if (text[start] == ' ') continue;
-    std::size_t matched = 0;
-    for (std::size_t i = start; i < text.size() && matched < kHeader.size(); ++i) {
-      if (text[i] == ' ') continue;
-      if (text[i] != kHeader[matched]) break;
-      ++matched;
-    }
-    if (matched == kHeader.size()) return start;
-  }
-  return text.size();
-}
-
 }  // namespace
 
 std::mutex& FftwPlannerMutex() {
@@ -298,7 +283,7 @@ class BeaconAudioDecoder::Impl {
   // Drops what nothing will read again.
   void Trim() {
     const auto keep = static_cast<std::int64_t>((kRescanSeconds + 5) / kTickSeconds);
-    std::int64_t from = std::min({scanPos_, chatterPos_, Available() - keep});
+    std::int64_t from = std::min({scanPos_, chatter_.Position(), Available() - keep});
     if (locked_) from = std::min(from, frameStart_);
     if (!history_.DropBefore(from)) return;
     toneJumps_.Forget(history_.Base() - static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
@@ -1176,10 +1161,7 @@ class BeaconAudioDecoder::Impl {
     if (frameLevel_ > 0) level_ = frameLevel_;
     lastFrameUnit_ = frameUnit_;
     scanPos_ = frameEnd_ + static_cast<std::int64_t>(frameUnit_);
-    chatterPos_ = scanPos_;
-    chatterOn_ = false;
-    chatterPending_ = -1;
-    chatterRun_ = chatterPos_;
+    chatter_.Restart(scanPos_);
     return true;
   }
 
@@ -1187,79 +1169,15 @@ class BeaconAudioDecoder::Impl {
 
   void DecodeChatter(std::int64_t to) {
     if (!levelKnown_ || unitTicks_ <= 0) {
-      chatterPos_ = std::max(chatterPos_, to);
-      chatterRun_ = chatterPos_;
+      chatter_.Skip(to);
       return;
     }
-    const double unit = unitTicks_;
-    const double w = std::max(3.0, std::round(unit / 3));
-    const double threshold = std::max(level_ / 2, 3 * std::sqrt(noise_ / w));
-    // A change of state counts once it has lasted a third of a unit: noise flickers less.
-    const auto settle = static_cast<std::int64_t>(unit / 3);
-    for (std::int64_t n = std::max(chatterPos_, history_.Base() + static_cast<std::int64_t>(w));
-         n < to; ++n) {
-      const bool raw = std::abs(Sum(n - static_cast<std::int64_t>(w), n)) / w > threshold;
-      if (raw == chatterOn_) {
-        chatterPending_ = -1;
-      } else if (chatterPending_ < 0) {
-        chatterPending_ = n;
-      }
-      const bool on = chatterPending_ >= 0 && n - chatterPending_ >= settle ? raw : chatterOn_;
-      const std::int64_t at = on != chatterOn_ ? chatterPending_ : n;
-      const double run = static_cast<double>(at - chatterRun_);
-      if (on != chatterOn_) {
-        n = at;
-        chatterPending_ = -1;
-        if (chatterOn_) {
-          chatterPattern_ += run < 2 * unit ? '.' : (run < 5.5 * unit ? '-' : '#');
-        } else {
-          EndGap(run, unit);
-        }
-        chatterOn_ = on;
-        chatterRun_ = n;
-      } else if (!on && run > 12 * unit && (!chatterPattern_.empty() || !chatterLine_.empty())) {
-        EndGap(run, unit);
-      }
-    }
-    chatterPos_ = std::max(chatterPos_, to);
-  }
-
-  void EndGap(double run, double unit) {
-    if (run < 2 * unit) return;
-    if (!chatterPattern_.empty()) {
-      if (chatterLine_.empty()) chatterStart_ = static_cast<double>(chatterRun_) / tickRate_;
-      if (char c = CharacterOfPattern(chatterPattern_); c != 0) chatterLine_ += c;
-      chatterPattern_.clear();
-    }
-    if (run >= 12 * unit) {
-      FlushChatterLine();
-    } else if (run >= 5 * unit && !chatterLine_.empty() && chatterLine_.back() != ' ') {
-      chatterLine_ += ' ';
-    }
+    for (const DecodedLine& line : chatter_.Read(history_, to, {unitTicks_, level_, noise_}))
+      sink_(line);
   }
 
   void FlushChatterLine() {
-    if (!chatterPattern_.empty()) {
-      if (char c = CharacterOfPattern(chatterPattern_); c != 0) chatterLine_ += c;
-      chatterPattern_.clear();
-    }
-    while (!chatterLine_.empty() && chatterLine_.back() == ' ') chatterLine_.pop_back();
-    if (chatterLine_.empty()) return;
-    DecodedLine line;
-    line.text = std::move(chatterLine_);
-    line.seconds = chatterStart_;
-    chatterLine_.clear();
-    // Keying read as chatter from the whole header on is a frame the frame decoder could not
-    // read (or a header alone): read letter by letter it would pass for one, so it is left out.
-    line.text.resize(ChatterBeforeHeader(line.text));
-    while (!line.text.empty() && line.text.back() == ' ') line.text.pop_back();
-    if (line.text.empty()) return;
-    // Chatter that happens to open like a frame must not pass for a sure one.
-    std::string squeezed;
-    for (char c : line.text)
-      if (c != ' ') squeezed += c;
-    if (squeezed.starts_with("QZ")) line.doubt = std::string(line.text.size(), '?');
-    sink_(line);
+    if (const std::optional<DecodedLine> line = chatter_.Flush()) sink_(*line);
   }
 
   // ---------------------------------------------------------------- driver
@@ -1291,7 +1209,7 @@ class BeaconAudioDecoder::Impl {
       const bool firstFrame = lastFrameUnit_ <= 0 && !options_.wpm;
       std::pair<double, std::int64_t>* searched = nullptr;
       if (firstFrame) {
-        const std::int64_t oldest = std::max(chatterPos_, Available() - rescan);
+        const std::int64_t oldest = std::max(chatter_.Position(), Available() - rescan);
         std::erase_if(searchedUnits_, [&](const auto& s) { return s.second < oldest; });
         for (auto& s : searchedUnits_)
           if (std::abs(s.first / unitTicks_ - 1) < 0.03 &&
@@ -1391,10 +1309,7 @@ class BeaconAudioDecoder::Impl {
   std::vector<bool> localCoherent_;
 
   // Chatter.
-  std::int64_t chatterPos_ = 0, chatterRun_ = 0, chatterPending_ = -1;
-  bool chatterOn_ = false;
-  std::string chatterPattern_, chatterLine_;
-  double chatterStart_ = 0;
+  ChatterDecoder chatter_{tickRate_};
 };
 
 BeaconAudioDecoder::BeaconAudioDecoder(double sampleRate, DecoderOptions options, LineSink sink)
