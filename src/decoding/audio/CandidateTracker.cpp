@@ -38,6 +38,10 @@ constexpr double kSameSignalHz = 25;
 // (a receiver retuned by up to 300 Hz, plus its drift while silent) if it was silent from
 // before the new one started.
 constexpr double kStepReachHz = 300;
+// It is silent now (longer than a letter gap at 20 WPM) and was so from about when the new
+// one stood out (the fast spectrum finds a signal within a hop or two of its start).
+constexpr double kStepSilenceSeconds = 0.25;
+constexpr double kStepOverlapSeconds = 0.15;
 // Past this silence, the drift is no longer followed blindly.
 constexpr double kDriftHoldSeconds = 2.0;
 // Forgotten after this silence: longer than the pauses between a beacon's lines.
@@ -133,7 +137,11 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
   for (int k = lo; k <= hi; ++k)
     if (q[std::size_t(k)] > q[std::size_t(best)]) best = k;
   const double floor = floor_[std::size_t(best)];
-  const bool heard = floor > 0 && q[std::size_t(best)] > kHeardOverFloor * floor;
+  const bool over = floor > 0 && q[std::size_t(best)] > kHeardOverFloor * floor;
+  // Heard in two hops running: a single hop over the floor, after a silence, is as likely
+  // noise (which would pull a silent candidate about).
+  const bool heard = over && (c.overBefore || silent < 2 * s_.hopSeconds);
+  c.overBefore = over;
   c.hz = predicted;
   if (heard) {
     const double residual = std::clamp(Refined(q, best) - predicted, -reach, reach);
@@ -206,16 +214,23 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
     c.confirmed = true;
     Candidate* stepped = nullptr;
     for (Candidate& old : candidates_) {
-      if (&old == &c || !old.confirmed || old.lastHeard > c.firstHeard) continue;
+      if (&old == &c || !old.confirmed || seconds - old.lastHeard < kStepSilenceSeconds ||
+          old.lastHeard > c.firstHeard + kStepOverlapSeconds)
+        continue;
       const double reach =
           kStepReachHz + std::abs(old.driftHzPerSecond) * (seconds - old.lastHeard);
       if (std::abs(old.hz - c.hz) > reach) continue;
       if (stepped == nullptr || old.lastHeard > stepped->lastHeard) stepped = &old;
     }
     if (stepped != nullptr) {
-      while (!stepped->history.empty() && stepped->history.back().first >= c.history.front().first)
+      // The signal moved right after it was last heard where it was: from then on it is
+      // where the new one is (its first few hops went by before it stood out of the noise).
+      const double moved = stepped->lastHeard + s_.hopSeconds / 2;
+      while (!stepped->history.empty() && stepped->history.back().first > moved)
         stepped->history.pop_back();
-      stepped->history.insert(stepped->history.end(), c.history.begin(), c.history.end());
+      stepped->history.emplace_back(moved, c.history.front().second);
+      for (const auto& entry : c.history)
+        if (entry.first > moved) stepped->history.push_back(entry);
       stepped->hz = c.hz;
       stepped->driftHzPerSecond = 0;
       stepped->lastHeard = c.lastHeard;

@@ -30,6 +30,7 @@ struct Candidate {
   double heardSeconds = 0;  // time above the noise in all
   double level = 0;         // its last power over the noise floor when heard
   bool confirmed = false;
+  bool overBefore = false;                        // over the floor in the hop before
   std::deque<std::pair<double, double>> history;  // (seconds, hz) per hop
 };
 
