@@ -91,13 +91,41 @@ double CandidateTracker::HzAt(int id, double seconds) const {
 double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) const {
   const Candidate* c = Find(id);
   if (c == nullptr) return 0;
-  std::vector<double> near;
-  for (const auto& [t, hz] : c->history)
-    if (std::abs(t - seconds) <= halfWindow) near.push_back(hz);
-  if (near.empty()) return HzAt(id, seconds);
-  std::nth_element(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(near.size() / 2),
-                   near.end());
-  return near[near.size() / 2];
+  // Not across a step: the window ends at the nearest step either side.
+  double from = seconds - halfWindow, to = seconds + halfWindow;
+  for (double step : c->steps) {
+    if (step > seconds) to = std::min(to, step);
+    if (step <= seconds) from = std::max(from, step);
+  }
+  // A parabola fitted to the frequencies in the window, read at the time: a Doppler curve
+  // bends by up to 15 Hz/s/s, which would put a straight line's middle some 3 Hz off.
+  double m[3][4] = {};
+  int n = 0;
+  for (const auto& [t, hz] : c->history) {
+    if (t < from || t >= to) continue;
+    const double u = t - seconds, basis[3] = {1, u, u * u};
+    for (int r = 0; r < 3; ++r) {
+      for (int k = 0; k < 3; ++k) m[r][k] += basis[r] * basis[k];
+      m[r][3] += basis[r] * hz;
+    }
+    ++n;
+  }
+  if (n < 2) return HzAt(id, seconds);
+  if (n < 6) return m[0][3] / m[0][0];
+  // Gaussian elimination with partial pivoting; the first coefficient is the value at the time.
+  for (int col = 0; col < 3; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < 3; ++r)
+      if (std::abs(m[r][col]) > std::abs(m[pivot][col])) pivot = r;
+    std::swap(m[col], m[pivot]);
+    if (std::abs(m[col][col]) < 1e-12) return m[0][3] / m[0][0];
+    for (int r = 0; r < 3; ++r) {
+      if (r == col) continue;
+      const double f = m[r][col] / m[col][col];
+      for (int k = col; k < 4; ++k) m[r][k] -= f * m[col][k];
+    }
+  }
+  return m[0][3] / m[0][0];
 }
 
 double CandidateTracker::FloorAt(double hz) const {
@@ -144,7 +172,11 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
   c.overBefore = over;
   c.hz = predicted;
   if (heard) {
-    const double residual = std::clamp(Refined(q, best) - predicted, -reach, reach);
+    const double measured = std::clamp(Refined(q, best), predicted - reach, predicted + reach);
+    const double residual = measured - predicted;
+    // The history keeps what was measured (on two hops averaged: half a hop back), so that
+    // a line fitted to it later has no lag.
+    c.history.emplace_back(seconds - s_.hopSeconds / 2, measured);
     c.hz += kFollowGain * residual;
     c.driftHzPerSecond = std::clamp(c.driftHzPerSecond + kDriftGain * residual / s_.hopSeconds,
                                     -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
@@ -153,7 +185,6 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
     c.level = q[std::size_t(best)] / floor;
   }
   c.hz = std::clamp(c.hz, HzOf(lowBin_), HzOf(highBin_));
-  c.history.emplace_back(seconds, c.hz);
   while (!c.history.empty() && c.history.front().first < seconds - s_.historySeconds)
     c.history.pop_front();
   return heard;
@@ -212,6 +243,17 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
   for (Candidate& c : candidates_) {
     if (c.confirmed || c.heardSeconds < kConfirmSeconds) continue;
     c.confirmed = true;
+    // Its drift so far, from a line through what was measured: a fast Doppler curve is
+    // followed from here on without first falling behind.
+    if (c.history.size() >= 3) {
+      const double mid = 0.5 * (c.history.front().first + c.history.back().first);
+      const double slope = (SmoothHzAt(c.id, mid + 0.01, kConfirmWithinSeconds) -
+                            SmoothHzAt(c.id, mid - 0.01, kConfirmWithinSeconds)) /
+                           0.02;
+      c.driftHzPerSecond =
+          std::clamp(slope, -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
+      c.hz = SmoothHzAt(c.id, seconds, kConfirmWithinSeconds);
+    }
     Candidate* stepped = nullptr;
     for (Candidate& old : candidates_) {
       if (&old == &c || !old.confirmed || seconds - old.lastHeard < kStepSilenceSeconds ||
@@ -229,6 +271,9 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
       while (!stepped->history.empty() && stepped->history.back().first > moved)
         stepped->history.pop_back();
       stepped->history.emplace_back(moved, c.history.front().second);
+      stepped->steps.push_back(moved);
+      while (stepped->steps.size() > 1 && stepped->steps.front() < seconds - s_.historySeconds)
+        stepped->steps.erase(stepped->steps.begin());
       for (const auto& entry : c.history)
         if (entry.first > moved) stepped->history.push_back(entry);
       stepped->hz = c.hz;

@@ -31,7 +31,8 @@ struct Candidate {
   double level = 0;         // its last power over the noise floor when heard
   bool confirmed = false;
   bool overBefore = false;                        // over the floor in the hop before
-  std::deque<std::pair<double, double>> history;  // (seconds, hz) per hop
+  std::deque<std::pair<double, double>> history;  // (seconds, hz) measured, per hop heard
+  std::vector<double> steps;                      // when it stepped to another frequency
 };
 
 class CandidateTracker {
@@ -46,8 +47,9 @@ class CandidateTracker {
   // The candidate's frequency at a time within its history: the first known before it, the
   // last after it, in between interpolated.
   double HzAt(int id, double seconds) const;
-  // The median of its frequencies within `halfWindow` seconds of a time: a keyed signal's
-  // frequency steady enough to mix it down by (a drift stays centred, a step stays sharp).
+  // Its frequency at a time from a parabola fitted to its frequencies within `halfWindow`
+  // seconds but not across a step: a keyed signal's frequency steady enough to mix it down by
+  // (a drift or Doppler stays centred, a step stays sharp).
   double SmoothHzAt(int id, double seconds, double halfWindow) const;
   // The noise floor's power per bin at a frequency (0 before the first spectrum).
   double FloorAt(double hz) const;

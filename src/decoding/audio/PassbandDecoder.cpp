@@ -19,9 +19,9 @@ namespace {
 // The channels mix the passband this late: a signal is confirmed within a second or so of its
 // first keying, and its channel then starts early enough to hold the keying from its start.
 constexpr double kMixDelaySeconds = 2.5;
-// The frequency a channel is mixed down by: the tracked one's median over a second either
-// side. The tracker's hop-to-hop jitter (a few Hz on a weak signal) would turn the tone's phase
-// in a way the decoder's phase model does not follow; drift and Doppler are near straight
+// The frequency a channel is mixed down by: a line fitted to the tracked one over a second
+// either side. The tracker's hop-to-hop jitter (a few Hz on a weak signal) would turn the tone's
+// phase in a way the decoder's phase model does not follow; drift and Doppler are near straight
 // lines over two seconds.
 constexpr double kSmoothSeconds = 1.0;
 // Audio: signals are looked for where the beacon decoder looks for its tone, with room for the
