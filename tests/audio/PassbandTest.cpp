@@ -9,6 +9,7 @@
 #include <numbers>
 #include <random>
 
+#include "AudioFiles.h"
 #include "CwSynth.h"
 #include "decoding/audio/CandidateTracker.h"
 #include "decoding/audio/ChannelMixer.h"
@@ -24,41 +25,6 @@ using test::CwSignal;
 Samples AsComplex(const std::vector<float>& audio) {
   Samples out(audio.size());
   for (std::size_t i = 0; i < audio.size(); ++i) out[i] = {audio[i], 0.0f};
-  return out;
-}
-
-// The keying of `signal` (0 to 1, 5 ms edges) per sample.
-std::vector<float> KeyingEnvelope(CwSignal signal) {
-  signal.noise = false;
-  signal.amplitude = 1;
-  signal.phase = CwSignal::Phase::Continuous;
-  signal.toneHz = signal.sampleRate / 4;  // samples of the tone are 1, 0, -1, 0 times the key
-  const std::vector<float> tone = test::SynthesizeCw(signal);
-  std::vector<float> key(tone.size());
-  for (std::size_t i = 0; i < tone.size(); ++i)
-    key[i] = std::max(std::abs(tone[i]), i + 1 < tone.size() ? std::abs(tone[i + 1]) : 0.0f);
-  return key;
-}
-
-// IQ samples of `signal`'s keying on a frequency that follows `hzAt` (seconds to Hz), complex
-// white noise at its signal-to-noise ratio in 500 Hz.
-Samples KeyedIq(const CwSignal& signal, const std::function<double(double)>& hzAt,
-                std::uint32_t seed) {
-  const std::vector<float> key = KeyingEnvelope(signal);
-  const double rate = signal.sampleRate;
-  const double amplitude = 0.25;
-  const double sigma =
-      amplitude * std::sqrt(rate / 500 / std::pow(10, signal.snrDb / 10)) / std::sqrt(2.0);
-  std::mt19937 random(seed);
-  std::normal_distribution<double> gauss(0, sigma);
-  Samples out(key.size());
-  double phase = 0;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    phase += 2 * std::numbers::pi * hzAt(static_cast<double>(i) / rate) / rate;
-    const auto x =
-        std::polar(amplitude * key[i], phase) + std::complex<double>(gauss(random), gauss(random));
-    out[i] = std::complex<float>(x);
-  }
   return out;
 }
 
@@ -150,8 +116,7 @@ TEST(CandidateTracker, FollowsKeyedSignalsThroughDriftStepsAndGaps) {
       {"audio drifting 5 Hz/s", 11025, false, 6, [](double t) { return 600 + 5 * t; }},
       {"audio stepping 300 Hz", 8000, false, 6, [](double t) { return t < 20 ? 1200.0 : 1500.0; }},
       {"IQ drifting 200 Hz/s", 16000, true, 6, [](double t) { return -6000 + 200 * t; }},
-      {"IQ on a Doppler curve", 16000, true, 6,
-       [](double t) { return -2000 * std::tanh((t - 20) / 10); }},
+      {"IQ on a Doppler curve", 16000, true, 6, test::DopplerCurve(20, 2000, 10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -163,7 +128,7 @@ TEST(CandidateTracker, FollowsKeyedSignalsThroughDriftStepsAndGaps) {
     signal.seed = 9;
     Samples x;
     if (c.iq) {
-      x = KeyedIq(signal, c.hz, 9);
+      x = test::KeyedIq(signal, c.hz);
     } else {
       // The synthesizer's tone plus its drift and steps, as the case asks.
       signal.toneHz = c.hz(0);
@@ -423,10 +388,9 @@ TEST(PassbandDecoder, ReadsAnIqRecordingFollowingDoppler) {
   signal.sampleRate = 16000;
   signal.snrDb = 6;
   signal.wpm = 22;
+  signal.seed = 41;
   // A pass over a fixed frequency: the offset swings 4 kHz, 200 Hz/s at its fastest.
-  const double middle = 70, amplitude = 2000, width = 10;
-  const Samples iq = KeyedIq(
-      signal, [&](double t) { return -amplitude * std::tanh((t - middle) / width); }, 41);
+  const Samples iq = test::KeyedIq(signal, test::DopplerCurve(70, 2000, 10));
   std::vector<std::string> frames;
   PassbandOptions options;
   options.iq = true;

@@ -11,19 +11,23 @@
 
 #include "decoding/audio/CandidateTracker.h"
 #include "decoding/audio/ChannelMixer.h"
+#include "decoding/audio/MorseCode.h"
 #include "decoding/audio/PassbandSpectrum.h"
 
 namespace kirav::audio {
 namespace {
 
-// The channels mix the passband this late: a signal is confirmed within a second or so of its
-// first keying, and its channel then starts early enough to hold the keying from its start.
-constexpr double kMixDelaySeconds = 2.5;
-// The frequency a channel is mixed down by: a line fitted to the tracked one over a second
-// either side. The tracker's hop-to-hop jitter (a few Hz on a weak signal) would turn the tone's
-// phase in a way the decoder's phase model does not follow; drift and Doppler are near straight
-// lines over two seconds.
-constexpr double kSmoothSeconds = 1.0;
+// The frequency a channel is mixed down by: a parabola fitted to the tracked one over this
+// long either side. The tracker's hop-to-hop jitter (a few Hz on a weak signal) would turn the
+// tone's phase in a way the decoder's phase model does not follow (it fits one turn per unit
+// over a few seconds): in audio, where a drift is a straight line, the fit spans 3 s either
+// side; in IQ a Doppler curve bends within seconds, and 1 s either side keeps up with it.
+constexpr double kAudioSmoothSeconds = 3.0;
+constexpr double kIqSmoothSeconds = 1.0;
+// The channels mix the passband this much later than the smoothing reaches, a little more
+// than it takes to confirm a signal: a channel then starts early enough to hold the keying
+// from its start.
+constexpr double kConfirmLagSeconds = 1.5;
 // Audio: signals are looked for where the beacon decoder looks for its tone, with room for the
 // tracker to follow one to the edge; they drift a few Hz/s at most (a receiver's Doppler
 // correction falling behind: 5 Hz/s, with a margin).
@@ -34,6 +38,15 @@ constexpr double kAudioDriftHzPerSecond = 8;
 // filter rolls off); Doppler moves a signal up to 200 Hz/s at 435 MHz, with a margin.
 constexpr double kIqBandShare = 0.45;
 constexpr double kIqDriftHzPerSecond = 250;
+// A frame is marked whole when its signal stepped within this time of its keying (which lasts
+// its characters' units, keyers stretching them by up to a fifth, at the decoder's speed, or
+// the slowest there is). Steps are kept as long as the longest frame is decided in.
+constexpr double kNearStepSeconds = 1.0;
+constexpr double kStretchedKeying = 1.2;
+constexpr int kLetterGapUnits = 3;
+constexpr int kWordGapUnits = 7;
+constexpr double kSlowestWpm = 10;
+constexpr double kStepMemorySeconds = 300;
 // A line is given out once the decoders can no longer give one that starts before it: a frame
 // is decided when the longest frame could have been heard (some 100 s at 10 WPM) after its
 // header, with the decoder's few seconds of delay on top.
@@ -74,7 +87,8 @@ class PassbandDecoder::Impl {
         sink_(std::move(sink)),
         spectrum_(sampleRate, [this](double t, const std::vector<float>& p) { OnSpectrum(t, p); }),
         tracker_(Settings()) {
-    delaySamples_ = static_cast<std::int64_t>(kMixDelaySeconds * rate_);
+    smoothSeconds_ = options_.iq ? kIqSmoothSeconds : kAudioSmoothSeconds;
+    delaySamples_ = static_cast<std::int64_t>((smoothSeconds_ + kConfirmLagSeconds) * rate_);
     ring_.assign(
         static_cast<std::size_t>(delaySamples_) + static_cast<std::size_t>(spectrum_.Bins()) * 2,
         {});
@@ -141,6 +155,7 @@ class PassbandDecoder::Impl {
     std::int64_t waitingFrom = 0;
     std::vector<std::complex<float>> out, clean;
     std::vector<float> audioOut;
+    std::vector<double> steps;  // when its signal stepped, seconds
   };
 
   struct Pending {
@@ -156,7 +171,8 @@ class PassbandDecoder::Impl {
     s.lowestHz = options_.iq ? -kIqBandShare * rate_ : kLowestAudioHz;
     s.highestHz = options_.iq ? kIqBandShare * rate_ : std::min(kHighestAudioHz, 0.45 * rate_);
     s.fastestDriftHzPerSecond = options_.iq ? kIqDriftHzPerSecond : kAudioDriftHzPerSecond;
-    s.historySeconds = kMixDelaySeconds + 2;
+    s.historySeconds =
+        2 * (options_.iq ? kIqSmoothSeconds : kAudioSmoothSeconds) + kConfirmLagSeconds + 1;
     return s;
   }
 
@@ -172,6 +188,14 @@ class PassbandDecoder::Impl {
       }
     }
     for (const Candidate& c : tracker_.Candidates()) {
+      if (const auto it = channels_.find(c.id); it != channels_.end()) {
+        auto& steps = it->second.steps;
+        for (double step : c.steps)
+          if (steps.empty() || step > steps.back()) steps.push_back(step);
+        // A frame is decided within a few minutes: older steps are no longer needed.
+        while (!steps.empty() && steps.front() < seconds - kStepMemorySeconds)
+          steps.erase(steps.begin());
+      }
       if (!c.confirmed || channels_.count(c.id) != 0) continue;
       auto [it, added] = channels_.try_emplace(c.id, rate_, !options_.iq);
       it->second.firstSeconds = static_cast<double>(mixHead_) / rate_ - it->second.mixer.Delay();
@@ -193,8 +217,8 @@ class PassbandDecoder::Impl {
       const double t0 = static_cast<double>(mixHead_) / rate_;
       const double t1 = static_cast<double>(mixHead_ + n) / rate_;
       for (auto& [id, channel] : channels_) {
-        const double from = tracker_.SmoothHzAt(id, t0, kSmoothSeconds);
-        const double to = tracker_.SmoothHzAt(id, t1, kSmoothSeconds);
+        const double from = tracker_.SmoothHzAt(id, t0, smoothSeconds_);
+        const double to = tracker_.SmoothHzAt(id, t1, smoothSeconds_);
         const double noise = tracker_.FloorAt(from) / spectrum_.WindowPower();
         channel.out.clear();
         channel.clean.clear();
@@ -240,12 +264,34 @@ class PassbandDecoder::Impl {
         channel.audio.SampleRate(), options, [this, id, start](const DecodedLine& line) {
           DecodedLine shifted = line;
           shifted.seconds += start;
+          if (line.frame) MarkAcrossStep(id, shifted);
           if (line.frame) {
             framed_.insert(id);
             lead_ = id;
           }
           pending_.push_back({std::move(shifted), id});
         });
+  }
+
+  // A frame over which its signal stepped (a receiver retuned) is marked whole: its keying was
+  // lost for a moment and its phase jumped, and the decoder, which never saw the tone move, may
+  // have read the characters there with a confidence they do not deserve.
+  void MarkAcrossStep(int id, DecodedLine& frame) {
+    const auto it = channels_.find(id);
+    if (it == channels_.end() || it->second.steps.empty()) return;
+    int units = 0;
+    for (char c : frame.text)
+      units += c == ' ' ? kWordGapUnits : PatternUnits(MorsePattern(c)) + kLetterGapUnits;
+    const double wpm = it->second.inner ? it->second.inner->Wpm() : 0.0;
+    const double unit = 1.2 / (wpm > 0 ? wpm : kSlowestWpm);
+    const double from = frame.seconds - kNearStepSeconds;
+    const double to = frame.seconds + kStretchedKeying * units * unit + kNearStepSeconds;
+    bool across = false;
+    for (double step : it->second.steps) across = across || (step >= from && step <= to);
+    if (!across) return;
+    frame.doubt.assign(frame.text.size(), '?');
+    for (std::size_t i = 0; i < frame.text.size(); ++i)
+      if (frame.text[i] == ' ') frame.doubt[i] = ' ';
   }
 
   void Feed(Channel& channel, const std::vector<std::complex<float>>& samples) {
@@ -310,6 +356,7 @@ class PassbandDecoder::Impl {
   std::int64_t pushed_ = 0;
   std::int64_t mixHead_ = 0;
   std::int64_t delaySamples_ = 0;
+  double smoothSeconds_ = 0;
   std::map<int, Channel> channels_;
   std::vector<Pending> pending_;
   std::deque<DecodedLine> given_;
