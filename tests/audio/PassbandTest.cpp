@@ -353,6 +353,34 @@ TEST(PassbandDecoder, ReadsTheBeaconBesideOtherSignals) {
   }
 }
 
+// A receiver retuned in the middle of a frame: the frame is marked whole (its keying was lost
+// for a moment where the signal stepped), the frames around it come through exact.
+TEST(PassbandDecoder, MarksAFrameItsSignalSteppedAcross) {
+  const BeaconPass pass = MakeBeaconPass(23, "484");
+  CwSignal beacon;
+  beacon.text = pass.text;
+  beacon.toneHz = 1200;
+  beacon.snrDb = 8;
+  beacon.phase = CwSignal::Phase::Random;
+  const std::vector<test::LineSpan> spans = test::LineSpans(beacon);
+  ASSERT_EQ(spans.size(), 7u);  // chatter, then each frame and chatter after it
+  beacon.toneSteps = {{(spans[3].start + spans[3].end) / 2, -250}};
+  std::vector<DecodedLine> frames;
+  for (const DecodedLine& line : DecodePassband(8000, test::SynthesizeCw(beacon)).lines)
+    if (line.frame) frames.push_back(line);
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames.front().text, pass.frames[0]);
+  EXPECT_TRUE(frames.front().doubt.empty());
+  EXPECT_EQ(frames.back().text, pass.frames[2]);
+  EXPECT_TRUE(frames.back().doubt.empty());
+  if (frames.size() == 3) {
+    const DecodedLine& across = frames[1];
+    ASSERT_EQ(across.doubt.size(), across.text.size()) << across.text;
+    for (std::size_t i = 0; i < across.text.size(); ++i)
+      EXPECT_EQ(across.doubt[i], across.text[i] == ' ' ? ' ' : '?') << across.doubt;
+  }
+}
+
 TEST(PassbandDecoder, ReadsTwoBeaconsOnDifferentTonesAndNothingFromACarrier) {
   const BeaconPass first = MakeBeaconPass(31, "24"), second = MakeBeaconPass(32, "84");
   CwSignal a, b;
