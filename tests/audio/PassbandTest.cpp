@@ -98,6 +98,7 @@ void Track(double rate, bool iq, const Samples& x,
   settings.lowestHz = iq ? -0.45 * rate : 250;
   settings.highestHz = iq ? 0.45 * rate : 3050;
   settings.fastestDriftHzPerSecond = iq ? 250 : 8;
+  settings.curvedDrift = iq;
   CandidateTracker t(settings);
   tracker = &t;
   s.Push(x.data(), x.size());
@@ -320,7 +321,12 @@ TEST(PassbandDecoder, ReadsTheBeaconBesideOtherSignals) {
     beacon.snrDb = 6;
     beacon.phase = CwSignal::Phase::Random;
     beacon.toneDriftHzPerSecond = c.driftHzPerSecond;
-    if (c.stepHz != 0) beacon.toneSteps = {{54, c.stepHz}};  // between the first two frames
+    if (c.stepHz != 0) {
+      // Between the first two frames, with pauses around the chatter there.
+      beacon.pauseSeconds = 3;
+      const std::vector<test::LineSpan> spans = test::LineSpans(beacon);
+      beacon.toneSteps = {{(spans[1].end + spans[3].start) / 2, c.stepHz}};
+    }
     std::vector<float> audio = test::SynthesizeCw(beacon);
     for (const Other& o : c.others) {
       CwSignal other;

@@ -97,35 +97,43 @@ double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) c
     if (step > seconds) to = std::min(to, step);
     if (step <= seconds) from = std::max(from, step);
   }
-  // A parabola fitted to the frequencies in the window, read at the time: a Doppler curve
-  // bends by up to 15 Hz/s/s, which would put a straight line's middle some 3 Hz off.
+  // A line (a parabola where signals bend: a Doppler curve bends by up to 15 Hz/s/s, which
+  // would put a straight line's middle some 3 Hz off) fitted to the frequencies in the window,
+  // read at the time, or at the nearest one measured: a fit is not carried beyond its data
+  // (into a pause, where it would swing far off).
+  const int terms = s_.curvedDrift ? 3 : 2;
   double m[3][4] = {};
   int n = 0;
+  double first = 0, last = 0;
   for (const auto& [t, hz] : c->history) {
     if (t < from || t >= to) continue;
     const double u = t - seconds, basis[3] = {1, u, u * u};
-    for (int r = 0; r < 3; ++r) {
-      for (int k = 0; k < 3; ++k) m[r][k] += basis[r] * basis[k];
+    for (int r = 0; r < terms; ++r) {
+      for (int k = 0; k < terms; ++k) m[r][k] += basis[r] * basis[k];
       m[r][3] += basis[r] * hz;
     }
-    ++n;
+    if (n++ == 0) first = u;
+    last = u;
   }
   if (n < 2) return HzAt(id, seconds);
-  if (n < 6) return m[0][3] / m[0][0];
-  // Gaussian elimination with partial pivoting; the first coefficient is the value at the time.
-  for (int col = 0; col < 3; ++col) {
+  if (n < 3 * terms) return m[0][3] / m[0][0];
+  // Gauss-Jordan elimination with partial pivoting: row k ends with coefficient k.
+  for (int col = 0; col < terms; ++col) {
     int pivot = col;
-    for (int r = col + 1; r < 3; ++r)
+    for (int r = col + 1; r < terms; ++r)
       if (std::abs(m[r][col]) > std::abs(m[pivot][col])) pivot = r;
     std::swap(m[col], m[pivot]);
     if (std::abs(m[col][col]) < 1e-12) return m[0][3] / m[0][0];
-    for (int r = 0; r < 3; ++r) {
+    for (int r = 0; r < terms; ++r) {
       if (r == col) continue;
       const double f = m[r][col] / m[col][col];
       for (int k = col; k < 4; ++k) m[r][k] -= f * m[col][k];
     }
   }
-  return m[0][3] / m[0][0];
+  const double u = std::clamp(0.0, first, last);
+  double hz = 0, power = 1;
+  for (int k = 0; k < terms; ++k, power *= u) hz += m[k][3] / m[k][k] * power;
+  return hz;
 }
 
 double CandidateTracker::FloorAt(double hz) const {

@@ -19,6 +19,7 @@ struct TrackerSettings {
   double highestHz = 3000;
   double fastestDriftHzPerSecond = 5;
   double historySeconds = 4;  // how far back HzAt answers
+  bool curvedDrift = false;   // drift that bends within seconds (Doppler in IQ)
 };
 
 struct Candidate {
@@ -47,7 +48,7 @@ class CandidateTracker {
   // The candidate's frequency at a time within its history: the first known before it, the
   // last after it, in between interpolated.
   double HzAt(int id, double seconds) const;
-  // Its frequency at a time from a parabola fitted to its frequencies within `halfWindow`
+  // Its frequency at a time from a line (or parabola) fitted to its frequencies within `halfWindow`
   // seconds but not across a step: a keyed signal's frequency steady enough to mix it down by
   // (a drift or Doppler stays centred, a step stays sharp).
   double SmoothHzAt(int id, double seconds, double halfWindow) const;

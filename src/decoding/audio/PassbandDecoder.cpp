@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -17,10 +19,10 @@
 namespace kirav::audio {
 namespace {
 
-// The frequency a channel is mixed down by: a parabola fitted to the tracked one over this
-// long either side. The tracker's hop-to-hop jitter (a few Hz on a weak signal) would turn the
-// tone's phase in a way the decoder's phase model does not follow (it fits one turn per unit
-// over a few seconds): in audio, where a drift is a straight line, the fit spans 3 s either
+// The frequency a channel is mixed down by: a line fitted to the tracked one over this long
+// either side (a parabola in IQ). The tracker's hop-to-hop jitter (a few Hz on a weak signal) would
+// turn the tone's phase in a way the decoder's phase model does not follow (it fits one turn per
+// unit over a few seconds): in audio, where a drift is a straight line, the fit spans 3 s either
 // side; in IQ a Doppler curve bends within seconds, and 1 s either side keeps up with it.
 constexpr double kAudioSmoothSeconds = 3.0;
 constexpr double kIqSmoothSeconds = 1.0;
@@ -155,7 +157,6 @@ class PassbandDecoder::Impl {
     std::int64_t waitingFrom = 0;
     std::vector<std::complex<float>> out, clean;
     std::vector<float> audioOut;
-    std::vector<double> steps;  // when its signal stepped, seconds
   };
 
   struct Pending {
@@ -171,6 +172,7 @@ class PassbandDecoder::Impl {
     s.lowestHz = options_.iq ? -kIqBandShare * rate_ : kLowestAudioHz;
     s.highestHz = options_.iq ? kIqBandShare * rate_ : std::min(kHighestAudioHz, 0.45 * rate_);
     s.fastestDriftHzPerSecond = options_.iq ? kIqDriftHzPerSecond : kAudioDriftHzPerSecond;
+    s.curvedDrift = options_.iq;
     s.historySeconds =
         2 * (options_.iq ? kIqSmoothSeconds : kAudioSmoothSeconds) + kConfirmLagSeconds + 1;
     return s;
@@ -188,17 +190,19 @@ class PassbandDecoder::Impl {
       }
     }
     for (const Candidate& c : tracker_.Candidates()) {
-      if (const auto it = channels_.find(c.id); it != channels_.end()) {
-        auto& steps = it->second.steps;
+      if (!c.steps.empty()) {
+        auto& steps = steps_[c.id];
         for (double step : c.steps)
           if (steps.empty() || step > steps.back()) steps.push_back(step);
-        // A frame is decided within a few minutes: older steps are no longer needed.
-        while (!steps.empty() && steps.front() < seconds - kStepMemorySeconds)
-          steps.erase(steps.begin());
       }
       if (!c.confirmed || channels_.count(c.id) != 0) continue;
       auto [it, added] = channels_.try_emplace(c.id, rate_, !options_.iq);
       it->second.firstSeconds = static_cast<double>(mixHead_) / rate_ - it->second.mixer.Delay();
+    }
+    // A frame is decided within a few minutes: older steps are no longer needed.
+    for (auto it = steps_.begin(); it != steps_.end();) {
+      std::erase_if(it->second, [&](double step) { return step < seconds - kStepMemorySeconds; });
+      it = it->second.empty() ? steps_.erase(it) : std::next(it);
     }
     AdvanceMix(pushed_ - delaySamples_);
     Release(false);
@@ -264,7 +268,6 @@ class PassbandDecoder::Impl {
         channel.audio.SampleRate(), options, [this, id, start](const DecodedLine& line) {
           DecodedLine shifted = line;
           shifted.seconds += start;
-          if (line.frame) MarkAcrossStep(id, shifted);
           if (line.frame) {
             framed_.insert(id);
             lead_ = id;
@@ -276,18 +279,23 @@ class PassbandDecoder::Impl {
   // A frame over which its signal stepped (a receiver retuned) is marked whole: its keying was
   // lost for a moment and its phase jumped, and the decoder, which never saw the tone move, may
   // have read the characters there with a confidence they do not deserve.
-  void MarkAcrossStep(int id, DecodedLine& frame) {
-    const auto it = channels_.find(id);
-    if (it == channels_.end() || it->second.steps.empty()) return;
+  // `next`: where the channel's next line starts (the frame ended before), or infinity.
+  void MarkAcrossStep(int id, DecodedLine& frame, double next) {
+    const auto it = steps_.find(id);
+    if (it == steps_.end()) return;
     int units = 0;
     for (char c : frame.text)
       units += c == ' ' ? kWordGapUnits : PatternUnits(MorsePattern(c)) + kLetterGapUnits;
-    const double wpm = it->second.inner ? it->second.inner->Wpm() : 0.0;
+    const auto channel = channels_.find(id);
+    const double wpm =
+        channel != channels_.end() && channel->second.inner ? channel->second.inner->Wpm() : 0.0;
     const double unit = 1.2 / (wpm > 0 ? wpm : kSlowestWpm);
     const double from = frame.seconds - kNearStepSeconds;
-    const double to = frame.seconds + kStretchedKeying * units * unit + kNearStepSeconds;
+    // Its keying ends before the channel's next line starts.
+    const double to =
+        std::min(frame.seconds + kStretchedKeying * units * unit + kNearStepSeconds, next);
     bool across = false;
-    for (double step : it->second.steps) across = across || (step >= from && step <= to);
+    for (double step : it->second) across = across || (step >= from && step <= to);
     if (!across) return;
     frame.doubt.assign(frame.text.size(), '?');
     for (std::size_t i = 0; i < frame.text.size(); ++i)
@@ -324,12 +332,20 @@ class PassbandDecoder::Impl {
     });
     std::size_t done = 0;
     for (; done < pending_.size(); ++done) {
-      const Pending& p = pending_[done];
+      Pending& p = pending_[done];
       if (!all && p.line.seconds >= until) break;
       if (!p.line.frame) {
         if (framed_.count(p.channel) != 0) sink_(p.line);
         continue;
       }
+      double next = std::numeric_limits<double>::infinity();
+      for (std::size_t j = done + 1; j < pending_.size(); ++j) {
+        if (pending_[j].channel == p.channel && pending_[j].line.seconds > p.line.seconds) {
+          next = pending_[j].line.seconds;
+          break;
+        }
+      }
+      MarkAcrossStep(p.channel, p.line, next);
       bool twice = false;
       for (const DecodedLine& given : given_) twice = twice || SameFrame(given, p.line);
       // Heard twice and not given yet: the surer one goes out, the first of equals.
@@ -361,6 +377,7 @@ class PassbandDecoder::Impl {
   std::vector<Pending> pending_;
   std::deque<DecodedLine> given_;
   std::set<int> framed_;
+  std::map<int, std::vector<double>> steps_;  // per candidate, when its signal stepped
   int lead_ = 0;
   double leadHz_ = 0;
   bool finished_ = false;
