@@ -42,6 +42,10 @@ constexpr double kStepReachHz = 300;
 // one stood out (the fast spectrum finds a signal within a hop or two of its start).
 constexpr double kStepSilenceSeconds = 0.25;
 constexpr double kStepOverlapSeconds = 0.15;
+// A signal found again this close to where its drift would have taken it did not step: the
+// smallest step a receiver is retuned by is some 50 Hz, the drift's error over a second of
+// silence some 10 to 20 Hz.
+constexpr double kLeastStepHz = 35;
 // Past this silence, the drift is no longer followed blindly.
 constexpr double kDriftHoldSeconds = 2.0;
 // Forgotten after this silence: longer than the pauses between a beacon's lines.
@@ -276,16 +280,23 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
       // The signal moved right after it was last heard where it was: from then on it is
       // where the new one is (its first few hops went by before it stood out of the noise).
       const double moved = stepped->lastHeard + s_.hopSeconds / 2;
+      // Found again where its drift took it (a fast Doppler curve lost for a moment): no step.
+      const double lastHz = stepped->history.empty() ? stepped->hz : stepped->history.back().second;
+      const double expected =
+          lastHz + stepped->driftHzPerSecond * (c.history.front().first - stepped->lastHeard);
+      // Recorded at a fixed frequency (IQ), a signal bends with Doppler and never steps.
+      const bool step =
+          !s_.curvedDrift && std::abs(c.history.front().second - expected) > kLeastStepHz;
       while (!stepped->history.empty() && stepped->history.back().first > moved)
         stepped->history.pop_back();
       stepped->history.emplace_back(moved, c.history.front().second);
-      stepped->steps.push_back(moved);
+      if (step) stepped->steps.push_back(moved);
       while (stepped->steps.size() > 1 && stepped->steps.front() < seconds - s_.historySeconds)
         stepped->steps.erase(stepped->steps.begin());
       for (const auto& entry : c.history)
         if (entry.first > moved) stepped->history.push_back(entry);
       stepped->hz = c.hz;
-      stepped->driftHzPerSecond = 0;
+      if (step) stepped->driftHzPerSecond = 0;
       stepped->lastHeard = c.lastHeard;
       stepped->heardSeconds += c.heardSeconds;
       stepped->level = c.level;

@@ -19,7 +19,9 @@ struct TrackerSettings {
   double highestHz = 3000;
   double fastestDriftHzPerSecond = 5;
   double historySeconds = 4;  // how far back HzAt answers
-  bool curvedDrift = false;   // drift that bends within seconds (Doppler in IQ)
+  // Drift that bends within seconds and no steps: Doppler in an IQ recording made at a fixed
+  // frequency (a signal found again after it was lost is the same one, moved on).
+  bool curvedDrift = false;
 };
 
 struct Candidate {
