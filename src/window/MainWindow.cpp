@@ -323,6 +323,10 @@ void MainWindow::OpenRecordingFile() {
   if (auto text = DecodeRecording(this, options_.dialogs)) ReplaceText(*text);
 }
 
+void MainWindow::OpenIqRecordingFile() {
+  if (auto text = DecodeIqRecording(this, options_.dialogs)) ReplaceText(*text);
+}
+
 void MainWindow::OpenFile() {
   if (auto text = OpenBeaconText(this, options_.dialogs)) ReplaceText(*text);
 }

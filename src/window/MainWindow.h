@@ -107,6 +107,7 @@ class MainWindow : public QMainWindow {
   // Menu commands.
   void OpenFile();
   void OpenRecordingFile();
+  void OpenIqRecordingFile();
   // "Break lines at headers": every frame and the chatter on lines of their own, one undo step.
   void BreakLines();
   // The status box's hint while frames stand inside lines.

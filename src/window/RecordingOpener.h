@@ -1,5 +1,6 @@
 #pragma once
-// File > "Open recording...": the beacon decoded straight from audio into the text box.
+// File > "Open recording..." and "Open IQ recording...": the beacon decoded straight from a
+// recording into the text box.
 #include <QString>
 #include <functional>
 #include <optional>
@@ -22,5 +23,13 @@ std::optional<QString> DecodeRecording(QWidget* parent, const FileDialogs& dialo
 // The same, the text put in place of the box's text as one undo step.
 void OpenRecording(QWidget* parent, QPlainTextEdit* text, const FileDialogs& dialogs,
                    const std::function<bool(double)>& keepGoing = {});
+
+// The same for an IQ recording (I and Q of an SDR's band, where the beacon may stand anywhere
+// and drift with Doppler): a two-channel WAV or FLAC, or raw signed 16-bit I/Q pairs at a
+// rate the dialogs ask for. A stereo file is read as IQ only when the operator says so.
+std::optional<QString> DecodeIqRecording(QWidget* parent, const FileDialogs& dialogs,
+                                         const std::function<bool(double)>& keepGoing = {});
+void OpenIqRecording(QWidget* parent, QPlainTextEdit* text, const FileDialogs& dialogs,
+                     const std::function<bool(double)>& keepGoing = {});
 
 }  // namespace kirav
