@@ -1,6 +1,7 @@
 #include "window/RecordingOpener.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTextCursor>
@@ -33,11 +34,24 @@ void ShowFileError(QWidget* parent, const FileDialogs& dialogs, const QString& t
   dialogs.showError(parent, title, path + QStringLiteral(": ") + QString::fromStdString(error));
 }
 
+// "band.wav: 2 beacon frames decoded", or that none was found.
+QString Summary(const QString& kind, const QString& path,
+                const std::vector<audio::DecodedLine>& lines) {
+  const auto frames = std::count_if(lines.begin(), lines.end(),
+                                    [](const audio::DecodedLine& line) { return line.frame; });
+  const QString name = QFileInfo(path).fileName();
+  if (frames == 0) return QStringLiteral("%1 %2: no beacon frame found").arg(kind, name);
+  return QStringLiteral("%1 %2: %3 beacon frame%4 decoded")
+      .arg(kind, name)
+      .arg(frames)
+      .arg(frames == 1 ? QString() : QStringLiteral("s"));
+}
+
 // The decoding on a thread of its own behind a progress dialog whose Cancel stops it.
-std::optional<QString> DecodeWithProgress(QWidget* parent, const FileDialogs& dialogs,
-                                          const QString& title, const QString& path,
-                                          const Decoding& decode,
-                                          const std::function<bool(double)>& keepGoing) {
+std::optional<RecoveredText> DecodeWithProgress(QWidget* parent, const FileDialogs& dialogs,
+                                                const QString& title, const QString& kind,
+                                                const QString& path, const Decoding& decode,
+                                                const std::function<bool(double)>& keepGoing) {
   QProgressDialog progress(QStringLiteral("Decoding the recording..."), QStringLiteral("Cancel"), 0,
                            kProgressSteps, parent);
   progress.setWindowTitle(title);
@@ -75,21 +89,22 @@ std::optional<QString> DecodeWithProgress(QWidget* parent, const FileDialogs& di
     if (!error.empty()) ShowFileError(parent, dialogs, title, path, error);
     return std::nullopt;
   }
-  return QString::fromStdString(audio::LinesText(lines));
+  return RecoveredText{QString::fromStdString(audio::LinesText(lines)), Summary(kind, path, lines)};
 }
 
-void ReplaceBoxText(QPlainTextEdit* text, const QString& recovered) {
+void ReplaceBoxText(QPlainTextEdit* text, const std::optional<RecoveredText>& recovered) {
+  if (!recovered) return;
   QTextCursor cursor(text->document());
   cursor.beginEditBlock();
   cursor.select(QTextCursor::Document);
-  cursor.insertText(recovered);
+  cursor.insertText(recovered->text);
   cursor.endEditBlock();
 }
 
 }  // namespace
 
-std::optional<QString> DecodeRecording(QWidget* parent, const FileDialogs& dialogs,
-                                       const std::function<bool(double)>& keepGoing) {
+std::optional<RecoveredText> DecodeRecording(QWidget* parent, const FileDialogs& dialogs,
+                                             const std::function<bool(double)>& keepGoing) {
   const QString path = dialogs.openRecordingPath(parent);
   if (path.isEmpty()) return std::nullopt;
   const QString title = QStringLiteral("Open recording");
@@ -101,7 +116,7 @@ std::optional<QString> DecodeRecording(QWidget* parent, const FileDialogs& dialo
     return std::nullopt;
   }
   return DecodeWithProgress(
-      parent, dialogs, title, path,
+      parent, dialogs, title, QStringLiteral("Recording"), path,
       [&](const audio::BeaconAudioDecoder::LineSink& sink, std::string& failure,
           const std::function<bool(double)>& progress) {
         return audio::DecodeAudio(*input, {}, sink, failure, progress);
@@ -109,8 +124,8 @@ std::optional<QString> DecodeRecording(QWidget* parent, const FileDialogs& dialo
       keepGoing);
 }
 
-std::optional<QString> DecodeIqRecording(QWidget* parent, const FileDialogs& dialogs,
-                                         const std::function<bool(double)>& keepGoing) {
+std::optional<RecoveredText> DecodeIqRecording(QWidget* parent, const FileDialogs& dialogs,
+                                               const std::function<bool(double)>& keepGoing) {
   const QString path = dialogs.openIqRecordingPath(parent);
   if (path.isEmpty()) return std::nullopt;
   const QString title = QStringLiteral("Open IQ recording");
@@ -141,7 +156,7 @@ std::optional<QString> DecodeIqRecording(QWidget* parent, const FileDialogs& dia
   } counted(*recording.input);
   const std::int64_t pairs = recording.pairs;
   return DecodeWithProgress(
-      parent, dialogs, title, path,
+      parent, dialogs, title, QStringLiteral("IQ recording"), path,
       [&](const audio::BeaconAudioDecoder::LineSink& sink, std::string& failure,
           const std::function<bool(double)>& progress) {
         return audio::DecodeIq(counted, {}, sink, failure, [&] {
@@ -155,14 +170,12 @@ std::optional<QString> DecodeIqRecording(QWidget* parent, const FileDialogs& dia
 
 void OpenRecording(QWidget* parent, QPlainTextEdit* text, const FileDialogs& dialogs,
                    const std::function<bool(double)>& keepGoing) {
-  if (const std::optional<QString> recovered = DecodeRecording(parent, dialogs, keepGoing))
-    ReplaceBoxText(text, *recovered);
+  ReplaceBoxText(text, DecodeRecording(parent, dialogs, keepGoing));
 }
 
 void OpenIqRecording(QWidget* parent, QPlainTextEdit* text, const FileDialogs& dialogs,
                      const std::function<bool(double)>& keepGoing) {
-  if (const std::optional<QString> recovered = DecodeIqRecording(parent, dialogs, keepGoing))
-    ReplaceBoxText(text, *recovered);
+  ReplaceBoxText(text, DecodeIqRecording(parent, dialogs, keepGoing));
 }
 
 }  // namespace kirav

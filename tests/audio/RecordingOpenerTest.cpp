@@ -143,28 +143,43 @@ TEST_F(OpenIqRecordingTest, AStereoWavAndRawPairsAtTheGivenRateDecodeToTheFrame)
   ASSERT_TRUE(
       WriteIqWav(dir_.path() / "band.wav", pass.samples, kRate, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
   WriteRawIq(dir_.path() / "band.raw", pass.samples);
+  // The band with nothing keyed in it: the same noise, the beacon left out.
+  test::CwSignal nothing;
+  nothing.text = " ";
+  nothing.sampleRate = kRate;
+  nothing.snrDb = 20;
+  ASSERT_TRUE(WriteIqWav(dir_.path() / "quiet.wav",
+                         test::KeyedIq(nothing, [](double) { return 0; }), kRate,
+                         SF_FORMAT_WAV | SF_FORMAT_PCM_16));
   rate_ = kRate;
   struct Case {
     const char* file;
     int ratesAsked;  // only a file without a header has the operator give its rate
+    const char* summary;
   };
-  for (const Case& c : {Case{"band.wav", 0}, Case{"band.raw", 1}}) {
+  const Case cases[] = {
+      {"band.wav", 0, "IQ recording band.wav: 1 beacon frame decoded"},
+      {"band.raw", 1, "IQ recording band.raw: 1 beacon frame decoded"},
+      {"quiet.wav", 0, "IQ recording quiet.wav: no beacon frame found"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    box_.setPlainText(QStringLiteral("pasted text"));
     ratesAsked_ = 0;
     chosen_ = Path(c.file);
     double lastShare = 0;
-    OpenIqRecording(nullptr, &box_, dialogs_, [&](double share) {
-      lastShare = share;
-      return true;
-    });
+    const std::optional<RecoveredText> recovered =
+        DecodeIqRecording(nullptr, dialogs_, [&](double share) {
+          lastShare = share;
+          return true;
+        });
     EXPECT_TRUE(errors_.empty()) << (errors_.empty() ? "" : errors_[0].toStdString());
     EXPECT_EQ(ratesAsked_, c.ratesAsked);
-    EXPECT_TRUE(box_.toPlainText().split('\n').contains(QString::fromStdString(pass.frame)))
-        << box_.toPlainText().toStdString();
+    ASSERT_TRUE(recovered);
+    EXPECT_EQ(recovered->summary, QLatin1String(c.summary));
+    EXPECT_EQ(recovered->text.split('\n').contains(QString::fromStdString(pass.frame)),
+              c.file != std::string("quiet.wav"))
+        << recovered->text.toStdString();
     EXPECT_GT(lastShare, 0.9);
-    box_.undo();
-    EXPECT_EQ(box_.toPlainText(), QStringLiteral("pasted text"));
   }
 }
 
