@@ -39,9 +39,16 @@ IqRecording OpenIqRecordingFile(const std::filesystem::path& path,
     return recording;
   }
 
+  // Opened first, so that a file that cannot be read says so before any question is asked.
+  recording.raw.reset(std::fopen(path.c_str(), "rb"));
+  if (!recording.raw) {
+    recording.error = std::error_code(errno, std::generic_category()).message();
+    return recording;
+  }
   SF_INFO info{};
   if (SNDFILE* probe = sf_open(path.c_str(), SFM_READ, &info)) {
     sf_close(probe);
+    recording.raw.reset();
     if (info.channels != 2) {
       recording.error = info.channels == 1
                             ? "it has one channel: it is audio, not IQ (use Open recording...)"
@@ -58,11 +65,6 @@ IqRecording OpenIqRecordingFile(const std::filesystem::path& path,
   const std::optional<double> rate = askRate();
   if (!rate) {
     recording.cancelled = true;
-    return recording;
-  }
-  recording.raw.reset(std::fopen(path.c_str(), "rb"));
-  if (!recording.raw) {
-    recording.error = std::error_code(errno, std::generic_category()).message();
     return recording;
   }
   recording.input = audio::OpenRawIq(recording.raw.get(), *rate, recording.error);
