@@ -9,10 +9,11 @@
 // values keyed in a null: right, marked, wrong and unmarked. And the speed as a multiple of
 // real time, in the process's CPU time.
 //
-// Usage: audio_accuracy [--lines] [--passes] [--faults] DIR   (DIR as scripts/audio-corpus.sh
-// makes it)
+// Usage: audio_accuracy [--lines] [--passes] [--faults] [--passband] DIR   (DIR as
+// scripts/audio-corpus.sh makes it)
 //   --lines   per pass on standard error: what was keyed, every line decoded
 //   --passes  a table row per pass as well
+//   --passband  through the passband decoder (every signal found, followed and read apart)
 //   --faults  on standard error, each record with a wrong value unmarked and each invented one:
 //             its pass, the frame keyed there, our line and its doubt line, the channels
 #include <algorithm>
@@ -31,6 +32,7 @@
 #include "decoding/BeaconFormat.h"
 #include "decoding/audio/AudioInput.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
+#include "decoding/audio/PassbandDecoder.h"
 
 namespace {
 
@@ -343,7 +345,7 @@ void PrintHeader(const char* first, bool nulls) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool showLines = false, showPasses = false, showFaults = false;
+  bool showLines = false, showPasses = false, showFaults = false, passband = false;
   int arg = 1;
   for (; arg < argc - 1; ++arg) {
     const std::string option = argv[arg];
@@ -353,11 +355,14 @@ int main(int argc, char** argv) {
       showPasses = true;
     else if (option == "--faults")
       showFaults = true;
+    else if (option == "--passband")
+      passband = true;
     else
       break;
   }
   if (arg != argc - 1) {
-    std::fprintf(stderr, "usage: %s [--lines] [--passes] [--faults] CORPUS_DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--lines] [--passes] [--faults] [--passband] CORPUS_DIR\n",
+                 argv[0]);
     return 2;
   }
   const fs::path dir = argv[arg];
@@ -395,14 +400,20 @@ int main(int argc, char** argv) {
       samples.insert(samples.end(), block.begin(), block.begin() + got);
     std::vector<DecodedLine> lines;
     const double start = CpuSeconds();
-    {
-      kirav::audio::BeaconAudioDecoder decoder(
-          input->SampleRate(), {}, [&](const DecodedLine& line) { lines.push_back(line); });
-      // Blocks of 100 ms at 8 kHz, as a sound input hands them over.
+    // Blocks of 100 ms at 8 kHz, as a sound input hands them over.
+    const auto decode = [&](auto& decoder) {
       constexpr std::size_t kBlock = 800;
       for (std::size_t i = 0; i < samples.size(); i += kBlock)
         decoder.Push(samples.data() + i, std::min(kBlock, samples.size() - i));
       decoder.Finish();
+    };
+    const auto keep = [&](const DecodedLine& line) { lines.push_back(line); };
+    if (passband) {
+      kirav::audio::PassbandDecoder decoder(input->SampleRate(), {}, keep);
+      decode(decoder);
+    } else {
+      kirav::audio::BeaconAudioDecoder decoder(input->SampleRate(), {}, keep);
+      decode(decoder);
     }
     Score score;
     score.passes = 1;

@@ -8,6 +8,7 @@
 
 #include "CwSynth.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
+#include "decoding/audio/PassbandDecoder.h"
 
 namespace {
 
@@ -41,17 +42,16 @@ void BM_DecodePass(benchmark::State& state) {
   const std::vector<float>& samples = Pass(static_cast<int>(state.range(0)));
   int frames = 0;
   for (auto _ : state) {
-    kirav::audio::BeaconAudioDecoder decoder(8000, {}, [&](const kirav::audio::DecodedLine& line) {
-      frames += line.frame ? 1 : 0;
-    });
+    kirav::audio::BeaconAudioDecoder decoder(
+        8000, {}, [&](const kirav::audio::DecodedLine& line) { frames += line.frame ? 1 : 0; });
     for (std::size_t i = 0; i < samples.size(); i += 800)
       decoder.Push(samples.data() + i, std::min<std::size_t>(800, samples.size() - i));
     decoder.Finish();
   }
   const double seconds = static_cast<double>(samples.size()) / 8000.0;
   state.counters["audio_s"] = seconds;
-  state.counters["x_real_time"] = benchmark::Counter(seconds * static_cast<double>(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+  state.counters["x_real_time"] = benchmark::Counter(
+      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["frames"] = frames / static_cast<double>(state.iterations());
 }
 // The rate is per second of CPU time: one core's work, whatever else the machine runs.
@@ -74,6 +74,67 @@ void BM_DecodeLongStream(benchmark::State& state) {
   state.counters["peak_rss_mb"] = PeakRssMegabytes();
 }
 BENCHMARK(BM_DecodeLongStream)->Arg(10)->Arg(180)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The passband decoder on the same pass alone, and with nine other signals beside it: four
+// steady carriers and five other stations keying all along (each one read by a decoder of its
+// own, as the beacon is), 100 to 250 Hz apart between 350 and 2500 Hz.
+const std::vector<float>& Crowded(int minutes) {
+  static std::vector<float> samples;
+  static int made = 0;
+  if (made != minutes) {
+    samples = Pass(minutes);
+    const double seconds = static_cast<double>(samples.size()) / 8000.0;
+    const double tones[] = {400, 560, 700, 950, 1100, 1350, 1600, 1900, 2300};
+    for (int i = 0; i < 9; ++i) {
+      kirav::test::CwSignal other;
+      other.noise = false;
+      other.toneHz = tones[i];
+      other.leadSeconds = 0.5 + i;
+      if (i % 2 == 0) {  // a carrier
+        other.text = "T";
+        other.dashDots = seconds / 0.06;
+      } else {
+        other.wpm = 14 + 3 * i;
+        for (int line = 0; other.text.size() < static_cast<std::size_t>(minutes) * 60 * 2; ++line)
+          other.text += "CQ CQ DE QB8XR QB8XR K\n";
+      }
+      kirav::test::MixInto(samples, kirav::test::SynthesizeCw(other));
+    }
+    samples.resize(Pass(minutes).size());
+    made = minutes;
+  }
+  return samples;
+}
+
+void DecodePassband(benchmark::State& state, const std::vector<float>& samples) {
+  int frames = 0;
+  std::size_t keyed = 0;
+  for (auto _ : state) {
+    kirav::audio::PassbandDecoder decoder(
+        8000, {}, [&](const kirav::audio::DecodedLine& line) { frames += line.frame ? 1 : 0; });
+    for (std::size_t i = 0; i < samples.size(); i += 800) {
+      decoder.Push(samples.data() + i, std::min<std::size_t>(800, samples.size() - i));
+      keyed = std::max(keyed, decoder.KeyedSignals());
+    }
+    decoder.Finish();
+  }
+  const double seconds = static_cast<double>(samples.size()) / 8000.0;
+  state.counters["audio_s"] = seconds;
+  state.counters["x_real_time"] = benchmark::Counter(
+      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames"] = frames / static_cast<double>(state.iterations());
+  state.counters["keyed_signals"] = static_cast<double>(keyed);
+}
+
+void BM_PassbandOneSignal(benchmark::State& state) {
+  DecodePassband(state, Pass(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_PassbandOneSignal)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_PassbandTenSignals(benchmark::State& state) {
+  DecodePassband(state, Crowded(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_PassbandTenSignals)->Arg(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

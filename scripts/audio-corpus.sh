@@ -33,6 +33,10 @@
 #   spin10     spin fading, 10 dB nulls every 11 s
 #   spin20     spin fading, 20 dB nulls every 4 to 11 s
 #   rayleigh   Rayleigh fading, 0.5 Hz Doppler spread
+#   carrier-near   a steady carrier 50 to 300 Hz away, as strong or 10 dB stronger
+#   station-near   another station keying text all pass long 100 to 500 Hz away, as strong
+#   two-beacons    a second beacon of ours 200 to 700 Hz away, as strong, starting 7 to 27 s
+#                  later, its times between the first's (both beacons' frames count)
 # Cases without frames (each must give no frame): noise-hour (an hour of noise), chatter-only,
 # carrier, other-beacon (another satellite's hex telemetry keyed by our keyer: a call sign of
 # its own, then groups of digits much like ours), other-satellite (real recordings).
@@ -48,8 +52,9 @@ dir=${2:?usage: $0 SYNTH DIR}
 corpus_seed=${KIRAV_CORPUS_SEED:-0}
 [[ $corpus_seed =~ ^[0-9]+$ ]] || { echo "$0: KIRAV_CORPUS_SEED must be a whole number" >&2; exit 1; }
 all_cases="standard spacing unixcw morse chatter pause neighbour drift steps spin10 spin20 rayleigh
-  noise-hour chatter-only carrier other-beacon other-satellite"
-read -r -a cases <<<"${KIRAV_CORPUS_CASES:-$all_cases}"
+  carrier-near station-near two-beacons noise-hour chatter-only carrier other-beacon other-satellite"
+# Every case, over as many lines as the list takes (read alone stops at the first line).
+read -r -a cases <<<"$(tr '\n' ' ' <<<"${KIRAV_CORPUS_CASES:-$all_cases}")"
 read -r -a levels <<<"${KIRAV_CORPUS_LEVELS:-12 6 3 0 -3}"
 read -r -a speeds <<<"${KIRAV_CORPUS_SPEEDS:-15 20 25 30}"
 frames_per_pass=${KIRAV_CORPUS_FRAMES:-3}
@@ -188,6 +193,49 @@ positive_pass() {
       mv "$work/mixed.wav" "$work/pass.wav"
       settings="neighbour $offset Hz"
     fi
+    # Other signals beside the beacon, each on a side that keeps it above 350 Hz. Mixed at half
+    # scale so that a stronger one does not clip.
+    local offset length level
+    length=$(awk '$1 == "length" { print $2 }' "$work/synth.txt")
+    case $case in
+      carrier-near)
+        offset=$(pick "$seed" 'print (r() < 0.5 ? -1 : 1) * ri(50, 300)')
+        level=$(pick "$((seed + 2))" 'print (r() < 0.5 ? 0 : 10)')
+        (( tone + offset < 350 )) && offset=$(( -offset ))
+        "$synth" --seed $((seed + 1)) --frames "" --chatter T --no-noise --lead 0 --tail 0 --wpm 20 \
+          --dash "$(awk -v l="$length" 'BEGIN { printf "%d", l / 0.06 + 1 }')" \
+          --tone $((tone + offset)) --rate "$rate" --out "$work/other.wav" >/dev/null
+        sox -V1 -m -v 0.5 "$work/pass.wav" -v "$(awk -v d="$level" 'BEGIN { print 0.5 * 10 ^ (d / 20) }')" \
+          "$work/other.wav" "$work/mixed.wav" trim 0 "$length"
+        mv "$work/mixed.wav" "$work/pass.wav"
+        settings="carrier $offset Hz, ${level} dB over the beacon" ;;
+      station-near)
+        offset=$(pick "$seed" 'print (r() < 0.5 ? -1 : 1) * ri(100, 500)')
+        (( tone + offset < 350 )) && offset=$(( -offset ))
+        local calls="" i
+        for (( i = 0; i < 30; ++i )); do calls+="CQ CQ DE QB8XR QB8XR K "; done
+        "$synth" --seed $((seed + 1)) --frames "" --chatter "$calls" --no-noise --lead 0.5 \
+          --wpm $((wpm * 3 / 4 + 5)) --tone $((tone + offset)) --rate "$rate" --out "$work/other.wav" >/dev/null
+        sox -V1 -m -v 0.5 "$work/pass.wav" -v 0.5 "$work/other.wav" "$work/mixed.wav" trim 0 "$length"
+        mv "$work/mixed.wav" "$work/pass.wav"
+        settings="station $offset Hz" ;;
+      two-beacons)
+        offset=$(pick "$seed" 'print (r() < 0.5 ? -1 : 1) * ri(200, 700)')
+        (( tone + offset < 350 || tone + offset > 2600 )) && offset=$(( -offset ))
+        local modes2 time2 lead2
+        modes2=$(pick "$((seed + 1))" "for (i = 0; i < $frames_per_pass; ++i) printf \"%s \", substr(\"248\", ri(1, 3), 1)")
+        # The same clock: its frames' times fall between the first beacon's.
+        time2=$(printf '%08X:%d' $(( 16#${time%%:*} + ${time##*:} / 2 )) "${time##*:}")
+        lead2=$(pick "$((seed + 1))" 'printf "%.1f", 7 + 20 * r()')
+        "$synth" --seed $((seed + 1)) --frames "$modes2" --time "$time2" --wpm "$wpm" --phase random \
+          --tone $((tone + offset)) --rate "$rate" --no-noise --lead "$lead2" --out "$work/second.wav" \
+          >"$work/second.txt"
+        # Both beacons' frames are keyed in the pass: the second's after the first's.
+        grep '^frame' "$work/second.txt" >>"$work/synth.txt"
+        sox -V1 -m -v 1 "$work/pass.wav" -v 1 "$work/second.wav" "$work/mixed.wav"
+        mv "$work/mixed.wav" "$work/pass.wav"
+        settings="second beacon $offset Hz, $lead2 s later" ;;
+    esac
   else
     "$synth" "${common[@]}" "${args[@]}" --text-only "$work/text.txt" >"$work/synth.txt"
     key_lines "$keyer" "$work/text.txt" "$wpm" "$tone" 0.8 "$work/clean.wav" >"$work/lines.txt"

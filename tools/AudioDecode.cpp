@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decoding/BeaconDecoder.h"
 #include "decoding/Csv.h"
@@ -15,6 +17,8 @@
 #include "decoding/RecordTable.h"
 #include "decoding/audio/AudioInput.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
+#include "decoding/audio/IqInput.h"
+#include "decoding/audio/PassbandDecoder.h"
 
 namespace kirav::tools {
 namespace {
@@ -29,7 +33,15 @@ constexpr const char* kAudioUsage =
     "  --text     print the recovered text instead of CSV: frames and chatter on lines of\n"
     "             their own; under a frame with unsure characters, a line with a ? under each\n"
     "  --tone HZ  the beacon's tone (300 to 3000), when known\n"
-    "  --wpm N    the keying speed in words per minute (10 to 40), when known\n";
+    "  --wpm N    the keying speed in words per minute (10 to 40), when known\n"
+    "  --passband read every signal in the passband apart: the beacon beside carriers and other\n"
+    "             stations, its tone drifting or stepping (the tone is found and followed)\n"
+    "\n"
+    "       kirav-decode --iq FILE [--rate R] [--text] [--wpm N]\n"
+    "Decodes the beacon from an IQ recording: a stereo WAV with I left and Q right (float or\n"
+    "16-bit), or with --rate, raw signed 16-bit little-endian I/Q pairs at R Hz (8000 to\n"
+    "10000000); - reads standard input. The beacon may be anywhere in the band; its Doppler\n"
+    "(up to 200 Hz/s) is followed.\n";
 
 std::optional<double> Number(std::string_view text, double lowest, double highest) {
   double value = 0;
@@ -69,16 +81,101 @@ std::string FrameRow(const audio::DecodedLine& frame, int record) {
   return std::to_string(record) + csv.substr(comma);
 }
 
+// The audio through the passband decoder; stops once the output cannot be written.
+bool DecodeWholePassband(audio::AudioInput& input, std::optional<double> wpm,
+                         const audio::PassbandDecoder::LineSink& sink, std::string& error,
+                         const bool& written) {
+  audio::PassbandOptions options;
+  options.wpm = wpm;
+  audio::PassbandDecoder decoder(input.SampleRate(), options, sink);
+  std::vector<float> samples(static_cast<std::size_t>(input.SampleRate() / 10));
+  for (;;) {
+    const long got = input.Read(samples.data(), samples.size());
+    if (got < 0) {
+      error = input.Error();
+      return false;
+    }
+    if (got == 0) break;
+    decoder.Push(samples.data(), static_cast<std::size_t>(got));
+    if (!written) return false;
+  }
+  decoder.Finish();
+  return true;
+}
+
+// Writes the lines as CSV rows (or as text) while it decodes.
+class Output {
+ public:
+  explicit Output(bool text) : text_(text), written_(text || Print(RecordsCsv(RecordTable()))) {}
+  void operator()(const audio::DecodedLine& line) {
+    if (!written_) return;
+    if (text_) {
+      written_ = Print(audio::LineText(line));
+    } else if (line.frame) {
+      written_ = Print(FrameRow(line, ++record_));
+    }
+  }
+  const bool& Written() const { return written_; }
+
+ private:
+  bool text_;
+  bool written_;
+  int record_ = 0;
+};
+
+int DecodeIqRecording(const std::string& source, std::optional<double> rate,
+                      std::optional<double> wpm, bool text) {
+  std::string error;
+  std::unique_ptr<audio::IqInput> input;
+  std::FILE* raw = nullptr;
+  if (rate) {
+    raw = source == "-" ? stdin : std::fopen(source.c_str(), "rb");
+    if (raw == nullptr) {
+      Complain(source + ": " + std::strerror(errno));
+      return 1;
+    }
+    input = audio::OpenRawIq(raw, *rate, error);
+  } else if (source == "-") {
+    input = audio::OpenIqDescriptor(STDIN_FILENO, error);
+  } else {
+    input = audio::OpenIqFile(source, error);
+  }
+  const auto close = [&] {
+    if (raw != nullptr && raw != stdin) std::fclose(raw);
+  };
+  if (!input) {
+    close();
+    Complain(source + ": " + error);
+    return 1;
+  }
+  Output output(text);
+  audio::PassbandOptions options;
+  options.wpm = wpm;
+  const bool ok = output.Written() &&
+                  audio::DecodeIq(
+                      *input, options, [&](const audio::DecodedLine& line) { output(line); }, error,
+                      [&] { return output.Written(); });
+  close();
+  if (!output.Written()) return 1;
+  if (!ok) {
+    Complain(source + ": " + error);
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int RunAudioDecode(int argc, char** argv) {
-  bool audio = false;
+  bool audio = false, iq = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--") break;
     if (arg == "--audio") audio = true;
+    if (arg == "--iq") iq = true;
   }
-  if (!audio) return -1;
+  if (!audio && !iq) return -1;
+  if (audio && iq) return UsageError("--audio and --iq: one recording at a time");
 
   // --help anywhere asks for this help, also right after --audio where a file would stand.
   for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i) {
@@ -89,7 +186,7 @@ int RunAudioDecode(int argc, char** argv) {
   std::optional<std::string> source;
   std::optional<double> rate;
   audio::DecoderOptions options;
-  bool text = false;
+  bool text = false, passband = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -98,22 +195,36 @@ int RunAudioDecode(int argc, char** argv) {
     };
     if (arg == "--text") {
       text = true;
-    } else if (arg == "--audio") {
+    } else if (arg == "--passband" && audio) {
+      passband = true;
+    } else if (arg == "--audio" || arg == "--iq") {
       source = value();
-      if (!source) return UsageError("--audio needs a file, or - for standard input");
+      if (!source) return UsageError(arg + " needs a file, or - for standard input");
     } else if (arg == "--rate" || arg == "--tone" || arg == "--wpm") {
       const std::optional<std::string> v = value();
-      const double lowest = arg == "--rate" ? audio::kLowestSampleRate : arg == "--tone" ? 300 : 10;
-      const double highest = arg == "--rate" ? audio::kHighestSampleRate : arg == "--tone" ? 3000 : 40;
+      if (arg == "--tone" && iq)
+        return UsageError("--tone is for audio: in IQ the beacon is found");
+      const double lowest = arg == "--rate" ? (iq ? audio::kLowestIqRate : audio::kLowestSampleRate)
+                            : arg == "--tone" ? 300
+                                              : 10;
+      const double highest = arg == "--rate"
+                                 ? (iq ? audio::kHighestIqRate : audio::kHighestSampleRate)
+                             : arg == "--tone" ? 3000
+                                               : 40;
       const std::optional<double> number = v ? Number(*v, lowest, highest) : std::nullopt;
-      if (!number) return UsageError(arg + " needs a number from " + std::to_string(int(lowest)) +
-                                     " to " + std::to_string(int(highest)));
+      if (!number)
+        return UsageError(arg + " needs a number from " + std::to_string(int(lowest)) + " to " +
+                          std::to_string(int(highest)));
       (arg == "--rate" ? rate : arg == "--tone" ? options.toneHz : options.wpm) = number;
     } else {
-      return UsageError("unknown option or argument " + arg + " with --audio");
+      return UsageError("unknown option or argument " + arg +
+                        (iq ? " with --iq" : " with --audio"));
     }
   }
-  if (rate && *source != "-") return UsageError("--rate is for raw samples on standard input (--audio -)");
+  if (iq) return DecodeIqRecording(*source, rate, options.wpm, text);
+  if (rate && *source != "-")
+    return UsageError("--rate is for raw samples on standard input (--audio -)");
+  if (passband && options.toneHz) return UsageError("--passband finds the tone itself: no --tone");
 
   std::string error;
   std::unique_ptr<audio::AudioInput> input;
@@ -141,7 +252,9 @@ int RunAudioDecode(int argc, char** argv) {
   };
   // Decoding stops once the output cannot be written.
   const bool ok =
-      written && audio::DecodeAudio(*input, options, sink, error, [&](double) { return written; });
+      written && (passband ? DecodeWholePassband(*input, options.wpm, sink, error, written)
+                           : audio::DecodeAudio(*input, options, sink, error,
+                                                [&](double) { return written; }));
   if (!written) return 1;
   if (!ok) {
     Complain(*source + ": " + error);

@@ -1,5 +1,6 @@
 #pragma once
-// kirav-decode's recording path: --audio FILE, or --audio - for a stream on standard input.
+// kirav-decode's recording paths: --audio FILE (or - for a stream on standard input), and
+// --iq FILE for IQ recordings.
 
 namespace kirav::tools {
 

@@ -41,6 +41,7 @@ constexpr const char* kUsage =
     "             file that is truncated or replaced is read again from its start. Of a\n"
     "             line longer than 1 MB the rest is left out.\n"
     "  --audio    decode a recording instead (kirav-decode --audio --help)\n"
+    "  --iq       decode an IQ recording (kirav-decode --iq --help)\n"
     "  --split    break lines at headers first (frames and chatter on lines of their own)\n"
     "  --text     with --split: print the rewritten text instead of CSV\n"
     "  --help     show this help and exit\n"

@@ -4,12 +4,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include "decoding/AtomicFile.h"
 #include "decoding/Csv.h"
 #include "decoding/FileIO.h"
 #include "decoding/TextBytes.h"
+#include "decoding/audio/IqInput.h"
 #include "window/BeaconTextEdit.h"
 
 namespace kirav {
@@ -52,8 +54,28 @@ FileDialogs FileDialogs::System() {
                                         QStringLiteral("CSV files (*.csv);;All files (*)"));
   };
   dialogs.openRecordingPath = [](QWidget* parent) {
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Open recording"), QString(),
-                                        QStringLiteral("Recordings (*.wav *.flac *.ogg *.oga);;All files (*)"));
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Open recording"), QString(),
+        QStringLiteral("Recordings (*.wav *.flac *.ogg *.oga);;All files (*)"));
+  };
+  dialogs.openIqRecordingPath = [](QWidget* parent) {
+    return QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Open IQ recording"), QString(),
+        QStringLiteral("IQ recordings (*.wav *.flac *.raw *.iq *.cs16);;All files (*)"));
+  };
+  dialogs.iqSampleRate = [](QWidget* parent, const QString& path) -> std::optional<double> {
+    // What SDR programs record at audio width; anything else the operator types in.
+    constexpr int kUsualRate = 48000;
+    bool ok = false;
+    const int rate = QInputDialog::getInt(
+        parent, QStringLiteral("IQ sample rate"),
+        QStringLiteral("%1 has no header: it is read as raw signed 16-bit I/Q pairs.\n"
+                       "Sample rate (Hz):")
+            .arg(QFileInfo(path).fileName()),
+        kUsualRate, static_cast<int>(audio::kLowestIqRate), static_cast<int>(audio::kHighestIqRate),
+        1, &ok);
+    if (!ok) return std::nullopt;
+    return rate;
   };
   dialogs.showError = [](QWidget* parent, const QString& title, const QString& message) {
     QMessageBox::warning(parent, title, message);

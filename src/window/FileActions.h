@@ -42,6 +42,10 @@ struct FileDialogs {
   std::function<QString(QWidget* parent)> openPath;
   std::function<QString(QWidget* parent)> savePath;
   std::function<QString(QWidget* parent)> openRecordingPath;
+  std::function<QString(QWidget* parent)> openIqRecordingPath;
+  // The sample rate of raw 16-bit I/Q pairs (a file without a header says none), or nothing
+  // when the operator cancels.
+  std::function<std::optional<double>(QWidget* parent, const QString& path)> iqSampleRate;
   std::function<void(QWidget* parent, const QString& title, const QString& message)> showError;
 
   static FileDialogs System();

@@ -24,6 +24,7 @@ MainMenu BuildMainMenu(MainWindow& window) {
   const Entry entries[] = {
       {"File", "Open", "menuFileOpen", &MainWindow::OpenFile},
       {"File", "Open recording...", "menuFileOpenRecording", &MainWindow::OpenRecordingFile},
+      {"File", "Open IQ recording...", "menuFileOpenIqRecording", &MainWindow::OpenIqRecordingFile},
       {"File", "Save CSV...", "menuFileSaveCsv", &MainWindow::SaveCsv},
       {"File", "Follow...", "menuFileFollow", &MainWindow::FollowFile},
       {"File", "Stop following", "menuFileStopFollowing", &MainWindow::StopFollowing},

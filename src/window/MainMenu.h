@@ -1,7 +1,7 @@
 #pragma once
-// The main window's menu bar, built from one table: File (Open, Open recording..., Save
-// CSV..., Follow..., Stop following, Listen..., Exit), Edit (Break lines at headers) and
-// Info. Object names are "menu", the menu's name and the entry's: "menuFile",
+// The main window's menu bar, built from one table: File (Open, Open recording..., Open IQ
+// recording..., Save CSV..., Follow..., Stop following, Listen..., Exit), Edit (Break lines
+// at headers) and Info. Object names are "menu", the menu's name and the entry's: "menuFile",
 // "menuFileOpen", "menuEditBreakLines", "menuInfo".
 
 class QAction;

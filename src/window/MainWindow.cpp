@@ -34,7 +34,6 @@
 #include "window/MainMenu.h"
 #include "window/QtChartView.h"
 #include "window/RecordBrowser.h"
-#include "window/RecordingOpener.h"
 #include "window/StatusLine.h"
 #include "window/WindowControls.h"
 
@@ -319,8 +318,14 @@ void MainWindow::Draw(const std::optional<PlotDescription>& plot) {
   if (plot) controls_.chart->Draw(*plot);
 }
 
-void MainWindow::OpenRecordingFile() {
-  if (auto text = DecodeRecording(this, options_.dialogs)) ReplaceText(*text);
+void MainWindow::OpenRecordingFile() { TakeRecovered(DecodeRecording(this, options_.dialogs)); }
+
+void MainWindow::OpenIqRecordingFile() { TakeRecovered(DecodeIqRecording(this, options_.dialogs)); }
+
+void MainWindow::TakeRecovered(const std::optional<RecoveredText>& recovered) {
+  if (!recovered) return;
+  ReplaceText(recovered->text);
+  status_->Show(StatusLine::Source::kRecording, recovered->summary);
 }
 
 void MainWindow::OpenFile() {

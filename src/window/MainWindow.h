@@ -51,6 +51,7 @@
 #include "window/ChartView.h"
 #include "window/FileActions.h"
 #include "window/KeyState.h"
+#include "window/RecordingOpener.h"
 #include "window/WindowControls.h"
 
 class QAction;
@@ -107,6 +108,7 @@ class MainWindow : public QMainWindow {
   // Menu commands.
   void OpenFile();
   void OpenRecordingFile();
+  void OpenIqRecordingFile();
   // "Break lines at headers": every frame and the chatter on lines of their own, one undo step.
   void BreakLines();
   // The status box's hint while frames stand inside lines.
@@ -175,6 +177,8 @@ class MainWindow : public QMainWindow {
   // Puts the text in place of the box's as one undo step (Open, Open recording..., a followed
   // file read from its start); the day's log keeps what it held.
   void ReplaceText(const QString& text);
+  // A recording's text into the box, and what it gave into the status line.
+  void TakeRecovered(const std::optional<RecoveredText>& recovered);
   // Shows what a pass found: layout and mode label when a frame set them, then the browser,
   // counter, selection, record and chart.
   void ShowPassResult(const DecodeResult& result);

@@ -16,6 +16,7 @@ class StatusLine {
     kFollowing,      // the followed file
     kCapture,        // the picture of the window
     kTextRefused,    // a paste the text box did not take
+    kRecording,      // what an opened recording gave
   };
 
   explicit StatusLine(QLineEdit* line) : line_(line) {}

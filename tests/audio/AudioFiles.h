@@ -2,7 +2,11 @@
 // Recordings for the tests, written with libsndfile into a temporary folder.
 #include <sndfile.h>
 
+#include <cmath>
+#include <complex>
 #include <filesystem>
+#include <functional>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,8 +16,8 @@
 namespace kirav::test {
 
 // Writes `samples` (one channel) in `format` with `channels` copies; returns false on failure.
-inline bool WriteRecording(const std::filesystem::path& path, const std::vector<float>& samples, int rate,
-                           int format, int channels = 1) {
+inline bool WriteRecording(const std::filesystem::path& path, const std::vector<float>& samples,
+                           int rate, int format, int channels = 1) {
   SF_INFO info{};
   info.samplerate = rate;
   info.channels = channels;
@@ -26,7 +30,8 @@ inline bool WriteRecording(const std::filesystem::path& path, const std::vector<
   frames.reserve(samples.size() * static_cast<std::size_t>(channels));
   for (float s : samples)
     for (int c = 0; c < channels; ++c) frames.push_back(c == 0 ? s : s * 0.5f);
-  const sf_count_t written = sf_writef_float(file, frames.data(), static_cast<sf_count_t>(samples.size()));
+  const sf_count_t written =
+      sf_writef_float(file, frames.data(), static_cast<sf_count_t>(samples.size()));
   sf_close(file);
   return written == static_cast<sf_count_t>(samples.size());
 }
@@ -51,6 +56,49 @@ inline ShortPass MakeShortPass(double rate) {
   signal.sampleRate = rate;
   pass.samples = SynthesizeCw(signal);
   return pass;
+}
+
+// The keying of `signal` (0 to 1, its 5 ms edges) per sample.
+inline std::vector<float> KeyingEnvelope(CwSignal signal) {
+  signal.noise = false;
+  signal.amplitude = 1;
+  signal.phase = CwSignal::Phase::Continuous;
+  signal.toneHz = signal.sampleRate / 4;  // the tone's samples are 1, 0, -1, 0 times the key
+  const std::vector<float> tone = SynthesizeCw(signal);
+  std::vector<float> key(tone.size());
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    key[i] = std::max(std::abs(tone[i]), i + 1 < tone.size() ? std::abs(tone[i + 1]) : 0.0f);
+  return key;
+}
+
+// IQ samples of `signal`'s keying on a frequency that follows `hzAt` (seconds to Hz), with
+// complex white noise at its signal-to-noise ratio in 500 Hz (`signal.noise` false: none).
+inline std::vector<std::complex<float>> KeyedIq(const CwSignal& signal,
+                                                const std::function<double(double)>& hzAt) {
+  const std::vector<float> key = KeyingEnvelope(signal);
+  const double rate = signal.sampleRate;
+  const double amplitude = 0.25;
+  const double sigma =
+      signal.noise
+          ? amplitude * std::sqrt(rate / 500 / std::pow(10, signal.snrDb / 10)) / std::sqrt(2.0)
+          : 0.0;
+  std::mt19937 random(signal.seed);
+  std::normal_distribution<double> gauss(0, 1);
+  std::vector<std::complex<float>> out(key.size());
+  double phase = 0;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    phase += 2 * std::numbers::pi * hzAt(static_cast<double>(i) / rate) / rate;
+    const auto x = std::polar(amplitude * key[i], phase) +
+                   sigma * std::complex<double>(gauss(random), gauss(random));
+    out[i] = std::complex<float>(x);
+  }
+  return out;
+}
+
+// A pass over a fixed frequency: the offset swings by 2 `amplitude` Hz around `middle` s,
+// fastest there (amplitude / width Hz/s).
+inline std::function<double(double)> DopplerCurve(double middle, double amplitude, double width) {
+  return [=](double t) { return -amplitude * std::tanh((t - middle) / width); };
 }
 
 }  // namespace kirav::test

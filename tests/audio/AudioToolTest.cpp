@@ -1,10 +1,14 @@
-// kirav-decode --audio: the command line's contract and its bad inputs.
+// kirav-decode --audio and --iq: the command line's contract and its bad inputs.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
 #include "AudioFiles.h"
-#include "decoding/Csv.h"
 #include "TempDir.h"
+#include "decoding/Csv.h"
 
 namespace kirav {
 namespace {
@@ -17,8 +21,9 @@ struct ToolRun {
 
 ToolRun RunTool(const std::string& arguments, const std::filesystem::path& input = "/dev/null") {
   test::TempDir dir;
-  const std::string command = std::string(KIRAV_DECODE_EXE) + " " + arguments + " <'" + input.string() +
-                              "' >" + (dir.path() / "out").string() + " 2>" + (dir.path() / "err").string();
+  const std::string command = std::string(KIRAV_DECODE_EXE) + " " + arguments + " <'" +
+                              input.string() + "' >" + (dir.path() / "out").string() + " 2>" +
+                              (dir.path() / "err").string();
   const int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, test::ReadFile(dir.path() / "out"),
           test::ReadFile(dir.path() / "err")};
@@ -108,13 +113,120 @@ TEST_F(AudioTool, SaysWhatWentWrongWithTheOutputOrTheRecording) {
 }
 
 TEST_F(AudioTool, RejectsBadOptionsAsUsageErrors) {
-  for (const std::string args : {"--audio", "--audio - --rate 1000", "--audio - --rate fast",
-                                 "--audio x.wav --rate 8000", "--audio x.wav --tone 50",
-                                 "--audio x.wav --wpm 0", "--audio x.wav --bogus", "--audio x.wav y.wav"}) {
+  for (const std::string args :
+       {"--audio", "--audio - --rate 1000", "--audio - --rate fast", "--audio x.wav --rate 8000",
+        "--audio x.wav --tone 50", "--audio x.wav --wpm 0", "--audio x.wav --bogus",
+        "--audio x.wav y.wav", "--audio x.wav --passband --tone 800", "--iq", "--iq - --rate 100",
+        "--iq x.wav --tone 800", "--iq x.wav --passband", "--iq x.wav --audio y.wav"}) {
     const ToolRun run = RunTool(args);
     EXPECT_EQ(run.exitCode, 2) << args;
     EXPECT_TRUE(run.err.starts_with("kirav-decode: ")) << args;
   }
+}
+
+// The passband front end reads the same recording to the same frames; beside a carrier 10 dB
+// stronger 80 Hz away, only it does.
+TEST_F(AudioTool, PassbandReadsTheBeaconBesideACarrier) {
+  const ToolRun plain = RunTool("--audio " + Quoted(wav_) + " --text");
+  EXPECT_EQ(RunTool("--audio " + Quoted(wav_) + " --text --passband").out, plain.out);
+
+  std::vector<float> samples = pass_.samples;
+  test::CwSignal carrier;
+  carrier.text = "T";
+  carrier.noise = false;
+  carrier.toneHz = 880;
+  carrier.amplitude = 0.25 * std::sqrt(10.0);
+  carrier.leadSeconds = 0.5;
+  carrier.dashDots = static_cast<double>(samples.size()) / 8000 / 0.05;  // at 24 WPM
+  carrier.wpm = 24;
+  test::MixInto(samples, test::SynthesizeCw(carrier));
+  for (float& s : samples) s *= 0.5f;
+  const auto mixed = dir_.path() / "carrier.wav";
+  ASSERT_TRUE(test::WriteRecording(mixed, samples, 8000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  const ToolRun run = RunTool("--audio " + Quoted(mixed) + " --passband");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out.substr(std::min(run.out.size(), kCsvHeader.size()), 4), "1,8,") << run.out;
+}
+
+// IQ: a pass whose beacon moves with Doppler, as a stereo float WAV and as raw 16-bit pairs,
+// from a file or standard input; what is not an IQ recording of the beacon gives a message or
+// no frames, and ends.
+class IqTool : public AudioTool {
+ protected:
+  // The short pass as IQ at `rate`, the offset swinging 2 kHz at up to 200 Hz/s.
+  std::vector<std::complex<float>> Iq(double rate) {
+    test::CwSignal signal;
+    signal.text = "VVV\n" + pass_.frames[0] + "\nVVV\n" + pass_.frames[1] + "\nVVV\n";
+    signal.wpm = 24;
+    signal.snrDb = 10;
+    signal.sampleRate = rate;
+    return test::KeyedIq(signal, test::DopplerCurve(40, 1000, 5));
+  }
+  std::filesystem::path Raw(const std::string& name, const std::vector<std::complex<float>>& iq) {
+    std::string raw;
+    for (const auto& v : iq)
+      for (float part : {v.real(), v.imag()}) {
+        const auto x = static_cast<std::int16_t>(std::clamp(part, -1.0f, 1.0f) * 32767.0f);
+        raw += static_cast<char>(x & 0xFF);
+        raw += static_cast<char>((x >> 8) & 0xFF);
+      }
+    test::WriteFile(dir_.path() / name, raw);
+    return dir_.path() / name;
+  }
+};
+
+TEST_F(IqTool, ReadsAStereoWavOrRawPairsWithDoppler) {
+  const std::string text = "VVV\n" + pass_.frames[0] + "\nVVV\n" + pass_.frames[1] + "\nVVV\n";
+  const auto iq = Iq(24000);
+  std::vector<float> interleaved;
+  for (const auto& v : iq) interleaved.insert(interleaved.end(), {v.real(), v.imag()});
+  const auto wav = dir_.path() / "pass-iq.wav";
+  SF_INFO info{};
+  info.samplerate = 24000;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(wav.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr);
+  sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(iq.size()));
+  sf_close(file);
+
+  ToolRun run = RunTool("--iq " + Quoted(wav));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out.starts_with(kCsvHeader + "1,8,")) << run.out;
+  EXPECT_EQ(RunTool("--iq - --text", wav).out, text);
+  const auto raw = Raw("pass.iq", iq);
+  EXPECT_EQ(RunTool("--iq " + Quoted(raw) + " --rate 24000 --text").out, text);
+  EXPECT_EQ(RunTool("--iq - --rate 24000 --text", raw).out, text);
+}
+
+TEST_F(IqTool, WhatIsNotTheBeaconInIqGivesAMessageOrNoFrames) {
+  // Audio given as IQ: one channel is refused; read as raw pairs, it gives no frames.
+  ToolRun run = RunTool("--iq " + Quoted(wav_));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("two channels"), std::string::npos) << run.err;
+  run = RunTool("--iq - --rate 8000", wav_);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kCsvHeader);
+
+  // The pass told at the wrong rate; a 2 MHz recording of carriers and noise.
+  const auto pass = Raw("pass.iq", Iq(16000));
+  run = RunTool("--iq " + Quoted(pass) + " --rate 48000");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kCsvHeader);
+  test::CwSignal carriers;
+  carriers.sampleRate = 2e6;
+  carriers.text = "T";
+  carriers.dashDots = 60;  // 3 s at 20 WPM
+  carriers.leadSeconds = carriers.tailSeconds = 0.2;
+  carriers.snrDb = 20;
+  std::vector<std::complex<float>> wide = test::KeyedIq(carriers, [](double) { return 300e3; });
+  carriers.noise = false;
+  const auto other = test::KeyedIq(carriers, [](double) { return -12345.0; });
+  for (std::size_t i = 0; i < wide.size(); ++i) wide[i] += other[i];
+  run = RunTool("--iq " + Quoted(Raw("wide.iq", wide)) + " --rate 2000000");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, kCsvHeader);
 }
 
 // The main help points at "kirav-decode --audio --help": that, and --help anywhere after

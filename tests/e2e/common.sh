@@ -90,14 +90,17 @@ inner_width=669
 inner_height=574
 file_menu_x=15
 info_menu_x=96
-file_entries=("Open" "Open recording..." "Save CSV..." "Follow..." "Stop following" "Listen..." "Exit")
+file_entries=("Open" "Open recording..." "Open IQ recording..." "Save CSV..." "Follow..." "Stop following"
+  "Listen..." "Exit")
 edit_entries=("Break lines at headers")
 # The entries greyed out now, which the keyboard passes over.
 greyed=("Stop following")
 # The title of the window an entry opens (patterns); the progress of a recording's decoding.
 declare -A window_of=(["Open"]='^Open$' ["Open recording..."]='^Open recording$'
-  ["Save CSV..."]='^Save CSV$' ["Follow..."]='^Open$' ["Listen..."]='^Listen$' ["Info"]='^Info$')
+  ["Open IQ recording..."]='^Open IQ recording$' ["Save CSV..."]='^Save CSV$' ["Follow..."]='^Open$' ["Listen..."]='^Listen$' ["Info"]='^Info$')
 progress_title='^Open recording$'
+# What a file without a header asks when opened as an IQ recording.
+iq_rate_title='^IQ sample rate$'
 
 # The visible windows whose title matches the pattern, one id a line.
 windows_titled() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }

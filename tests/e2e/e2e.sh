@@ -7,8 +7,9 @@
 # Pastes a beacon text, selects a channel, Shift-clicks channel 15, switches bars and lines,
 # takes a capture, steps through the records with the scroll bar; then every menu entry:
 # Save CSV..., Open, Edit > Break lines at headers and its undo, Open recording... (and its
-# Cancel), Follow... and Stop following, Info, Exit. Each result is checked against what
-# kirav-decode makes of the same input. File > Listen... is driven by listen.sh, which needs
+# Cancel), Open IQ recording... (a stereo WAV, and raw pairs with their rate), Follow... and
+# Stop following, Info, Exit. Each result is checked against what kirav-decode makes of the
+# same input. File > Listen... is driven by listen.sh, which needs
 # a sound server. Leaves a screenshot of the screen and the capture in ARTIFACT_DIR.
 # Every wait is bounded, and every process it starts is ended by its id.
 # Helpers run through wait_for and the exit trap.
@@ -310,6 +311,45 @@ if open_window File "Open recording..."; then
   fi
 else
   fail "File > Open recording... opens its file dialog"
+fi
+
+# File > Open IQ recording...: two IQ bands of 16 kHz, each with a pass keyed 2 kHz above
+# its middle in noise (Q is I a quarter of the tone's period later), decode into the box as
+# kirav-decode --iq decodes them: a 16-bit stereo WAV, and raw 16-bit pairs whose rate the
+# operator types into the dialog that asks for it.
+for seed in 5 6; do
+  need "$tests_dir/kirav_cw_synth" --out "$work/keyed$seed.wav" --frames 8 --chatter VVV \
+    --tone 2000 --rate 16000 --snr 20 --seed "$seed" >/dev/null
+  need sox -V1 "$work/keyed$seed.wav" "$work/quarter$seed.wav" delay 2s
+  need sox -V1 -M "$work/keyed$seed.wav" "$work/quarter$seed.wav" -b 16 "$work/band$seed.wav"
+  "$decode" --iq "$work/band$seed.wav" --text >"$work/band$seed.txt"
+  grep -q '^QZ7KTRKIRAV 08 ' "$work/band$seed.txt" || fail "kirav-decode --iq finds band $seed's frame"
+done
+need sox -V1 "$work/band6.wav" -t s16 "$work/band6.iq"
+if open_window File "Open IQ recording..."; then
+  pass "File > Open IQ recording... opens its file dialog"
+  if give_path "$work/band5.wav" && wait_for 300 box_equals "$work/band5.txt"; then
+    pass "an IQ recording decodes into the box as kirav-decode --iq decodes it"
+  else
+    fail "an IQ recording decodes into the box as kirav-decode --iq decodes it"
+  fi
+  asked=""
+  if open_window File "Open IQ recording..." && give_path "$work/band6.iq" &&
+    wait_for_window 50 "$iq_rate_title"; then
+    asked=$found
+    xdotool windowfocus "$asked" 2>/dev/null
+    sleep 0.2
+    xdotool key ctrl+a
+    xdotool type --delay 5 16000
+    xdotool key Return
+  fi
+  if [[ -n "$asked" ]] && wait_for_gone 50 "$asked" && wait_for 300 box_equals "$work/band6.txt"; then
+    pass "raw IQ pairs decode at the rate given into the box as kirav-decode --iq decodes them"
+  else
+    fail "raw IQ pairs decode at the rate given into the box as kirav-decode --iq decodes them"
+  fi
+else
+  fail "File > Open IQ recording... opens its file dialog"
 fi
 
 # File > Follow...: the file shows, a line appended to it shows, and the newest record with

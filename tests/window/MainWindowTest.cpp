@@ -527,13 +527,14 @@ TEST_F(DefaultDialogsTest, EveryFileActionReachesItsDialog) {
     }
   });
   dismiss.start(20);
-  for (const char* name :
-       {"menuFileOpen", "menuFileOpenRecording", "menuFileSaveCsv", "menuFileFollow"}) {
+  for (const char* name : {"menuFileOpen", "menuFileOpenRecording", "menuFileOpenIqRecording",
+                           "menuFileSaveCsv", "menuFileFollow"}) {
     QAction* action = w.findChild<QAction*>(name);
     ASSERT_NE(action, nullptr) << name;
     action->trigger();
   }
-  EXPECT_EQ(opened, (QStringList{"Open", "Open recording", "Save CSV", "Open"}));
+  EXPECT_EQ(opened,
+            (QStringList{"Open", "Open recording", "Open IQ recording", "Save CSV", "Open"}));
   EXPECT_FALSE(w.IsFollowing());
 }
 
@@ -544,8 +545,8 @@ TEST_F(MainWindowTest, MenusAndExit) {
   EXPECT_EQ(entries, (QStringList{"File", "Edit", "Info"}));
   QStringList items;
   for (QAction* action : w.findChild<QMenu*>("menuFile")->actions()) items << action->text();
-  EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Save CSV...", "Follow...",
-                                "Stop following", "Listen...", "Exit"}));
+  EXPECT_EQ(items, (QStringList{"Open", "Open recording...", "Open IQ recording...", "Save CSV...",
+                                "Follow...", "Stop following", "Listen...", "Exit"}));
 
   w.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

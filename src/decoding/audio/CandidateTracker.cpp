@@ -1,0 +1,326 @@
+#include "decoding/audio/CandidateTracker.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kirav::audio {
+namespace {
+
+// Time constants of the averaged spectra: the fast one finds keyed signals (a third of a
+// second holds a few characters' elements at 10 WPM and smears a 200 Hz/s drift over no more
+// than a few bins); the slow one is the ground of the noise floor.
+constexpr double kFastSeconds = 0.3;
+constexpr double kSlowSeconds = 2.0;
+// The noise floor at a bin: the median of the slow spectrum within this distance (a signal
+// covers a few bins of the 300 Hz and does not move the median), recomputed every few hops
+// on every few bins.
+constexpr double kFloorSpanHz = 150;
+constexpr int kFloorEveryHops = 8;
+constexpr int kFloorStride = 4;
+// A new candidate: the fast spectrum this many times over the floor (6 dB; measured on
+// synthesized keying at 0 dB in 500 Hz, about 8 dB with the window's 8 Hz bins).
+constexpr double kDetectOverFloor = 4.0;
+// A candidate is heard in a hop when the peak next to it (two hops averaged) stands this much
+// over the floor: white noise alone does so in one hop of twelve or so.
+constexpr double kHeardOverFloor = 4.0;
+// Confirmed once heard this long within this time of its first hop; noise peaks rarely are.
+constexpr double kConfirmSeconds = 0.5;
+constexpr double kConfirmWithinSeconds = 3.0;
+// Where the signal may be in the next hop: this far from the prediction, plus the drift.
+constexpr double kSearchHz = 20;
+// How much of the new measurement a candidate takes (frequency, drift): a noisy peak moves it
+// by a few Hz, a drift of 5 Hz/s is taken up within a second or two.
+constexpr double kFollowGain = 0.3;
+constexpr double kDriftGain = 0.02;
+// Candidates closer than this are one signal (three bins of 8 Hz): the younger goes.
+constexpr double kSameSignalHz = 25;
+// A confirmed candidate whose signal stopped takes over a new one confirmed within this reach
+// (a receiver retuned by up to 300 Hz, plus its drift while silent) if it was silent from
+// before the new one started.
+constexpr double kStepReachHz = 300;
+// It is silent now (longer than a letter gap at 20 WPM) and was so from about when the new
+// one stood out (the fast spectrum finds a signal within a hop or two of its start).
+constexpr double kStepSilenceSeconds = 0.25;
+constexpr double kStepOverlapSeconds = 0.15;
+// A signal found again this close to where its drift would have taken it did not step: the
+// smallest step a receiver is retuned by is some 50 Hz, the drift's error over a second of
+// silence some 10 to 20 Hz.
+constexpr double kLeastStepHz = 35;
+// Past this silence, the drift is no longer followed blindly.
+constexpr double kDriftHoldSeconds = 2.0;
+// Forgotten after this silence: longer than the pauses between a beacon's lines.
+constexpr double kForgetSeconds = 60;
+constexpr std::size_t kMostCandidates = 24;
+
+}  // namespace
+
+CandidateTracker::CandidateTracker(const TrackerSettings& settings) : s_(settings) {
+  const auto n = static_cast<std::size_t>(s_.bins);
+  fast_.assign(n, 0);
+  slow_.assign(n, 0);
+  floor_.assign(n, 0);
+  previous_.assign(n, 0);
+  claimed_.assign(n, 0);
+  lowBin_ = std::max(2, BinOf(s_.lowestHz));
+  highBin_ = std::min(s_.bins - 3, BinOf(s_.highestHz));
+}
+
+int CandidateTracker::BinOf(double hz) const {
+  const long k = std::lround(hz / s_.binHz) + s_.bins / 2;
+  return static_cast<int>(std::clamp<long>(k, 0, s_.bins - 1));
+}
+
+double CandidateTracker::HzOf(double bin) const { return (bin - s_.bins / 2) * s_.binHz; }
+
+const Candidate* CandidateTracker::Find(int id) const {
+  for (const Candidate& c : candidates_)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+double CandidateTracker::HzAt(int id, double seconds) const {
+  const Candidate* c = Find(id);
+  if (c == nullptr || c->history.empty()) return c != nullptr ? c->hz : 0;
+  const auto& h = c->history;
+  if (seconds <= h.front().first) return h.front().second;
+  if (seconds >= h.back().first) return h.back().second;
+  const auto after = std::lower_bound(h.begin(), h.end(), seconds,
+                                      [](const auto& e, double t) { return e.first < t; });
+  const auto before = after - 1;
+  const double span = after->first - before->first;
+  const double u = span > 0 ? (seconds - before->first) / span : 1;
+  return before->second + u * (after->second - before->second);
+}
+
+double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) const {
+  const Candidate* c = Find(id);
+  if (c == nullptr) return 0;
+  // Not across a step: the window ends at the nearest step either side.
+  double from = seconds - halfWindow, to = seconds + halfWindow;
+  for (double step : c->steps) {
+    if (step > seconds) to = std::min(to, step);
+    if (step <= seconds) from = std::max(from, step);
+  }
+  // A line (a parabola where signals bend: a Doppler curve bends by up to 15 Hz/s/s, which
+  // would put a straight line's middle some 3 Hz off) fitted to the frequencies in the window,
+  // read at the time, or at the nearest one measured: a fit is not carried beyond its data
+  // (into a pause, where it would swing far off).
+  const int terms = s_.curvedDrift ? 3 : 2;
+  double m[3][4] = {};
+  int n = 0;
+  double first = 0, last = 0;
+  for (const auto& [t, hz] : c->history) {
+    if (t < from || t >= to) continue;
+    const double u = t - seconds, basis[3] = {1, u, u * u};
+    for (int r = 0; r < terms; ++r) {
+      for (int k = 0; k < terms; ++k) m[r][k] += basis[r] * basis[k];
+      m[r][3] += basis[r] * hz;
+    }
+    if (n++ == 0) first = u;
+    last = u;
+  }
+  if (n < 2) return HzAt(id, seconds);
+  if (n < 3 * terms) return m[0][3] / m[0][0];
+  // Gauss-Jordan elimination with partial pivoting: row k ends with coefficient k.
+  for (int col = 0; col < terms; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < terms; ++r)
+      if (std::abs(m[r][col]) > std::abs(m[pivot][col])) pivot = r;
+    std::swap(m[col], m[pivot]);
+    if (std::abs(m[col][col]) < 1e-12) return m[0][3] / m[0][0];
+    for (int r = 0; r < terms; ++r) {
+      if (r == col) continue;
+      const double f = m[r][col] / m[col][col];
+      for (int k = col; k < 4; ++k) m[r][k] -= f * m[col][k];
+    }
+  }
+  const double u = std::clamp(0.0, first, last);
+  double hz = 0, power = 1;
+  for (int k = 0; k < terms; ++k, power *= u) hz += m[k][3] / m[k][k] * power;
+  return hz;
+}
+
+double CandidateTracker::FloorAt(double hz) const {
+  return floor_[static_cast<std::size_t>(BinOf(hz))];
+}
+
+void CandidateTracker::UpdateFloor() {
+  const int span = std::max(3, static_cast<int>(kFloorSpanHz / s_.binHz));
+  std::vector<double> around;
+  for (int k = lowBin_ - 2; k <= highBin_ + 2; k += kFloorStride) {
+    const int lo = std::max(0, k - span), hi = std::min(s_.bins - 1, k + span);
+    around.assign(slow_.begin() + lo, slow_.begin() + hi + 1);
+    std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
+    const double median = around[around.size() / 2];
+    for (int j = k; j < std::min(k + kFloorStride, s_.bins); ++j)
+      if (j >= 0) floor_[static_cast<std::size_t>(j)] = median;
+  }
+}
+
+// The peak's frequency between bins, from a parabola through the log powers around it.
+double CandidateTracker::Refined(const std::vector<float>& power, int k) const {
+  const auto at = [&](int j) { return std::log(std::max(1e-30, double(power[std::size_t(j)]))); };
+  const double a = at(k - 1), b = at(k), c = at(k + 1);
+  const double d = a - 2 * b + c;
+  const double offset = d < 0 ? std::clamp(0.5 * (a - c) / d, -0.5, 0.5) : 0.0;
+  return HzOf(k + offset);
+}
+
+bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<float>& q) {
+  const double silent = seconds - c.lastHeard;
+  const double drift = silent < kDriftHoldSeconds ? c.driftHzPerSecond : 0;
+  const double predicted = c.hz + drift * s_.hopSeconds;
+  const double reach = kSearchHz + std::abs(drift) * s_.hopSeconds;
+  const int lo = std::max(lowBin_ - 1, BinOf(predicted - reach));
+  const int hi = std::min(highBin_ + 1, BinOf(predicted + reach));
+  int best = lo;
+  for (int k = lo; k <= hi; ++k)
+    if (q[std::size_t(k)] > q[std::size_t(best)]) best = k;
+  const double floor = floor_[std::size_t(best)];
+  const bool over = floor > 0 && q[std::size_t(best)] > kHeardOverFloor * floor;
+  // Heard in two hops running: a single hop over the floor, after a silence, is as likely
+  // noise (which would pull a silent candidate about).
+  const bool heard = over && (c.overBefore || silent < 2 * s_.hopSeconds);
+  c.overBefore = over;
+  c.hz = predicted;
+  if (heard) {
+    const double measured = std::clamp(Refined(q, best), predicted - reach, predicted + reach);
+    const double residual = measured - predicted;
+    // The history keeps what was measured (on two hops averaged: half a hop back), so that
+    // a line fitted to it later has no lag.
+    c.history.emplace_back(seconds - s_.hopSeconds / 2, measured);
+    c.hz += kFollowGain * residual;
+    c.driftHzPerSecond = std::clamp(c.driftHzPerSecond + kDriftGain * residual / s_.hopSeconds,
+                                    -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
+    c.lastHeard = seconds;
+    c.heardSeconds += s_.hopSeconds;
+    c.level = q[std::size_t(best)] / floor;
+  }
+  c.hz = std::clamp(c.hz, HzOf(lowBin_), HzOf(highBin_));
+  while (!c.history.empty() && c.history.front().first < seconds - s_.historySeconds)
+    c.history.pop_front();
+  return heard;
+}
+
+void CandidateTracker::Detect(double seconds) {
+  std::fill(claimed_.begin(), claimed_.end(), 0);
+  const int reach = static_cast<int>(std::ceil(kSameSignalHz / s_.binHz));
+  for (const Candidate& c : candidates_) {
+    const int k = BinOf(c.hz);
+    for (int j = std::max(0, k - reach); j <= std::min(s_.bins - 1, k + reach); ++j)
+      claimed_[std::size_t(j)] = 1;
+  }
+  for (int k = lowBin_; k <= highBin_ && candidates_.size() < kMostCandidates; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    if (claimed_[i] || floor_[i] <= 0 || fast_[i] <= kDetectOverFloor * floor_[i]) continue;
+    bool peak = true;
+    for (int j = k - 2; j <= k + 2 && peak; ++j) peak = j == k || fast_[std::size_t(j)] <= fast_[i];
+    if (!peak) continue;
+    Candidate c;
+    c.id = nextId_++;
+    std::vector<float> f(fast_.begin() + k - 1, fast_.begin() + k + 2);
+    c.hz = HzOf(k);
+    const double a = std::log(f[0] + 1e-30), b = std::log(f[1] + 1e-30), d = std::log(f[2] + 1e-30);
+    if (a - 2 * b + d < 0)
+      c.hz += s_.binHz * std::clamp(0.5 * (a - d) / (a - 2 * b + d), -0.5, 0.5);
+    c.firstHeard = c.lastHeard = seconds;
+    c.level = fast_[i] / floor_[i];
+    c.history.emplace_back(seconds, c.hz);
+    candidates_.push_back(std::move(c));
+    for (int j = std::max(0, k - reach); j <= std::min(s_.bins - 1, k + reach); ++j)
+      claimed_[std::size_t(j)] = 1;
+  }
+}
+
+void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
+  ++frames_;
+  const double hop = s_.hopSeconds;
+  const double fastGain = std::max(1.0 / frames_, std::min(1.0, hop / kFastSeconds));
+  const double slowGain = std::max(1.0 / frames_, std::min(1.0, hop / kSlowSeconds));
+  std::vector<float> q(power.size());
+  for (std::size_t k = 0; k < power.size(); ++k) {
+    fast_[k] += fastGain * (power[k] - fast_[k]);
+    slow_[k] += slowGain * (power[k] - slow_[k]);
+    q[k] = frames_ > 1 ? 0.5f * (power[k] + previous_[k]) : power[k];
+  }
+  previous_ = power;
+  if (frames_ == 1 || frames_ % kFloorEveryHops == 0) UpdateFloor();
+  // The floor settles over the slow spectrum's first second or so: nothing is started before.
+  if (frames_ * hop < 0.5) return;
+
+  for (Candidate& c : candidates_) Follow(c, seconds, q);
+
+  // A candidate confirmed now may be a signal that stepped: a silent confirmed candidate in
+  // reach, silent from before this one started, takes its place and its recent history.
+  for (Candidate& c : candidates_) {
+    if (c.confirmed || c.heardSeconds < kConfirmSeconds) continue;
+    c.confirmed = true;
+    // Its drift so far, from a line through what was measured: a fast Doppler curve is
+    // followed from here on without first falling behind.
+    if (c.history.size() >= 3) {
+      const double mid = 0.5 * (c.history.front().first + c.history.back().first);
+      const double slope = (SmoothHzAt(c.id, mid + 0.01, kConfirmWithinSeconds) -
+                            SmoothHzAt(c.id, mid - 0.01, kConfirmWithinSeconds)) /
+                           0.02;
+      c.driftHzPerSecond =
+          std::clamp(slope, -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
+      c.hz = SmoothHzAt(c.id, seconds, kConfirmWithinSeconds);
+    }
+    Candidate* stepped = nullptr;
+    for (Candidate& old : candidates_) {
+      if (&old == &c || !old.confirmed || seconds - old.lastHeard < kStepSilenceSeconds ||
+          old.lastHeard > c.firstHeard + kStepOverlapSeconds)
+        continue;
+      const double reach =
+          kStepReachHz + std::abs(old.driftHzPerSecond) * (seconds - old.lastHeard);
+      if (std::abs(old.hz - c.hz) > reach) continue;
+      if (stepped == nullptr || old.lastHeard > stepped->lastHeard) stepped = &old;
+    }
+    if (stepped != nullptr) {
+      // The signal moved right after it was last heard where it was: from then on it is
+      // where the new one is (its first few hops went by before it stood out of the noise).
+      const double moved = stepped->lastHeard + s_.hopSeconds / 2;
+      // Found again where its drift took it (a fast Doppler curve lost for a moment): no step.
+      const double lastHz = stepped->history.empty() ? stepped->hz : stepped->history.back().second;
+      const double expected =
+          lastHz + stepped->driftHzPerSecond * (c.history.front().first - stepped->lastHeard);
+      // Recorded at a fixed frequency (IQ), a signal bends with Doppler and never steps.
+      const bool step =
+          !s_.curvedDrift && std::abs(c.history.front().second - expected) > kLeastStepHz;
+      while (!stepped->history.empty() && stepped->history.back().first > moved)
+        stepped->history.pop_back();
+      stepped->history.emplace_back(moved, c.history.front().second);
+      if (step) stepped->steps.push_back(moved);
+      while (stepped->steps.size() > 1 && stepped->steps.front() < seconds - s_.historySeconds)
+        stepped->steps.erase(stepped->steps.begin());
+      for (const auto& entry : c.history)
+        if (entry.first > moved) stepped->history.push_back(entry);
+      stepped->hz = c.hz;
+      if (step) stepped->driftHzPerSecond = 0;
+      stepped->lastHeard = c.lastHeard;
+      stepped->heardSeconds += c.heardSeconds;
+      stepped->level = c.level;
+      c.heardSeconds = -1;  // dropped below
+    }
+  }
+
+  // Two candidates on one signal: the younger goes (a confirmed one before a tentative one).
+  for (std::size_t i = 0; i < candidates_.size(); ++i)
+    for (std::size_t j = i + 1; j < candidates_.size(); ++j) {
+      Candidate& a = candidates_[i];
+      Candidate& b = candidates_[j];
+      if (a.heardSeconds < 0 || b.heardSeconds < 0 || std::abs(a.hz - b.hz) >= kSameSignalHz)
+        continue;
+      const bool dropA = a.confirmed != b.confirmed ? !a.confirmed : a.id > b.id;
+      (dropA ? a : b).heardSeconds = -1;
+    }
+
+  std::erase_if(candidates_, [&](const Candidate& c) {
+    if (c.heardSeconds < 0) return true;
+    if (!c.confirmed) return seconds - c.firstHeard > kConfirmWithinSeconds;
+    return seconds - c.lastHeard > kForgetSeconds;
+  });
+  Detect(seconds);
+}
+
+}  // namespace kirav::audio

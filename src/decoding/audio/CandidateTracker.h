@@ -1,0 +1,78 @@
+#pragma once
+// Finds the narrow signals of a passband in its short-time spectrum and follows each in
+// frequency: a peak that stands well above the noise around it starts a candidate; a
+// candidate heard long enough is confirmed; it follows its signal's drift (up to the fastest
+// the passband allows), is kept through the key-up gaps of its keying, moves to a new peak
+// close by when its signal stops and one starts there (a receiver retuned), and is forgotten
+// after a long silence.
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace kirav::audio {
+
+struct TrackerSettings {
+  double binHz = 8;
+  double hopSeconds = 0.032;
+  int bins = 1024;        // spectrum bins, bin k at (k - bins / 2) * binHz
+  double lowestHz = 300;  // where candidates may be
+  double highestHz = 3000;
+  double fastestDriftHzPerSecond = 5;
+  double historySeconds = 4;  // how far back HzAt answers
+  // Drift that bends within seconds and no steps: Doppler in an IQ recording made at a fixed
+  // frequency (a signal found again after it was lost is the same one, moved on).
+  bool curvedDrift = false;
+};
+
+struct Candidate {
+  int id = 0;
+  double hz = 0;
+  double driftHzPerSecond = 0;
+  double firstHeard = 0;    // seconds
+  double lastHeard = 0;     // seconds, the last hop it stood above the noise
+  double heardSeconds = 0;  // time above the noise in all
+  double level = 0;         // its last power over the noise floor when heard
+  bool confirmed = false;
+  bool overBefore = false;                        // over the floor in the hop before
+  std::deque<std::pair<double, double>> history;  // (seconds, hz) measured, per hop heard
+  std::vector<double> steps;                      // when it stepped to another frequency
+};
+
+class CandidateTracker {
+ public:
+  explicit CandidateTracker(const TrackerSettings& settings);
+
+  // One spectrum (power per bin) whose window is centred at `seconds`.
+  void Update(double seconds, const std::vector<float>& power);
+
+  const std::vector<Candidate>& Candidates() const { return candidates_; }
+  const Candidate* Find(int id) const;
+  // The candidate's frequency at a time within its history: the first known before it, the
+  // last after it, in between interpolated.
+  double HzAt(int id, double seconds) const;
+  // Its frequency at a time from a line (or parabola) fitted to its frequencies within `halfWindow`
+  // seconds but not across a step: a keyed signal's frequency steady enough to mix it down by
+  // (a drift or Doppler stays centred, a step stays sharp).
+  double SmoothHzAt(int id, double seconds, double halfWindow) const;
+  // The noise floor's power per bin at a frequency (0 before the first spectrum).
+  double FloorAt(double hz) const;
+
+ private:
+  TrackerSettings s_;
+  std::vector<double> fast_, slow_, floor_;
+  std::vector<float> previous_;
+  std::vector<char> claimed_;
+  std::vector<Candidate> candidates_;
+  int nextId_ = 1;
+  int frames_ = 0;
+  int lowBin_ = 0, highBin_ = 0;
+
+  int BinOf(double hz) const;
+  double HzOf(double bin) const;
+  void UpdateFloor();
+  double Refined(const std::vector<float>& power, int k) const;
+  bool Follow(Candidate& c, double seconds, const std::vector<float>& power);
+  void Detect(double seconds);
+};
+
+}  // namespace kirav::audio

@@ -1,0 +1,229 @@
+#include "decoding/audio/ChannelMixer.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+#include "decoding/audio/FftwPlans.h"
+
+namespace kirav::audio {
+namespace {
+
+// About a thousand channel samples a second: a decoder's millisecond tick is one sample, and
+// the channel's width (twice kStopHz) is a tenth of it.
+constexpr double kChannelRateHz = 1000;
+// The noise put outside the channel: this many samples of white noise with the channel's band
+// taken out, made once and read round by every channel from its own place.
+constexpr std::size_t kNoiseSamples = 1 << 16;
+// Blocks of 10 ms for the keying's levels: a dot of 40 WPM spans three.
+constexpr double kBlockSeconds = 0.010;
+// Told from the last 8 s, once 3 s are heard: a few characters of the slowest keying.
+constexpr double kClassifyWindowSeconds = 8;
+constexpr double kClassifyAfterSeconds = 3;
+// Steady when the quietest tenth of the blocks is within 5 dB of the loudest tenth: keying
+// puts the quiet tenth in its key-up gaps (noise only), a carrier 6 dB or more over the noise
+// in the channel keeps it up.
+constexpr double kSteadyQuantileRatio = 0.3;
+
+// The three-stage boxcar (a cascaded integrator-comb of order 3) of `d` samples as weights,
+// summing to 1: its nulls at multiples of the channel rate keep what folds onto the channel
+// at least 70 dB down.
+std::vector<float> BoxcarCubed(int d) {
+  std::vector<double> w(1, 1.0);
+  for (int stage = 0; stage < 3; ++stage) {
+    std::vector<double> next(w.size() + static_cast<std::size_t>(d) - 1, 0.0);
+    for (std::size_t i = 0; i < w.size(); ++i)
+      for (int j = 0; j < d; ++j) next[i + static_cast<std::size_t>(j)] += w[i];
+    w = std::move(next);
+  }
+  double sum = 0;
+  for (double x : w) sum += x;
+  std::vector<float> out(w.size());
+  for (std::size_t i = 0; i < w.size(); ++i) out[i] = static_cast<float>(w[i] / sum);
+  return out;
+}
+
+// The channel filter at rate `rate`: a Blackman-windowed sinc cut midway between the pass and
+// stop edges; the Blackman window's transition (5.5 rate / taps) fits between them and keeps
+// the stop band some 70 dB down.
+std::vector<float> ChannelFilter(double rate) {
+  const double cut = (ChannelMixer::kPassHz + ChannelMixer::kStopHz) / 2 / rate;
+  int taps =
+      static_cast<int>(std::ceil(5.5 * rate / (ChannelMixer::kStopHz - ChannelMixer::kPassHz)));
+  taps |= 1;
+  std::vector<float> h(static_cast<std::size_t>(taps));
+  const double mid = (taps - 1) / 2.0;
+  double sum = 0;
+  for (int i = 0; i < taps; ++i) {
+    const double x = i - mid;
+    const double sinc =
+        x == 0 ? 2 * cut : std::sin(2 * std::numbers::pi * cut * x) / (std::numbers::pi * x);
+    const double a = 2 * std::numbers::pi * i / (taps - 1);
+    const double w = 0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2 * a);
+    h[static_cast<std::size_t>(i)] = static_cast<float>(sinc * w);
+    sum += sinc * w;
+  }
+  for (float& v : h) v = static_cast<float>(v / sum);
+  return h;
+}
+
+// White complex noise of unit power per sample with the channel's band (around 0 Hz, at the
+// nominal channel rate) taken out.
+const std::vector<std::complex<float>>& ChannelNoise() {
+  static const std::vector<std::complex<float>> noise = [] {
+    std::mt19937 random(20261213);
+    std::normal_distribution<float> gauss(0.0f, std::sqrt(0.5f));
+    std::vector<std::complex<float>> z(kNoiseSamples);
+    for (auto& v : z) v = {gauss(random), gauss(random)};
+    std::lock_guard lock(FftwPlannerMutex());
+    auto* buffer = fftwf_alloc_complex(kNoiseSamples);
+    const int n = static_cast<int>(kNoiseSamples);
+    fftwf_plan forward = fftwf_plan_dft_1d(n, buffer, buffer, FFTW_FORWARD, FFTW_ESTIMATE);
+    fftwf_plan backward = fftwf_plan_dft_1d(n, buffer, buffer, FFTW_BACKWARD, FFTW_ESTIMATE);
+    for (std::size_t i = 0; i < kNoiseSamples; ++i) {
+      buffer[i][0] = z[i].real();
+      buffer[i][1] = z[i].imag();
+    }
+    fftwf_execute(forward);
+    const double cut = (ChannelMixer::kPassHz + ChannelMixer::kStopHz) / 2 / kChannelRateHz;
+    for (std::size_t k = 0; k < kNoiseSamples; ++k) {
+      const double f =
+          (k < kNoiseSamples / 2 ? double(k) : double(k) - kNoiseSamples) / kNoiseSamples;
+      if (std::abs(f) < cut) buffer[k][0] = buffer[k][1] = 0;
+    }
+    fftwf_execute(backward);
+    for (std::size_t i = 0; i < kNoiseSamples; ++i) z[i] = {buffer[i][0] / n, buffer[i][1] / n};
+    fftwf_destroy_plan(forward);
+    fftwf_destroy_plan(backward);
+    fftwf_free(buffer);
+    return z;
+  }();
+  return noise;
+}
+
+}  // namespace
+
+ChannelMixer::ChannelMixer(double sampleRate, bool realInput) : inputRate_(sampleRate) {
+  decimation_ = std::max(1, static_cast<int>(std::lround(sampleRate / kChannelRateHz)));
+  rate_ = sampleRate / decimation_;
+  gain_ = realInput ? 2.0 : 1.0;
+  cic_ = BoxcarCubed(decimation_);
+  mixed_.assign(cic_.size(), {});
+  fir_ = ChannelFilter(rate_);
+  firInput_.assign(2 * fir_.size(), {});
+  // Each channel reads the noise from its own place: channels side by side get unrelated noise.
+  static std::atomic<std::size_t> nextNoise = 0;
+  noiseAt_ = (nextNoise += 7919) % kNoiseSamples;
+}
+
+double ChannelMixer::Delay() const {
+  const double firTaps = static_cast<double>(firInput_.size() / 2);
+  return (static_cast<double>(cic_.size()) - 1) / 2 / inputRate_ + (firTaps - 1) / 2 / rate_;
+}
+
+void ChannelMixer::Mix(const std::complex<float>* samples, std::size_t count, double fromHz,
+                       double toHz, double noisePerSample, std::vector<std::complex<float>>& out,
+                       std::vector<std::complex<float>>& clean) {
+  if (count == 0) return;
+  const std::vector<float>& fir = fir_;
+  const std::vector<std::complex<float>>& noise = ChannelNoise();
+  const double noiseScale = std::sqrt(std::max(0.0, noisePerSample) / decimation_);
+  const double w0 = 2 * std::numbers::pi * fromHz / inputRate_;
+  const double dw =
+      2 * std::numbers::pi * (toHz - fromHz) / inputRate_ / static_cast<double>(count);
+  std::complex<double> osc = std::polar(1.0, -phase_);
+  std::complex<double> step = std::polar(1.0, -w0);
+  const std::complex<double> turn = std::polar(1.0, -dw);
+  const std::size_t ring = mixed_.size();
+  const std::size_t taps = fir.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::complex<double> x(samples[i].real(), samples[i].imag());
+    mixed_[mixedHead_] = std::complex<float>(x * osc);
+    mixedHead_ = (mixedHead_ + 1) % ring;
+    osc *= step;
+    step *= turn;
+    if (++sinceOutput_ < decimation_) continue;
+    sinceOutput_ = 0;
+    // The first stage: the boxcar cubed over the last samples, the newest last.
+    std::complex<float> y{};
+    for (std::size_t j = 0; j < ring; ++j) y += mixed_[(mixedHead_ + j) % ring] * cic_[j];
+    firInput_[firHead_] = y;
+    firInput_[firHead_ + taps] = y;
+    firHead_ = (firHead_ + 1) % taps;
+    std::complex<float> z{};
+    const std::complex<float>* window = firInput_.data() + firHead_;
+    for (std::size_t j = 0; j < taps; ++j) z += window[j] * fir[j];
+    z *= static_cast<float>(gain_);
+    clean.push_back(z);
+    const std::complex<float> fill = noise[noiseAt_] * static_cast<float>(noiseScale * gain_);
+    noiseAt_ = (noiseAt_ + 1) % noise.size();
+    out.push_back(z + fill);
+  }
+  phase_ += w0 * static_cast<double>(count) +
+            dw * static_cast<double>(count) * static_cast<double>(count - 1) / 2;
+  phase_ = std::remainder(phase_, 2 * std::numbers::pi);
+}
+
+KeyingClassifier::KeyingClassifier(double channelRate) {
+  blockSamples_ = std::max(1, static_cast<int>(std::lround(channelRate * kBlockSeconds)));
+  blocks_.assign(static_cast<std::size_t>(kClassifyWindowSeconds / kBlockSeconds), 0.0f);
+}
+
+void KeyingClassifier::Add(const std::vector<std::complex<float>>& clean) {
+  for (const auto& v : clean) {
+    sum_ += std::norm(v);
+    if (++fill_ < blockSamples_) continue;
+    blocks_[head_] = static_cast<float>(sum_ / blockSamples_);
+    head_ = (head_ + 1) % blocks_.size();
+    count_ = std::min(count_ + 1, blocks_.size());
+    fill_ = 0;
+    sum_ = 0;
+  }
+}
+
+bool KeyingClassifier::Known() const {
+  return static_cast<double>(count_) * kBlockSeconds >= kClassifyAfterSeconds;
+}
+
+bool KeyingClassifier::Steady() const {
+  if (!Known()) return false;
+  std::vector<float> b(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(count_));
+  const auto at = [&](double q) {
+    const auto n = static_cast<std::size_t>(q * static_cast<double>(b.size() - 1));
+    std::nth_element(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n), b.end());
+    return double(b[n]);
+  };
+  const double quiet = at(0.1), loud = at(0.9);
+  return loud > 0 && quiet > kSteadyQuantileRatio * loud;
+}
+
+void ChannelAudio::Convert(const std::vector<std::complex<float>>& channel,
+                           std::vector<float>& audio) {
+  for (const auto& u : channel) {
+    for (int i = 1; i <= 8; ++i) {
+      const std::complex<float> w = last_ + (u - last_) * (static_cast<float>(i) / 8.0f);
+      // The tone at a quarter of the audio rate: its phasor is 1, j, -1, -j in turn.
+      switch (at_++ & 3u) {
+        case 0:
+          audio.push_back(w.real());
+          break;
+        case 1:
+          audio.push_back(-w.imag());
+          break;
+        case 2:
+          audio.push_back(-w.real());
+          break;
+        default:
+          audio.push_back(w.imag());
+          break;
+      }
+    }
+    last_ = u;
+  }
+}
+
+}  // namespace kirav::audio

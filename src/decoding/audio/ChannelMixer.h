@@ -1,0 +1,87 @@
+#pragma once
+// One narrow channel out of a passband: the signal mixed down by its tracked frequency (so
+// that it stands still at 0 Hz), filtered to the width of CW keying, at about 1000 samples a
+// second. Outside that width the channel holds noise of the passband's own level instead of
+// the neighbouring signals: a decoder reading the channel sees one steady tone in white noise,
+// as in a clean recording.
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace kirav::audio {
+
+class ChannelMixer {
+ public:
+  // `sampleRate` of the passband; `realInput` when the passband is audio (its tone shows at
+  // half its amplitude in a complex view and is given back whole).
+  ChannelMixer(double sampleRate, bool realInput);
+
+  double Rate() const { return rate_; }  // of the channel, Hz
+  // Seconds by which the channel's output lags the input (the filters' delay).
+  double Delay() const;
+
+  // Mixes `count` samples down by a frequency going from `fromHz` to `toHz` over them; the
+  // noise put outside the channel has power `noisePerSample` per passband sample. Each output
+  // sample goes to `out` (the channel before the noise is put in goes to `clean`).
+  void Mix(const std::complex<float>* samples, std::size_t count, double fromHz, double toHz,
+           double noisePerSample, std::vector<std::complex<float>>& out,
+           std::vector<std::complex<float>>& clean);
+
+  // The channel's half width: keying of 40 WPM keeps most of its power within it, and a
+  // steady carrier 50 Hz away is outside the filter's stop band.
+  static constexpr double kPassHz = 35;
+  static constexpr double kStopHz = 50;
+
+ private:
+  double inputRate_;
+  int decimation_;
+  double rate_;
+  double gain_;
+  double phase_ = 0;
+  std::vector<float> fir_;                  // the channel filter
+  std::vector<float> cic_;                  // the first stage's weights
+  std::vector<std::complex<float>> mixed_;  // the first stage's input, a ring
+  std::size_t mixedHead_ = 0;
+  int sinceOutput_ = 0;
+  std::vector<std::complex<float>> firInput_;  // the second stage's input, a ring (doubled)
+  std::size_t firHead_ = 0;
+  std::size_t noiseAt_;
+};
+
+// Whether a channel's signal is keyed or steady: from the power of its 10 ms blocks over the
+// last seconds. Keying spends a good part of its time up and a good part down (a frame is a
+// third silence or more); a carrier stays up: its quietest blocks are close to its loudest.
+class KeyingClassifier {
+ public:
+  explicit KeyingClassifier(double channelRate);
+  void Add(const std::vector<std::complex<float>>& clean);
+  bool Known() const;   // heard long enough to tell
+  bool Steady() const;  // a carrier, not keyed
+
+ private:
+  int blockSamples_;
+  int fill_ = 0;
+  double sum_ = 0;
+  std::vector<float> blocks_;  // a ring of the last block powers
+  std::size_t head_ = 0;
+  std::size_t count_ = 0;
+};
+
+// The channel as audio for the decoder: a tone at `ToneHz()` at eight times the channel's
+// rate (the decoder's tick is then one channel sample), the channel's samples interpolated.
+class ChannelAudio {
+ public:
+  explicit ChannelAudio(double channelRate) : channelRate_(channelRate) {}
+  double SampleRate() const { return 8 * channelRate_; }
+  double ToneHz() const { return 2 * channelRate_; }
+  void Convert(const std::vector<std::complex<float>>& channel, std::vector<float>& audio);
+
+ private:
+  double channelRate_;
+  std::complex<float> last_{};
+  std::uint32_t at_ = 0;
+};
+
+}  // namespace kirav::audio

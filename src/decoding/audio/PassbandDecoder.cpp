@@ -1,0 +1,402 @@
+#include "decoding/audio/PassbandDecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "decoding/audio/CandidateTracker.h"
+#include "decoding/audio/ChannelMixer.h"
+#include "decoding/audio/MorseCode.h"
+#include "decoding/audio/PassbandSpectrum.h"
+
+namespace kirav::audio {
+namespace {
+
+// The frequency a channel is mixed down by: a line fitted to the tracked one over this long
+// either side (a parabola in IQ). The tracker's hop-to-hop jitter (a few Hz on a weak signal) would
+// turn the tone's phase in a way the decoder's phase model does not follow (it fits one turn per
+// unit over a few seconds): in audio, where a drift is a straight line, the fit spans 3 s either
+// side; in IQ a Doppler curve bends within seconds, and 1 s either side keeps up with it.
+constexpr double kAudioSmoothSeconds = 3.0;
+constexpr double kIqSmoothSeconds = 1.0;
+// The channels mix the passband this much later than the smoothing reaches, a little more
+// than it takes to confirm a signal: a channel then starts early enough to hold the keying
+// from its start.
+constexpr double kConfirmLagSeconds = 1.5;
+// Audio: signals are looked for where the beacon decoder looks for its tone, with room for the
+// tracker to follow one to the edge; they drift a few Hz/s at most (a receiver's Doppler
+// correction falling behind: 5 Hz/s, with a margin).
+constexpr double kLowestAudioHz = 250;
+constexpr double kHighestAudioHz = 3050;
+constexpr double kAudioDriftHzPerSecond = 8;
+// IQ recorded at a fixed frequency: the whole band but its edges (where the recorder's own
+// filter rolls off); Doppler moves a signal up to 200 Hz/s at 435 MHz, with a margin.
+constexpr double kIqBandShare = 0.45;
+constexpr double kIqDriftHzPerSecond = 250;
+// A frame is marked whole when its signal stepped within this time of its keying (which lasts
+// its characters' units, keyers stretching them by up to a fifth, at the decoder's speed, or
+// the slowest there is). Steps are kept as long as the longest frame is decided in.
+constexpr double kNearStepSeconds = 1.0;
+constexpr double kStretchedKeying = 1.2;
+constexpr int kLetterGapUnits = 3;
+constexpr int kWordGapUnits = 7;
+constexpr double kSlowestWpm = 10;
+constexpr double kStepMemorySeconds = 300;
+// A line is given out once the decoders can no longer give one that starts before it: a frame
+// is decided when the longest frame could have been heard (some 100 s at 10 WPM) after its
+// header, with the decoder's few seconds of delay on top.
+constexpr double kReleaseSeconds = 150;
+// Two frames from different signals are one frame heard twice (an image, a signal caught by
+// two candidates) when they start within this time and agree on most characters.
+constexpr double kSameFrameSeconds = 3;
+constexpr double kSameFrameAgreement = 0.8;
+
+std::size_t Doubts(const DecodedLine& line) {
+  return static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
+}
+
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
+
+bool SameFrame(const DecodedLine& a, const DecodedLine& b) {
+  if (std::abs(a.seconds - b.seconds) > kSameFrameSeconds) return false;
+  const std::string x = Squeezed(a.text), y = Squeezed(b.text);
+  const std::size_t n = std::min(x.size(), y.size());
+  std::size_t agree = 0;
+  for (std::size_t i = 0; i < n; ++i) agree += x[i] == y[i] ? 1 : 0;
+  return static_cast<double>(agree) >=
+         kSameFrameAgreement * static_cast<double>(std::max(x.size(), y.size()));
+}
+
+}  // namespace
+
+class PassbandDecoder::Impl {
+ public:
+  Impl(double sampleRate, PassbandOptions options, LineSink sink)
+      : rate_(sampleRate),
+        options_(options),
+        sink_(std::move(sink)),
+        spectrum_(sampleRate, [this](double t, const std::vector<float>& p) { OnSpectrum(t, p); }),
+        tracker_(Settings()) {
+    smoothSeconds_ = options_.iq ? kIqSmoothSeconds : kAudioSmoothSeconds;
+    delaySamples_ = static_cast<std::int64_t>((smoothSeconds_ + kConfirmLagSeconds) * rate_);
+    ring_.assign(
+        static_cast<std::size_t>(delaySamples_) + static_cast<std::size_t>(spectrum_.Bins()) * 2,
+        {});
+  }
+
+  ~Impl() = default;
+
+  void Push(const std::complex<float>* samples, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      std::complex<float> x = samples[i];
+      if (!std::isfinite(x.real()) || !std::isfinite(x.imag())) x = {};
+      ring_[static_cast<std::size_t>(pushed_ % static_cast<std::int64_t>(ring_.size()))] = x;
+      ++pushed_;
+      spectrum_.Push(&x, 1);
+    }
+  }
+
+  void PushReal(const float* samples, std::size_t count) {
+    std::vector<std::complex<float>> x(count);
+    for (std::size_t i = 0; i < count; ++i) x[i] = {samples[i], 0.0f};
+    Push(x.data(), count);
+  }
+
+  void Finish() {
+    if (finished_) return;
+    finished_ = true;
+    AdvanceMix(pushed_);
+    for (auto& [id, channel] : channels_) Close(id, channel);
+    channels_.clear();
+    Release(true);
+  }
+
+  double ToneHz() const {
+    const Candidate* c = tracker_.Find(lead_);
+    return c != nullptr ? c->hz : leadHz_;
+  }
+  double Wpm() const {
+    const auto it = channels_.find(lead_);
+    return it != channels_.end() && it->second.inner ? it->second.inner->Wpm() : 0.0;
+  }
+  std::optional<double> SnrDb() const {
+    const auto it = channels_.find(lead_);
+    if (it == channels_.end() || !it->second.inner) return std::nullopt;
+    return it->second.inner->SnrDb();
+  }
+  std::size_t Signals() const { return channels_.size(); }
+  std::size_t KeyedSignals() const {
+    std::size_t n = 0;
+    for (const auto& [id, channel] : channels_) n += channel.inner ? 1 : 0;
+    return n;
+  }
+
+ private:
+  struct Channel {
+    Channel(double rate, bool realInput)
+        : mixer(rate, realInput), keying(mixer.Rate()), audio(mixer.Rate()) {}
+    ChannelMixer mixer;
+    KeyingClassifier keying;
+    ChannelAudio audio;
+    std::unique_ptr<BeaconAudioDecoder> inner;
+    double firstSeconds = 0;                   // the passband's time of the channel's first sample
+    std::int64_t samples = 0;                  // channel samples so far
+    std::vector<std::complex<float>> waiting;  // before it is told keyed or steady
+    std::int64_t waitingFrom = 0;
+    std::vector<std::complex<float>> out, clean;
+    std::vector<float> audioOut;
+  };
+
+  struct Pending {
+    DecodedLine line;
+    int channel;
+  };
+
+  TrackerSettings Settings() const {
+    TrackerSettings s;
+    s.binHz = spectrum_.BinHz();
+    s.hopSeconds = spectrum_.HopSeconds();
+    s.bins = spectrum_.Bins();
+    s.lowestHz = options_.iq ? -kIqBandShare * rate_ : kLowestAudioHz;
+    s.highestHz = options_.iq ? kIqBandShare * rate_ : std::min(kHighestAudioHz, 0.45 * rate_);
+    s.fastestDriftHzPerSecond = options_.iq ? kIqDriftHzPerSecond : kAudioDriftHzPerSecond;
+    s.curvedDrift = options_.iq;
+    s.historySeconds =
+        2 * (options_.iq ? kIqSmoothSeconds : kAudioSmoothSeconds) + kConfirmLagSeconds + 1;
+    return s;
+  }
+
+  void OnSpectrum(double seconds, const std::vector<float>& power) {
+    tracker_.Update(seconds, power);
+    // Channels for confirmed candidates; the channels of forgotten ones are closed.
+    for (auto it = channels_.begin(); it != channels_.end();) {
+      if (tracker_.Find(it->first) == nullptr) {
+        Close(it->first, it->second);
+        it = channels_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (const Candidate& c : tracker_.Candidates()) {
+      if (!c.steps.empty()) {
+        auto& steps = steps_[c.id];
+        for (double step : c.steps)
+          if (steps.empty() || step > steps.back()) steps.push_back(step);
+      }
+      if (!c.confirmed || channels_.count(c.id) != 0) continue;
+      auto [it, added] = channels_.try_emplace(c.id, rate_, !options_.iq);
+      it->second.firstSeconds = static_cast<double>(mixHead_) / rate_ - it->second.mixer.Delay();
+    }
+    // A frame is decided within a few minutes: older steps are no longer needed.
+    for (auto it = steps_.begin(); it != steps_.end();) {
+      std::erase_if(it->second, [&](double step) { return step < seconds - kStepMemorySeconds; });
+      it = it->second.empty() ? steps_.erase(it) : std::next(it);
+    }
+    AdvanceMix(pushed_ - delaySamples_);
+    Release(false);
+  }
+
+  void AdvanceMix(std::int64_t target) {
+    const std::int64_t hop =
+        std::max<std::int64_t>(1, std::llround(spectrum_.HopSeconds() * rate_));
+    std::vector<std::complex<float>> chunk;
+    while (mixHead_ < target) {
+      const std::int64_t n = std::min(hop, target - mixHead_);
+      chunk.resize(static_cast<std::size_t>(n));
+      for (std::int64_t i = 0; i < n; ++i)
+        chunk[static_cast<std::size_t>(i)] = ring_[static_cast<std::size_t>(
+            (mixHead_ + i) % static_cast<std::int64_t>(ring_.size()))];
+      const double t0 = static_cast<double>(mixHead_) / rate_;
+      const double t1 = static_cast<double>(mixHead_ + n) / rate_;
+      for (auto& [id, channel] : channels_) {
+        const double from = tracker_.SmoothHzAt(id, t0, smoothSeconds_);
+        const double to = tracker_.SmoothHzAt(id, t1, smoothSeconds_);
+        const double noise = tracker_.FloorAt(from) / spectrum_.WindowPower();
+        channel.out.clear();
+        channel.clean.clear();
+        channel.mixer.Mix(chunk.data(), chunk.size(), from, to, noise, channel.out, channel.clean);
+        Read(id, channel);
+      }
+      mixHead_ += n;
+    }
+  }
+
+  // The channel's new samples: to its decoder once it is told keyed; none for a carrier.
+  void Read(int id, Channel& channel) {
+    channel.keying.Add(channel.clean);
+    const std::int64_t first = channel.samples;
+    channel.samples += static_cast<std::int64_t>(channel.out.size());
+    if (!channel.keying.Known()) {
+      if (channel.waiting.empty()) channel.waitingFrom = first;
+      channel.waiting.insert(channel.waiting.end(), channel.out.begin(), channel.out.end());
+      return;
+    }
+    if (channel.keying.Steady()) {
+      channel.waiting.clear();
+      if (channel.inner) Close(id, channel);
+      return;
+    }
+    if (!channel.inner) {
+      const std::int64_t from = channel.waiting.empty() ? first : channel.waitingFrom;
+      Open(id, channel, from);
+      Feed(channel, channel.waiting);
+      channel.waiting.clear();
+      channel.waiting.shrink_to_fit();
+    }
+    Feed(channel, channel.out);
+  }
+
+  void Open(int id, Channel& channel, std::int64_t fromSample) {
+    DecoderOptions options;
+    options.toneHz = channel.audio.ToneHz();
+    options.wpm = options_.wpm;
+    const double start =
+        channel.firstSeconds + static_cast<double>(fromSample) / channel.mixer.Rate();
+    channel.inner = std::make_unique<BeaconAudioDecoder>(
+        channel.audio.SampleRate(), options, [this, id, start](const DecodedLine& line) {
+          DecodedLine shifted = line;
+          shifted.seconds += start;
+          if (line.frame) {
+            framed_.insert(id);
+            lead_ = id;
+          }
+          pending_.push_back({std::move(shifted), id});
+        });
+  }
+
+  // A frame over which its signal stepped (a receiver retuned) is marked whole: its keying was
+  // lost for a moment and its phase jumped, and the decoder, which never saw the tone move, may
+  // have read the characters there with a confidence they do not deserve.
+  // `next`: where the channel's next line starts (the frame ended before), or infinity.
+  void MarkAcrossStep(int id, DecodedLine& frame, double next) {
+    const auto it = steps_.find(id);
+    if (it == steps_.end()) return;
+    int units = 0;
+    for (char c : frame.text)
+      units += c == ' ' ? kWordGapUnits : PatternUnits(MorsePattern(c)) + kLetterGapUnits;
+    const auto channel = channels_.find(id);
+    const double wpm =
+        channel != channels_.end() && channel->second.inner ? channel->second.inner->Wpm() : 0.0;
+    const double unit = 1.2 / (wpm > 0 ? wpm : kSlowestWpm);
+    const double from = frame.seconds - kNearStepSeconds;
+    // Its keying ends before the channel's next line starts.
+    const double to =
+        std::min(frame.seconds + kStretchedKeying * units * unit + kNearStepSeconds, next);
+    bool across = false;
+    for (double step : it->second) across = across || (step >= from && step <= to);
+    if (!across) return;
+    frame.doubt.assign(frame.text.size(), '?');
+    for (std::size_t i = 0; i < frame.text.size(); ++i)
+      if (frame.text[i] == ' ') frame.doubt[i] = ' ';
+  }
+
+  void Feed(Channel& channel, const std::vector<std::complex<float>>& samples) {
+    if (samples.empty()) return;
+    channel.audioOut.clear();
+    channel.audio.Convert(samples, channel.audioOut);
+    channel.inner->Push(channel.audioOut.data(), channel.audioOut.size());
+  }
+
+  // A channel ends: a short one never told keyed or steady is read all the same (a carrier
+  // gives no frames).
+  void Close(int id, Channel& channel) {
+    if (!channel.inner && !channel.waiting.empty() && !channel.keying.Known()) {
+      Open(id, channel, channel.waitingFrom);
+      Feed(channel, channel.waiting);
+      channel.waiting.clear();
+    }
+    if (!channel.inner) return;
+    if (id == lead_) leadHz_ = tracker_.Find(id) != nullptr ? tracker_.Find(id)->hz : leadHz_;
+    channel.inner->Finish();
+    channel.inner.reset();
+  }
+
+  // Gives out the lines that no decoder can still precede, in time order.
+  void Release(bool all) {
+    if (pending_.empty()) return;
+    const double until = static_cast<double>(mixHead_) / rate_ - kReleaseSeconds;
+    std::stable_sort(pending_.begin(), pending_.end(), [](const Pending& a, const Pending& b) {
+      return a.line.seconds < b.line.seconds;
+    });
+    std::size_t done = 0;
+    for (; done < pending_.size(); ++done) {
+      Pending& p = pending_[done];
+      if (!all && p.line.seconds >= until) break;
+      if (!p.line.frame) {
+        if (framed_.count(p.channel) != 0) sink_(p.line);
+        continue;
+      }
+      double next = std::numeric_limits<double>::infinity();
+      for (std::size_t j = done + 1; j < pending_.size(); ++j) {
+        if (pending_[j].channel == p.channel && pending_[j].line.seconds > p.line.seconds) {
+          next = pending_[j].line.seconds;
+          break;
+        }
+      }
+      MarkAcrossStep(p.channel, p.line, next);
+      bool twice = false;
+      for (const DecodedLine& given : given_) twice = twice || SameFrame(given, p.line);
+      // Heard twice and not given yet: the surer one goes out, the first of equals.
+      for (std::size_t j = done + 1; j < pending_.size() && !twice; ++j) {
+        const Pending& q = pending_[j];
+        if (q.line.frame && q.channel != p.channel && SameFrame(q.line, p.line))
+          twice = Doubts(q.line) < Doubts(p.line);
+      }
+      if (twice) continue;
+      sink_(p.line);
+      given_.push_back(p.line);
+      while (!given_.empty() && given_.front().seconds < p.line.seconds - 2 * kSameFrameSeconds)
+        given_.pop_front();
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
+  }
+
+  double rate_;
+  PassbandOptions options_;
+  LineSink sink_;
+  PassbandSpectrum spectrum_;
+  CandidateTracker tracker_;
+  std::vector<std::complex<float>> ring_;
+  std::int64_t pushed_ = 0;
+  std::int64_t mixHead_ = 0;
+  std::int64_t delaySamples_ = 0;
+  double smoothSeconds_ = 0;
+  std::map<int, Channel> channels_;
+  std::vector<Pending> pending_;
+  std::deque<DecodedLine> given_;
+  std::set<int> framed_;
+  std::map<int, std::vector<double>> steps_;  // per candidate, when its signal stepped
+  int lead_ = 0;
+  double leadHz_ = 0;
+  bool finished_ = false;
+};
+
+PassbandDecoder::PassbandDecoder(double sampleRate, PassbandOptions options, LineSink sink)
+    : impl_(std::make_unique<Impl>(sampleRate, options, std::move(sink))) {}
+PassbandDecoder::~PassbandDecoder() = default;
+void PassbandDecoder::Push(const float* samples, std::size_t count) {
+  impl_->PushReal(samples, count);
+}
+void PassbandDecoder::PushIq(const std::complex<float>* samples, std::size_t count) {
+  impl_->Push(samples, count);
+}
+void PassbandDecoder::Finish() { impl_->Finish(); }
+double PassbandDecoder::ToneHz() const { return impl_->ToneHz(); }
+double PassbandDecoder::Wpm() const { return impl_->Wpm(); }
+std::optional<double> PassbandDecoder::SnrDb() const { return impl_->SnrDb(); }
+std::size_t PassbandDecoder::Signals() const { return impl_->Signals(); }
+std::size_t PassbandDecoder::KeyedSignals() const { return impl_->KeyedSignals(); }
+
+}  // namespace kirav::audio

@@ -1,0 +1,441 @@
+// The passband front end against synthesized signals at known frequencies and drifts: the
+// spectrum, the candidate tracker, the channel, and the passband decoder as a whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <functional>
+#include <numbers>
+#include <random>
+
+#include "AudioFiles.h"
+#include "CwSynth.h"
+#include "decoding/audio/CandidateTracker.h"
+#include "decoding/audio/ChannelMixer.h"
+#include "decoding/audio/PassbandDecoder.h"
+#include "decoding/audio/PassbandSpectrum.h"
+
+namespace kirav::audio {
+namespace {
+
+using Samples = std::vector<std::complex<float>>;
+using test::CwSignal;
+
+Samples AsComplex(const std::vector<float>& audio) {
+  Samples out(audio.size());
+  for (std::size_t i = 0; i < audio.size(); ++i) out[i] = {audio[i], 0.0f};
+  return out;
+}
+
+// The frequency of the strongest bin of each spectrum, and the mean power per bin.
+struct SpectrumSeen {
+  std::vector<double> peakHz;
+  double meanPower = 0;
+};
+
+// Audio (`positiveOnly`) shows its tones either side of 0 Hz: only the positive side is looked at.
+SpectrumSeen Spectra(double rate, const Samples& x, bool positiveOnly = false) {
+  SpectrumSeen seen;
+  double sum = 0;
+  std::size_t count = 0;
+  PassbandSpectrum* self = nullptr;
+  PassbandSpectrum spectrum(rate, [&](double, const std::vector<float>& power) {
+    const auto from = power.begin() + (positiveOnly ? self->Bins() / 2 : 0);
+    const auto peak = std::max_element(from, power.end()) - power.begin();
+    seen.peakHz.push_back((static_cast<double>(peak) - self->Bins() / 2) * self->BinHz());
+    for (float p : power) sum += p;
+    count += power.size();
+  });
+  self = &spectrum;
+  spectrum.Push(x.data(), x.size());
+  seen.meanPower = sum / static_cast<double>(count);
+  return seen;
+}
+
+TEST(PassbandSpectrum, ShowsEachToneAtItsFrequency) {
+  struct Case {
+    double rate, hz;
+    bool iq;
+  };
+  for (const Case c : {Case{8000, 700, false}, Case{44100, 2950, false}, Case{48000, -12345, true},
+                       Case{57600, 20000, true}}) {
+    Samples x(static_cast<std::size_t>(c.rate));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double phase = 2 * std::numbers::pi * c.hz * static_cast<double>(i) / c.rate;
+      x[i] = c.iq ? std::complex<float>(std::polar(0.5, phase))
+                  : std::complex<float>(static_cast<float>(0.5 * std::cos(phase)), 0.0f);
+    }
+    const SpectrumSeen seen = Spectra(c.rate, x, !c.iq);
+    ASSERT_FALSE(seen.peakHz.empty());
+    for (double hz : seen.peakHz) EXPECT_NEAR(hz, c.hz, 8) << c.rate << " Hz, tone " << c.hz;
+  }
+}
+
+TEST(PassbandSpectrum, WhiteNoiseGivesTheWindowPowerPerBin) {
+  std::mt19937 random(3);
+  std::normal_distribution<float> gauss(0, std::sqrt(0.5f));
+  Samples x(80000);
+  for (auto& v : x) v = {gauss(random), gauss(random)};  // unit power per sample
+  PassbandSpectrum probe(16000, [](double, const std::vector<float>&) {});
+  EXPECT_NEAR(Spectra(16000, x).meanPower / probe.WindowPower(), 1.0, 0.05);
+}
+
+// Runs the tracker over the samples; calls `at` after each spectrum.
+void Track(double rate, bool iq, const Samples& x,
+           const std::function<void(double, const CandidateTracker&)>& at) {
+  PassbandSpectrum* spectrum = nullptr;
+  CandidateTracker* tracker = nullptr;
+  PassbandSpectrum s(rate, [&](double t, const std::vector<float>& power) {
+    tracker->Update(t, power);
+    at(t, *tracker);
+  });
+  spectrum = &s;
+  TrackerSettings settings;
+  settings.binHz = spectrum->BinHz();
+  settings.hopSeconds = spectrum->HopSeconds();
+  settings.bins = spectrum->Bins();
+  settings.lowestHz = iq ? -0.45 * rate : 250;
+  settings.highestHz = iq ? 0.45 * rate : 3050;
+  settings.fastestDriftHzPerSecond = iq ? 250 : 8;
+  settings.curvedDrift = iq;
+  CandidateTracker t(settings);
+  tracker = &t;
+  s.Push(x.data(), x.size());
+}
+
+TEST(CandidateTracker, FollowsKeyedSignalsThroughDriftStepsAndGaps) {
+  struct Case {
+    const char* name;
+    double rate;
+    bool iq;
+    double snrDb;
+    std::function<double(double)> hz;
+  };
+  const Case cases[] = {
+      {"steady audio tone, 3 dB", 8000, false, 3, [](double) { return 700.0; }},
+      {"audio drifting 5 Hz/s", 11025, false, 6, [](double t) { return 600 + 5 * t; }},
+      {"audio stepping 300 Hz", 8000, false, 6, [](double t) { return t < 20 ? 1200.0 : 1500.0; }},
+      {"IQ drifting 200 Hz/s", 16000, true, 6, [](double t) { return -6000 + 200 * t; }},
+      {"IQ on a Doppler curve", 16000, true, 6, test::DopplerCurve(20, 2000, 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CwSignal signal;
+    signal.text = "VVV DE QB8XR QZ7KTRKIRAV 04 2FD22C63 C1 7E9FB727B4 9238 EC2B\nVVV";
+    signal.wpm = 20;
+    signal.sampleRate = c.rate;
+    signal.snrDb = c.snrDb;
+    signal.seed = 9;
+    Samples x;
+    if (c.iq) {
+      x = test::KeyedIq(signal, c.hz);
+    } else {
+      // The synthesizer's tone plus its drift and steps, as the case asks.
+      signal.toneHz = c.hz(0);
+      signal.toneDriftHzPerSecond = c.hz(1) - c.hz(0);
+      if (c.hz(21) - c.hz(19) > 100) signal.toneSteps = {{20, c.hz(21) - c.hz(19)}};
+      x = AsComplex(test::SynthesizeCw(signal));
+    }
+    const double seconds = static_cast<double>(x.size()) / c.rate;
+    int id = 0;
+    double worst = 0;
+    Track(c.rate, c.iq, x, [&](double t, const CandidateTracker& tracker) {
+      std::vector<const Candidate*> confirmed;
+      for (const Candidate& k : tracker.Candidates())
+        if (k.confirmed) confirmed.push_back(&k);
+      // Once it keys (from 2 s on), one candidate, always the same, on the signal within a few
+      // Hz where the decoder mixes (a second after a step).
+      if (t < 5 || t > seconds - 3 || (t > 20 && t < 21)) return;
+      ASSERT_EQ(confirmed.size(), 1u) << "at " << t << " s";
+      if (id == 0) id = confirmed[0]->id;
+      EXPECT_EQ(confirmed[0]->id, id) << "at " << t << " s";
+      // Where the decoder's channels mix, 2.5 s behind the tracker.
+      const double error = std::abs(tracker.SmoothHzAt(id, t - 2.5, 1.0) - c.hz(t - 2.5));
+      worst = std::max(worst, error);
+    });
+    EXPECT_NE(id, 0);
+    EXPECT_LT(worst, 4.0);
+  }
+}
+
+TEST(CandidateTracker, KeepsSignalsApartAndFindsNoneInNoise) {
+  CwSignal a, b;
+  a.text = b.text = "VVV DE QB8XR QZ7KTRKIRAV 04 2FD22C63 C1 7E9FB727B4 9238";
+  a.toneHz = 800;
+  b.toneHz = 950;
+  b.wpm = 26;
+  b.noise = false;
+  a.snrDb = 6;
+  std::vector<float> audio = test::SynthesizeCw(a);
+  test::MixInto(audio, test::SynthesizeCw(b));
+  std::vector<double> seen;
+  Track(8000, false, AsComplex(audio), [&](double t, const CandidateTracker& tracker) {
+    if (t < 20 || t > 21) return;
+    seen.clear();
+    for (const Candidate& k : tracker.Candidates())
+      if (k.confirmed) seen.push_back(k.hz);
+  });
+  std::sort(seen.begin(), seen.end());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NEAR(seen[0], 800, 4);
+  EXPECT_NEAR(seen[1], 950, 4);
+
+  std::mt19937 random(5);
+  std::normal_distribution<float> gauss(0, 0.1f);
+  std::vector<float> noise(8000 * 120);
+  for (float& v : noise) v = gauss(random);
+  std::size_t confirmed = 0;
+  Track(8000, false, AsComplex(noise), [&](double, const CandidateTracker& tracker) {
+    for (const Candidate& k : tracker.Candidates()) confirmed += k.confirmed ? 1 : 0;
+  });
+  EXPECT_EQ(confirmed, 0u);
+}
+
+// The power of the channel's samples at a frequency (a DFT bin over the whole block).
+double PowerAt(const Samples& y, double hz, double rate) {
+  std::complex<double> sum;
+  for (std::size_t n = 0; n < y.size(); ++n)
+    sum += std::complex<double>(y[n]) *
+           std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(n) / rate);
+  return std::norm(sum) / static_cast<double>(y.size() * y.size());
+}
+
+TEST(ChannelMixer, KeepsItsSignalAndPutsFlatNoiseForItsNeighbours) {
+  for (const double rate : {8000.0, 11025.0, 48000.0}) {
+    SCOPED_TRACE(rate);
+    // The channel's tone 3 Hz off its frequency; a carrier 10 dB stronger 60 Hz away.
+    const double hz = 1000;
+    Samples x(static_cast<std::size_t>(20 * rate));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
+      x[i] = std::complex<float>(std::polar(0.1, 2 * std::numbers::pi * (hz + 3) * t) +
+                                 std::polar(0.316, 2 * std::numbers::pi * (hz + 60) * t));
+    }
+    ChannelMixer mixer(rate, false);
+    Samples out, clean;
+    mixer.Mix(x.data(), x.size(), hz, hz, 0, out, clean);
+    const Samples settled(clean.begin() + static_cast<std::ptrdiff_t>(clean.size() / 4),
+                          clean.end());
+    const double tone = PowerAt(settled, 3, mixer.Rate());
+    const double carrier = PowerAt(settled, 60, mixer.Rate());
+    EXPECT_NEAR(10 * std::log10(tone / 0.01), 0, 0.5);
+    EXPECT_LT(10 * std::log10(carrier / tone), -50);
+
+    // White noise in: the channel's noise as flat inside as outside its band.
+    std::mt19937 random(1);
+    std::normal_distribution<float> gauss(0, std::sqrt(0.5f));
+    for (auto& v : x) v = {gauss(random), gauss(random)};
+    ChannelMixer noisy(rate, false);
+    out.clear();
+    clean.clear();
+    noisy.Mix(x.data(), x.size(), hz, hz, 1.0, out, clean);
+    double inside = 0, outside = 0;
+    const Samples tail(out.begin() + static_cast<std::ptrdiff_t>(out.size() / 4), out.end());
+    // Bins 0.25 Hz apart over 15 s are independent: 161 of them measure within half a dB.
+    for (double f = -20; f <= 20; f += 0.25) inside += PowerAt(tail, f, noisy.Rate());
+    for (double f = 150; f <= 190; f += 0.25) outside += PowerAt(tail, f, noisy.Rate());
+    EXPECT_NEAR(10 * std::log10(inside / outside), 0, 1.5);
+  }
+}
+
+TEST(KeyingClassifier, TellsACarrierFromKeying) {
+  struct Case {
+    const char* name;
+    std::function<float(double)> level;  // amplitude at a time
+    bool steady;
+  };
+  const Case cases[] = {
+      {"carrier", [](double) { return 1.0f; }, true},
+      {"carrier, fading 3 dB", [](double t) { return float(0.85 + 0.15 * std::sin(t)); }, true},
+      {"keying", [](double t) { return std::fmod(t, 0.24) < 0.12 ? 1.0f : 0.0f; }, false},
+      {"long dashes", [](double t) { return std::fmod(t, 0.5) < 0.36 ? 1.0f : 0.0f; }, false},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 random(2);
+    std::normal_distribution<float> gauss(0, 0.1f);
+    KeyingClassifier keying(1000);
+    Samples block;
+    for (int n = 0; n < 5000; ++n)
+      block.push_back({c.level(n / 1000.0) + gauss(random), gauss(random)});
+    keying.Add(block);
+    ASSERT_TRUE(keying.Known()) << c.name;
+    EXPECT_EQ(keying.Steady(), c.steady) << c.name;
+  }
+}
+
+// The passband decoder against passes with other signals beside the beacon.
+struct Heard {
+  std::vector<DecodedLine> lines;
+};
+
+Heard DecodePassband(double rate, const std::vector<float>& audio) {
+  Heard heard;
+  PassbandDecoder decoder(rate, {}, [&](const DecodedLine& line) { heard.lines.push_back(line); });
+  for (std::size_t i = 0; i < audio.size(); i += 4000)
+    decoder.Push(audio.data() + i, std::min<std::size_t>(4000, audio.size() - i));
+  decoder.Finish();
+  return heard;
+}
+
+struct BeaconPass {
+  std::vector<std::string> frames;
+  std::string text;
+};
+
+BeaconPass MakeBeaconPass(std::uint32_t seed, std::string_view modes) {
+  std::mt19937 random(seed);
+  BeaconPass pass;
+  pass.text = "VVV DE QB8XR\n";
+  for (char mode : modes) {
+    pass.frames.push_back(test::RandomFrame(mode, random));
+    pass.text += pass.frames.back() + "\nVVV\n";
+  }
+  return pass;
+}
+
+TEST(PassbandDecoder, ReadsTheBeaconBesideOtherSignals) {
+  struct Other {
+    double offsetHz, levelDb;
+    const char* text;  // empty: a steady carrier
+    double wpm;
+  };
+  struct Case {
+    const char* name;
+    double driftHzPerSecond, stepHz;
+    std::vector<Other> others;
+  };
+  const Case cases[] = {
+      {"carrier 80 Hz away, 10 dB stronger", 0, 0, {{80, 10, "", 0}}},
+      {"carrier 50 Hz away, as strong", 0, 0, {{-50, 0, "", 0}}},
+      {"another station 150 Hz away, as strong", 0, 0, {{150, 0, "CQ CQ DE QB8XR QB8XR K", 24}}},
+      {"drifting 4 Hz/s", 4, 0, {}},
+      {"a step of 300 Hz", 0, 300, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BeaconPass pass = MakeBeaconPass(21, "248");
+    CwSignal beacon;
+    beacon.text = pass.text;
+    beacon.toneHz = 900;
+    beacon.snrDb = 6;
+    beacon.phase = CwSignal::Phase::Random;
+    beacon.toneDriftHzPerSecond = c.driftHzPerSecond;
+    if (c.stepHz != 0) {
+      // Between the first two frames, with pauses around the chatter there.
+      beacon.pauseSeconds = 3;
+      const std::vector<test::LineSpan> spans = test::LineSpans(beacon);
+      beacon.toneSteps = {{(spans[1].end + spans[3].start) / 2, c.stepHz}};
+    }
+    std::vector<float> audio = test::SynthesizeCw(beacon);
+    for (const Other& o : c.others) {
+      CwSignal other;
+      other.noise = false;
+      other.toneHz = beacon.toneHz + o.offsetHz;
+      other.amplitude = beacon.amplitude * std::pow(10, o.levelDb / 20);
+      other.text = *o.text ? o.text : "T";
+      other.wpm = *o.text ? o.wpm : 20;
+      if (!*o.text)
+        other.dashDots = static_cast<double>(audio.size()) / 8000 / 0.06;  // all pass long
+      for (int repeat = 0; *o.text && repeat < 12; ++repeat)
+        other.text += std::string("\n") + o.text;
+      other.leadSeconds = 0.5;
+      test::MixInto(audio, test::SynthesizeCw(other));
+    }
+    const Heard heard = DecodePassband(8000, audio);
+    std::vector<std::string> frames, chatter;
+    double last = -1;
+    for (const DecodedLine& line : heard.lines) {
+      EXPECT_GE(line.seconds, last) << "lines out of time order";
+      last = line.seconds;
+      (line.frame ? frames : chatter).push_back(line.text);
+      if (line.frame) {
+        EXPECT_TRUE(line.doubt.empty()) << line.text << "\n" << line.doubt;
+      }
+    }
+    ASSERT_EQ(frames.size(), pass.frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], pass.frames[i]);
+    for (const std::string& line : chatter) EXPECT_EQ(line.find("CQ"), std::string::npos) << line;
+  }
+}
+
+// A receiver retuned in the middle of a frame: the frame is marked whole (its keying was lost
+// for a moment where the signal stepped), the frames around it come through exact.
+TEST(PassbandDecoder, MarksAFrameItsSignalSteppedAcross) {
+  const BeaconPass pass = MakeBeaconPass(23, "484");
+  CwSignal beacon;
+  beacon.text = pass.text;
+  beacon.toneHz = 1200;
+  beacon.snrDb = 8;
+  beacon.phase = CwSignal::Phase::Random;
+  const std::vector<test::LineSpan> spans = test::LineSpans(beacon);
+  ASSERT_EQ(spans.size(), 7u);  // chatter, then each frame and chatter after it
+  beacon.toneSteps = {{(spans[3].start + spans[3].end) / 2, -250}};
+  std::vector<DecodedLine> frames;
+  for (const DecodedLine& line : DecodePassband(8000, test::SynthesizeCw(beacon)).lines)
+    if (line.frame) frames.push_back(line);
+  ASSERT_GE(frames.size(), 2u);
+  EXPECT_EQ(frames.front().text, pass.frames[0]);
+  EXPECT_TRUE(frames.front().doubt.empty());
+  EXPECT_EQ(frames.back().text, pass.frames[2]);
+  EXPECT_TRUE(frames.back().doubt.empty());
+  if (frames.size() == 3) {
+    const DecodedLine& across = frames[1];
+    ASSERT_EQ(across.doubt.size(), across.text.size()) << across.text;
+    for (std::size_t i = 0; i < across.text.size(); ++i)
+      EXPECT_EQ(across.doubt[i], across.text[i] == ' ' ? ' ' : '?') << across.doubt;
+  }
+}
+
+TEST(PassbandDecoder, ReadsTwoBeaconsOnDifferentTonesAndNothingFromACarrier) {
+  const BeaconPass first = MakeBeaconPass(31, "24"), second = MakeBeaconPass(32, "84");
+  CwSignal a, b;
+  a.text = first.text;
+  a.toneHz = 700;
+  a.snrDb = 8;
+  b.text = "VVV\n" + second.text;  // starts a little later
+  b.toneHz = 1400;
+  b.wpm = 25;
+  b.noise = false;
+  std::vector<float> audio = test::SynthesizeCw(a);
+  test::MixInto(audio, test::SynthesizeCw(b));
+  const Heard heard = DecodePassband(8000, audio);
+  std::vector<std::string> want = first.frames, got;
+  want.insert(want.end(), second.frames.begin(), second.frames.end());
+  for (const DecodedLine& line : heard.lines)
+    if (line.frame) got.push_back(line.text);
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+
+  CwSignal carrier;
+  carrier.text = "T";
+  carrier.dashDots = 1500;
+  carrier.snrDb = 20;
+  EXPECT_TRUE(DecodePassband(8000, test::SynthesizeCw(carrier)).lines.empty());
+}
+
+TEST(PassbandDecoder, ReadsAnIqRecordingFollowingDoppler) {
+  const BeaconPass pass = MakeBeaconPass(41, "248");
+  CwSignal signal;
+  signal.text = pass.text;
+  signal.sampleRate = 16000;
+  signal.snrDb = 6;
+  signal.wpm = 22;
+  signal.seed = 41;
+  // A pass over a fixed frequency: the offset swings 4 kHz, 200 Hz/s at its fastest.
+  const Samples iq = test::KeyedIq(signal, test::DopplerCurve(70, 2000, 10));
+  std::vector<std::string> frames;
+  PassbandOptions options;
+  options.iq = true;
+  PassbandDecoder decoder(16000, options, [&](const DecodedLine& line) {
+    if (line.frame) frames.push_back(line.text);
+  });
+  for (std::size_t i = 0; i < iq.size(); i += 1600)
+    decoder.PushIq(iq.data() + i, std::min<std::size_t>(1600, iq.size() - i));
+  decoder.Finish();
+  EXPECT_EQ(frames, pass.frames);
+}
+
+}  // namespace
+}  // namespace kirav::audio
