@@ -49,7 +49,8 @@ corpus_seed=${KIRAV_CORPUS_SEED:-0}
 [[ $corpus_seed =~ ^[0-9]+$ ]] || { echo "$0: KIRAV_CORPUS_SEED must be a whole number" >&2; exit 1; }
 all_cases="standard spacing unixcw morse chatter pause neighbour drift steps spin10 spin20 rayleigh
   noise-hour chatter-only carrier other-beacon other-satellite"
-read -r -a cases <<<"${KIRAV_CORPUS_CASES:-$all_cases}"
+# The list spans lines: read takes one, so its line breaks become blanks first.
+read -r -a cases <<<"$(tr '\n' ' ' <<<"${KIRAV_CORPUS_CASES:-$all_cases}")"
 read -r -a levels <<<"${KIRAV_CORPUS_LEVELS:-12 6 3 0 -3}"
 read -r -a speeds <<<"${KIRAV_CORPUS_SPEEDS:-15 20 25 30}"
 frames_per_pass=${KIRAV_CORPUS_FRAMES:-3}
