@@ -14,6 +14,7 @@
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/FrameVerdict.h"
+#include "decoding/audio/KeyerTiming.h"
 #include "decoding/audio/MorseCode.h"
 #include "decoding/audio/SpeedEstimator.h"
 #include "decoding/audio/TickHistory.h"
@@ -27,8 +28,17 @@ using Complex = std::complex<double>;
 
 constexpr std::string_view kHeader = kBeaconHeader;
 constexpr double kToneLookahead = 3.0;  // seconds the tone search runs ahead of the mixer
+// Keying's edges in that envelope ramp over kNarrowTicks in amplitude: its energy crosses the
+// middle between silence and keying where the amplitude is 1/sqrt(2) of the way, later than
+// halfway by this many ticks on a start and earlier on an end (measured: elements of a
+// synthesized pass read 3.4 ticks short at 15 and 30 WPM).
+constexpr double kEnvelopeEdgeLag = kNarrowTicks * (0.70710678 - 0.5);
 constexpr double kDoubtNats = 10.0;     // a character decided by less is unsure
 constexpr double kJitterPenalty = 1.0;  // nats for a quarter unit of timing slip
+// A character may slip by a quarter unit from where the one before it ends, or by half a unit
+// from a keyer whose jitter is more than this (dots, deviation of each element and silence):
+// over the longest character's nine runs that adds up to a quarter unit and more.
+constexpr double kWideJitter = 0.08;
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
 // characters there are fitted to little, and the timing after it cannot be trusted.
 constexpr double kFadeSnrDb = 6.0;
@@ -58,31 +68,33 @@ constexpr double kSnrOffsetDb = 2.8;
 constexpr std::array<double, 5> kLetterGaps = {3, 3.5, 4, 4.5, 5};
 constexpr double kLongestLetterGap = 5;
 // A beacon may key a word space between any two fields of a frame, or none (FrameGaps.h).
+// The dot's length a frame's decided keying may move it from the header's measure: the header
+// gives it to a few percent under a keyer's jitter.
+constexpr double kMostUnitChange = 0.05;
 // Gaps longer than a letter gap by this much or more show as a blank in the frame's line.
 constexpr double kBlankOverLetterGap = 2;
 
-// One keyed element of a character: its start in units from the character's start.
+// One keyed element of a character: its start in quarter units from the character's start.
 struct Element {
   int offset;
   bool dash;
 };
 
+// A character as the keyer keys it: its elements and its length to the end of the last one
+// (weight not counted), in quarter units, each to the nearest quarter.
 struct CharacterKeying {
   char character = 0;
-  int units = 0;
+  int quarters = 0;
   std::vector<Element> elements;
 };
 
-CharacterKeying KeyingOf(char c) {
+CharacterKeying KeyingOf(char c, const KeyerTiming& timing) {
   CharacterKeying k;
   k.character = c;
-  const std::string_view pattern = MorsePattern(c);
-  int at = 0;
-  for (char e : pattern) {
-    k.elements.push_back({at, e == '-'});
-    at += (e == '-' ? 3 : 1) + 1;
-  }
-  k.units = PatternUnits(pattern);
+  const std::string_view text(&k.character, 1);
+  for (const KeyedSpan& e : KeyedSpans(text, 3, timing))
+    k.elements.push_back({static_cast<int>(std::lround(4 * e.start)), e.dash});
+  k.quarters = static_cast<int>(std::lround(4 * KeyedLength(text, 3, timing)));
   return k;
 }
 
@@ -96,21 +108,16 @@ struct HeaderTemplate {
   double letterGap = 3;
 };
 
-HeaderTemplate MakeHeaderTemplate(double letterGap) {
+HeaderTemplate MakeHeaderTemplate(double letterGap, const KeyerTiming& timing = {}) {
   HeaderTemplate t;
   t.letterGap = letterGap;
-  double at = 0;
-  for (std::size_t letter = 0; letter < kHeader.size(); ++letter) {
-    for (char e : MorsePattern(kHeader[letter])) {
-      const double len = e == '-' ? 3 : 1;
-      if (!t.on.empty() && t.on.back().second < at) t.off.emplace_back(t.on.back().second, at);
-      t.on.emplace_back(at, at + len);
-      t.letterOf.push_back(static_cast<int>(letter));
-      at += len + 1;
-    }
-    at += letterGap - 1;
+  for (const KeyedSpan& e : KeyedSpans(kHeader, letterGap, timing)) {
+    if (!t.on.empty() && t.on.back().second < e.start)
+      t.off.emplace_back(t.on.back().second, e.start);
+    t.on.emplace_back(e.start, e.end);
+    t.letterOf.push_back(e.letter);
   }
-  t.units = t.on.back().second;
+  t.units = KeyedLength(kHeader, letterGap, timing);
   return t;
 }
 
@@ -375,6 +382,87 @@ class BeaconAudioDecoder::Impl {
     return true;
   }
 
+  // The keyer's timing from the header just found (its dash and weight, and so its place and
+  // speed to a finer step): the frame's characters are placed and weighed by it.
+  void MeasureKeyerTiming() {
+    const double u = frameUnit_;
+    // The envelope about the header, centred between its silences' level and its keying's.
+    const double s = static_cast<double>(frameStart_) + kNarrowTicks / 2.0;
+    double on = 0, onTicks = 0, off = 0, offTicks = 0;
+    for (auto [a, b] : header_.on) {
+      on += Energy(RoundTick(s + a * u), RoundTick(s + b * u));
+      onTicks += static_cast<double>(RoundTick(s + b * u) - RoundTick(s + a * u));
+    }
+    for (auto [a, b] : header_.off) {
+      off += Energy(RoundTick(s + a * u), RoundTick(s + b * u));
+      offTicks += static_cast<double>(RoundTick(s + b * u) - RoundTick(s + a * u));
+    }
+    // The level where the keying's amplitude is halfway up: a quarter of the way up in energy.
+    const double silent = off / std::max(1.0, offTicks);
+    const double middle = silent + (on / std::max(1.0, onTicks) - silent) / 4;
+    // A header heard through a fade (its letters' keyed levels far apart) shows its edges
+    // where the level crosses a middle that is not its own: they tell no timing.
+    std::array<double, kHeader.size()> letterOn{}, letterTicks{};
+    for (std::size_t i = 0; i < header_.on.size(); ++i) {
+      const auto [a, b] = header_.on[i];
+      const auto letter = static_cast<std::size_t>(header_.letterOf[i]);
+      letterOn[letter] += Energy(RoundTick(s + a * u), RoundTick(s + b * u));
+      letterTicks[letter] += static_cast<double>(RoundTick(s + b * u) - RoundTick(s + a * u));
+    }
+    double weakest = std::numeric_limits<double>::max(), strongest = 0;
+    for (std::size_t letter = 0; letter < kHeader.size(); ++letter) {
+      const double keyed = letterOn[letter] / std::max(1.0, letterTicks[letter]) - silent;
+      weakest = std::min(weakest, keyed);
+      strongest = std::max(strongest, keyed);
+    }
+    // Half the strongest letter's level: 3 dB, more than noise moves a letter's mean on keying
+    // heard well enough to time (+3 dB and up), less than a fade's slope over a header.
+    constexpr double kSteadyHeader = 0.5;
+    const bool steady = weakest >= kSteadyHeader * strongest;
+    // A margin of two units either side: the search moves the start by half a unit, and the
+    // longest dashes stretch the header.
+    const auto first = Clamp(static_cast<std::int64_t>(s - 2 * u));
+    const auto last = Clamp(static_cast<std::int64_t>(s + (header_.units * 1.25 + 4) * u));
+    std::vector<double> centred{0};
+    for (std::int64_t n = first; n < last; ++n)
+      centred.push_back(centred.back() + Energy(n, n + 1) - middle);
+    const TimingFit fit = FitKeyerTiming(centred, kHeader, s - static_cast<double>(first), u,
+                                         header_.letterGap, kEnvelopeEdgeLag);
+    envelopeMiddle_ = middle;
+    headerHeard_ = HeardEdges(centred, kHeader, fit.start, fit.unit, fit.letterGap, fit.timing,
+                              kEnvelopeEdgeLag);
+    for (HeardElement& e : headerHeard_) {
+      e.start += static_cast<double>(first);
+      e.end += static_cast<double>(first);
+    }
+    // A keyer of the book's timing stays at the header search's place and speed: their
+    // measure is as good, and the keyer's phase (restarted on a sample grid at each element)
+    // is fitted to the frame's elements on that grid.
+    SetTiming(KeyerTiming{});
+    // So does one whose header's edges were not heard well enough to tell its timing: weak
+    // keying, a fade.
+    if (!steady || !fit.edgesAgree || ShowsBookTiming(fit.timing)) return;
+    SetTiming(fit.timing);
+    frameUnit_ = fit.unit;
+    frameStart_ = static_cast<std::int64_t>(
+        std::lround(static_cast<double>(first) + fit.start - kNarrowTicks / 2.0));
+    // The header as keyed: its end is where the frame's first character is placed from (the
+    // lattice takes the letter gap to the nearest quarter).
+    header_ = MakeHeaderTemplate(fit.letterGap, fit.timing);
+    EndHeaderWhereHeard();
+  }
+
+  // Whether a measured timing is the book's within what the measure tells apart: a dash of
+  // three dots to a twentieth of a dot (a frame's dashes then stray by a quarter dot at most
+  // over a character), a weight of 0.15 dots or less (a header heard at +3 dB measures the
+  // book's weight as up to a tenth of a dot either way; slots weighed as a dot long still hold
+  // most of such an element), and a jitter the lattice's quarter-dot step follows.
+  static bool ShowsBookTiming(const KeyerTiming& t) {
+    constexpr double kBookDash = 0.05, kBookWeight = 0.15;
+    return std::abs(t.dash - 3) <= kBookDash && std::abs(t.weight) <= kBookWeight &&
+           t.jitter <= kWideJitter;
+  }
+
   // Searches header starts in [from, to). Returns the best match once its neighbourhood has
   // been seen; `next` is where a later search must start.
   std::optional<HeaderMatch> SearchHeader(std::int64_t from, std::int64_t to, std::int64_t& next) {
@@ -466,7 +554,10 @@ class BeaconAudioDecoder::Impl {
   // follows the tone, gave it.
   void PrepareSlots(bool steadyMixer = false) {
     const double u = frameUnit_;
-    const int quarters = 4 * (HeaderQuarters() / 4 + LongestFrameUnits() + 9);
+    // Longer dashes make a longer frame.
+    const int frameUnits =
+        static_cast<int>(LongestFrameUnits() * std::max(1.0, timing_.dash / 3)) + 1;
+    const int quarters = 4 * (HeaderQuarters() / 4 + frameUnits + 9);
     dot_.assign(static_cast<std::size_t>(quarters), 0.0);
     dash_.assign(static_cast<std::size_t>(quarters), 0.0);
     phaseKnown_ = false;
@@ -582,8 +673,9 @@ class BeaconAudioDecoder::Impl {
       const double a2 = level[static_cast<std::size_t>(std::min(units - 1, q / 4))];
       const double amp = std::sqrt(a2 / unitTicks);  // per tick
       double ticks = 0;
-      for (int length : {1, 3}) {
-        std::vector<double>& llr = length == 1 ? dot_ : dash_;
+      for (const bool dash : {false, true}) {
+        std::vector<double>& llr = dash ? dash_ : dot_;
+        const double length = dash ? timing_.DashOn() : timing_.DotOn();
         const auto s = Slot(startUnit, length, ticks);
         if (!s) continue;
         if (phaseKnown_ && startUnit + length <= phaseEnd_) {
@@ -602,7 +694,9 @@ class BeaconAudioDecoder::Impl {
     for (double llr : dot_) potential_.push_back(potential_.back() + std::max(0.0, llr) / 4);
     // The most any keying could gain up to each quarter: dots and dashes wherever they fit,
     // a unit apart at least. Ranks paths that have come different distances.
-    reach_.assign(static_cast<std::size_t>(quarters) + 17, 0.0);
+    // From one element's start to the next one's: a dot and a unit's silence, a dash and one.
+    const int afterDot = 8, afterDash = static_cast<int>(std::lround(4 * (timing_.dash + 1)));
+    reach_.assign(static_cast<std::size_t>(quarters + afterDash + 1), 0.0);
     for (int q = 0; q < quarters; ++q) {
       const double here = reach_[static_cast<std::size_t>(q)];
       auto lift = [&](int at, double v) {
@@ -610,8 +704,8 @@ class BeaconAudioDecoder::Impl {
         p = std::max(p, v);
       };
       lift(q + 1, here);
-      lift(q + 8, here + std::max(0.0, dot_[static_cast<std::size_t>(q)]));
-      lift(q + 16, here + std::max(0.0, dash_[static_cast<std::size_t>(q)]));
+      lift(q + afterDot, here + std::max(0.0, dot_[static_cast<std::size_t>(q)]));
+      lift(q + afterDash, here + std::max(0.0, dash_[static_cast<std::size_t>(q)]));
     }
     reach_.resize(static_cast<std::size_t>(quarters) + 1);
     frameLevel_ = std::sqrt(
@@ -671,13 +765,91 @@ class BeaconAudioDecoder::Impl {
     int slip = 0;
     for (const Node* n : BestPath(d)) {
       slip += n->jitter;
-      const CharacterKeying& k = KeyingOf(n->character);
-      const double start = (n->q - 4 * k.units) / 4.0;
-      for (const Element& e : k.elements)
-        keyed.push_back({start + e.offset, e.dash ? 3.0 : 1.0, start + e.offset - slip / 4.0});
+      const CharacterKeying& k = Keying(n->character);
+      for (const Element& e : k.elements) {
+        const double start = (n->q - k.quarters + e.offset) / 4.0;
+        keyed.push_back({start, e.dash ? timing_.DashOn() : timing_.DotOn(), start - slip / 4.0});
+      }
     }
     std::sort(keyed.begin(), keyed.end());
     return keyed;
+  }
+
+  // The keyer's timing again from a first decision of the frame: each decided element's
+  // edges and the silences inside its character, far more than the header has, tell the dot's
+  // length, the dash and the weight apart from the jitter. The header is placed again by them.
+  // Tells whether the timing moved enough to decide the frame again.
+  bool MeasureTimingOnPath(const FrameDecode& d) {
+    // Only for a keyer whose header already showed a timing of its own: on weak keying the
+    // edges found stray (read as jitter and a dot's length a few percent off), and the book's
+    // timing is the better guess.
+    if (timing_ == KeyerTiming{}) return false;
+    const std::vector<const Node*> path = BestPath(d);
+    if (path.empty()) return false;
+    const double u = frameUnit_;
+    const double s = static_cast<double>(frameStart_) + kNarrowTicks / 2.0;
+    const auto first = Clamp(static_cast<std::int64_t>(s - 2 * u));
+    const auto last = Clamp(static_cast<std::int64_t>(s + (path.back()->q / 4.0 + 4) * u));
+    std::vector<double> centred{0};
+    for (std::int64_t n = first; n < last; ++n)
+      centred.push_back(centred.back() + Energy(n, n + 1) - envelopeMiddle_);
+    const double origin = s - static_cast<double>(first);
+    HeardRuns runs;
+    for (const Node* n : path) {
+      const CharacterKeying& k = Keying(n->character);
+      double previousEnd = std::numeric_limits<double>::quiet_NaN();
+      for (const Element& e : k.elements) {
+        const double at = (n->q - k.quarters + e.offset) / 4.0;
+        const double length = e.dash ? timing_.DashOn() : timing_.DotOn();
+        const double start = EdgeNear(centred, origin + at * u, u, true) - kEnvelopeEdgeLag;
+        const double end =
+            EdgeNear(centred, origin + (at + length) * u, u, false) + kEnvelopeEdgeLag;
+        if (!std::isnan(start) && !std::isnan(end) && end > start)
+          (e.dash ? runs.dashes : runs.dots).push_back(end - start);
+        if (!std::isnan(start) && !std::isnan(previousEnd) && start > previousEnd)
+          runs.silences.push_back(start - previousEnd);
+        previousEnd = end;
+      }
+    }
+    const std::optional<RunTiming> measured = TimingFromRuns(runs);
+    if (!measured || std::abs(measured->unit / u - 1) > kMostUnitChange ||
+        measured->timing.dash < kShortestDash || measured->timing.dash > kLongestDash ||
+        measured->timing.weight < kLightestWeight || measured->timing.weight > kHeaviestWeight)
+      return false;
+    const auto place = PlaceOfElements(headerHeard_, measured->unit, measured->timing);
+    if (!place || std::abs(place->second - header_.letterGap) > 1) return false;
+    // Less than this moves no element of a frame by a quarter unit.
+    constexpr double kLeastUnitChange = 0.002, kLeastTimingChange = 0.05;
+    const bool moved = std::abs(measured->unit / u - 1) > kLeastUnitChange ||
+                       std::abs(measured->timing.dash - timing_.dash) > kLeastTimingChange ||
+                       std::abs(measured->timing.weight - timing_.weight) > kLeastTimingChange ||
+                       (measured->timing.jitter > kWideJitter) != (timing_.jitter > kWideJitter);
+    if (!moved) return false;
+    SetTiming(measured->timing);
+    frameUnit_ = measured->unit;
+    frameStart_ = static_cast<std::int64_t>(std::lround(place->first - kNarrowTicks / 2.0));
+    header_ = MakeHeaderTemplate(place->second, measured->timing);
+    EndHeaderWhereHeard();
+    return true;
+  }
+
+  // The frame's first character is placed from the header's end: where its last element was
+  // heard to end, rather than where a fit of the whole header puts it, which a keyer's jitter
+  // (adding up over the header's elements) may leave a good part of a unit away.
+  void EndHeaderWhereHeard() {
+    if (headerHeard_.empty() ||
+        headerHeard_.back().letterGaps + 1 != static_cast<int>(kHeader.size()))
+      return;
+    const HeardElement& e = headerHeard_.back();
+    const double length = e.dash ? timing_.dash : 1.0;
+    const double start = static_cast<double>(frameStart_) + kNarrowTicks / 2.0;
+    // Its start and its length, its end less the weight: the mean of the two.
+    const double end =
+        ((e.start - start) / frameUnit_ + length + (e.end - start) / frameUnit_ - timing_.weight) /
+        2;
+    // Heard further from where the fit puts it than this, the edges are not the element's.
+    constexpr double kFurthestEnd = 1.5;
+    if (std::abs(end - header_.units) < kFurthestEnd) header_.units = end;
   }
 
   // A keyer's phase at the start of each element moves on by the same step per unit: nothing
@@ -809,20 +981,22 @@ class BeaconAudioDecoder::Impl {
   double CharScore(const CharacterKeying& k, int start) const {
     double s = 0;
     for (const Element& e : k.elements) {
-      const int q = start + 4 * e.offset;
+      const int q = start + e.offset;
       if (q < 0 || q >= static_cast<int>(dot_.size())) continue;
       s += e.dash ? dash_[static_cast<std::size_t>(q)] : dot_[static_cast<std::size_t>(q)];
     }
     return s;
   }
 
-  static const CharacterKeying& Keying(char c) {
-    static const std::array<CharacterKeying, 128> table = [] {
-      std::array<CharacterKeying, 128> t{};
-      for (int i = 0; i < 128; ++i) t[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i));
-      return t;
-    }();
-    return table[static_cast<std::size_t>(c) & 127];
+  const CharacterKeying& Keying(char c) const {
+    return keyings_[static_cast<std::size_t>(c) & 127];
+  }
+
+  // The keyer's timing for the frame: its characters' elements placed by it.
+  void SetTiming(const KeyerTiming& timing) {
+    timing_ = timing;
+    for (int i = 0; i < 128; ++i)
+      keyings_[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i), timing);
   }
 
   // The gaps a character may follow, in quarter units: the header's letter gap, and where a
@@ -839,7 +1013,7 @@ class BeaconAudioDecoder::Impl {
     std::vector<int> gaps;
     int previous = HeaderQuarters();
     for (const Node* n : BestPath(d)) {
-      gaps.push_back(n->q - 4 * Keying(n->character).units - n->jitter - previous);
+      gaps.push_back(n->q - Keying(n->character).quarters - n->jitter - previous);
       previous = n->q;
     }
     std::vector<int> kept = KeepMostCommonWordGap(gaps, letterGapQuarters_);
@@ -850,17 +1024,18 @@ class BeaconAudioDecoder::Impl {
 
   template <typename Visit>
   void Expand(const Node& node, const std::string& allowed, bool fieldStart, Visit visit) {
-    static constexpr std::array<int, 3> kJitters = {0, -1, 1};
+    static constexpr std::array<int, 5> kJitters = {0, -1, 1, -2, 2};
     const int blank = letterGapQuarters_ + static_cast<int>(4 * kBlankOverLetterGap);
+    const std::size_t jitters = timing_.jitter > kWideJitter ? 5 : 3;
     for (std::size_t g = 0; g < (fieldStart ? fieldGapQuarters_.size() : 1); ++g) {
       const int gap = fieldGapQuarters_[g];
-      for (std::size_t j = 0; j < kJitters.size(); ++j) {
+      for (std::size_t j = 0; j < jitters; ++j) {
         const int jitter = kJitters[j];
         const int start = node.q + gap + jitter;
         for (char c : allowed) {
           const CharacterKeying& k = Keying(c);
           const double w = CharScore(k, start) - kJitterPenalty * std::abs(jitter);
-          visit(start + 4 * k.units, w, c, gap >= blank, jitter);
+          visit(start + k.quarters, w, c, gap >= blank, jitter);
         }
       }
     }
@@ -886,7 +1061,7 @@ class BeaconAudioDecoder::Impl {
       std::vector<Node> next;
       const std::vector<Node>& level = d.levels[i];
       const int base = level.front().q;
-      const int longestStep = fieldGapQuarters_.back() + 1 + 4 * PatternUnits(MorsePattern('0'));
+      const int longestStep = fieldGapQuarters_.back() + 2 + Keying('0').quarters;
       at.assign(static_cast<std::size_t>(level.back().q - base + longestStep + 1), -1);
       for (std::size_t p = 0; p < level.size(); ++p) {
         Expand(level[p], d.allowed[i], d.groupStart[i],
@@ -946,9 +1121,9 @@ class BeaconAudioDecoder::Impl {
   // null, or never keyed.
   bool ElementMissing(const Node& n) const {
     const CharacterKeying& k = Keying(n.character);
-    const double start = (n.q - 4 * k.units) / 4.0;
     for (const Element& e : k.elements) {
-      const double from = start + e.offset + 0.25, length = (e.dash ? 3 : 1) - 0.5;
+      const double from = (n.q - k.quarters + e.offset) / 4.0 + 0.25;
+      const double length = (e.dash ? timing_.DashOn() : timing_.DotOn()) - 0.5;
       double ticks = 0;
       if (const auto sum = Slot(from, length, ticks);
           sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(from), slotNoise_))
@@ -964,22 +1139,30 @@ class BeaconAudioDecoder::Impl {
   // not what was keyed.
   bool KeyedInItsGaps(const Node& n, int previousEnd, bool last) const {
     const CharacterKeying& k = Keying(n.character);
-    const double start = (n.q - 4 * k.units) / 4.0;
+    const double start = (n.q - k.quarters) / 4.0;
     // Half a unit in the middle of each unit of silence, a quarter or more clear of the
-    // elements either side: the path places elements to a quarter unit.
-    auto keyed = [&](double from) {
+    // elements either side: the path places elements to a quarter unit. The silence after an
+    // element starts where its weight ends it.
+    auto keyed = [&](double from, double length = 0.5) {
       double ticks = 0;
-      const auto sum = Slot(from, 0.5, ticks);
+      const auto sum = Slot(from, length, ticks);
       return sum && StretchHoldsKeying(*sum, ticks, AmplitudeAt(from), slotNoise_);
     };
-    for (double at = previousEnd / 4.0 + 0.5; at + 1 <= start; at += 1)
+    const double weight = std::max(0.0, timing_.weight);
+    for (double at = previousEnd / 4.0 + weight + 0.5; at + 1 <= start; at += 1)
       if (keyed(at)) return true;
+    // Between two elements: a unit less the weight, its middle kept clear of either by a
+    // quarter.
+    const double silence = 1 - timing_.weight;
+    const double middle = std::clamp(silence - 0.5, 0.25, 0.5);
     for (std::size_t e = 0; e + 1 < k.elements.size(); ++e) {
       const Element& element = k.elements[e];
-      if (keyed(start + element.offset + (element.dash ? 3 : 1) + 0.25)) return true;
+      const double end = (n.q - k.quarters + element.offset) / 4.0 +
+                         (element.dash ? timing_.DashOn() : timing_.DotOn());
+      if (keyed(end + (silence - middle) / 2, middle)) return true;
     }
     // The frame's last character: no character after it looks at the silence that ends it.
-    return last && keyed(n.q / 4.0 + 0.25);
+    return last && keyed(n.q / 4.0 + weight + 0.25);
   }
 
   // The frame's line and, per character, how much better the chosen one did than any other.
@@ -1082,7 +1265,7 @@ class BeaconAudioDecoder::Impl {
     FrameDecode& winner = modes[0];
     if (winner.bestEnd < 0) {
       locked_ = false;
-      scanPos_ = frameStart_ + 1;
+      scanPos_ = std::max(frameStart_, matchStart_) + 1;
       return true;
     }
     const int endQ = winner.levels.back()[static_cast<std::size_t>(winner.bestEnd)].q;
@@ -1124,6 +1307,13 @@ class BeaconAudioDecoder::Impl {
     // its phase as the mixer, which follows the tone, gave the frame; one that starts each
     // element afresh, as if mixed at one frequency. The view whose elements agree the better
     // is taken.
+    // The keyer's timing from the whole frame: decided again when it moved.
+    if (MeasureTimingOnPath(winner)) {
+      SetGaps();
+      PrepareSlots();
+      if (FrameDecode again = DecodeMode(winner.mode); again.bestEnd >= 0)
+        winner = std::move(again);
+    }
     const bool narrowed = KeepToPathsWordGap(winner);
     const double following = PhaseFromPath(winner);
     PrepareSlots(true);
@@ -1155,7 +1345,7 @@ class BeaconAudioDecoder::Impl {
     if (lost) {
       // What looked like a header was none (or one lost in a fade): the keying after it may
       // still hold the real one, and its chatter goes on where it stood.
-      scanPos_ = frameStart_ + static_cast<std::int64_t>(frameUnit_);
+      scanPos_ = std::max(frameStart_, matchStart_) + static_cast<std::int64_t>(frameUnit_);
       return true;
     }
     if (frameLevel_ > 0) level_ = frameLevel_;
@@ -1233,8 +1423,10 @@ class BeaconAudioDecoder::Impl {
         DecodeChatter(match->start);
         locked_ = true;
         frameStart_ = match->start;
+        matchStart_ = match->start;
         frameUnit_ = match->unit;
         header_ = *match->header;
+        MeasureKeyerTiming();
         // Listening live, the first try comes when the shortest frame may be complete.
         const double firstTry = header_.units + (options_.live ? 26 * 4 + 10 : 500);
         nextAttempt_ = frameStart_ + static_cast<std::int64_t>(firstTry * frameUnit_);
@@ -1272,6 +1464,21 @@ class BeaconAudioDecoder::Impl {
   // Keying.
   HeaderTemplate header_;
   int letterGapQuarters_ = 12;
+  // The keyer's timing, measured on the frame's header, and each character keyed by it.
+  KeyerTiming timing_;
+  // The envelope's level halfway up the header's keying (in amplitude), and the header's
+  // elements as heard (ticks, the envelope's lag not taken out).
+  double envelopeMiddle_ = 0;
+  // Where the header search found the frame's header: the keyer's timing may move the frame's
+  // start before it, and a search after a frame given up must go on from past both.
+  std::int64_t matchStart_ = 0;
+  std::vector<HeardElement> headerHeard_;
+  std::array<CharacterKeying, 128> keyings_ = [] {
+    std::array<CharacterKeying, 128> t{};
+    for (int i = 0; i < 128; ++i)
+      t[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i), {});
+    return t;
+  }();
   std::vector<int> fieldGapQuarters_;
   double unitTicks_ = 0;  // ticks per dot
   double lastFrameUnit_ = 0;
