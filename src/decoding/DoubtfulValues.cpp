@@ -191,15 +191,24 @@ class FrameJudge {
     }
     const int header = kHeaderLength;
     const bool blanks = HasBlanks(header);
+    const bool lengthFits = view_.Size() == layout.length;
+    // A blank may stand before any field, and a beacon may leave out any of them: a frame of
+    // its mode's length whose blanks all stand where fields start is read as it stands,
+    // whichever fields they part. Otherwise a character was dropped or added (two of them, when
+    // the length still fits), and a blank missing where the satellite's groups start shows
+    // where as well as one astray.
+    bool astray = false;
+    for (int k = header + 1; k < std::min(view_.Size(), layout.length); ++k)
+      astray = astray || (view_.blankBefore[static_cast<std::size_t>(k)] &&
+                          !BlankMayStandBefore(layout, k));
+    const bool missingCounts = !lengthFits || astray;
     // The places where the blanks do not stand where the satellite keys them.
     int firstOdd = -1;
     int odd = 0;
     if (blanks) {
       for (int k = header; k < std::min(view_.Size(), layout.length); ++k) {
-        // A blank may stand before any field; where the satellite's groups start, one is
-        // missing when the frame has blanks.
         const bool blank = view_.blankBefore[static_cast<std::size_t>(k)];
-        if (blank ? !BlankMayStandBefore(layout, k) : GroupStartsAt(layout, k)) {
+        if (blank ? !BlankMayStandBefore(layout, k) : missingCounts && GroupStartsAt(layout, k)) {
           if (odd++ == 0) firstOdd = k;
         }
       }
@@ -209,7 +218,7 @@ class FrameJudge {
         if (fields[i].first - 1 + fields[i].width > from) doubtful[i] = true;
       }
     };
-    if (view_.Size() != layout.length || odd > 1) {
+    if (!lengthFits || odd > 1) {
       // A character was dropped or added somewhere in the group where the blanks first go
       // astray (or, when they never do, in the last group); without blanks to go by,
       // anywhere after the header.

@@ -83,10 +83,17 @@ TEST(DoubtfulValues, MarksWhatCannotBeTrusted) {
       {"a character printed as its elements, glued", Replace(glued, "FF9C", "FF<..--.>C"),
        Range(14, 18), std::nullopt},
       {"a blank inside a group", Replace(F2, "1F40", "1F 40"), {13}, kMode2Values},
-      {"a blank missing between groups",
-       Replace(F2, "FF9C 0FA0", "FF9C0FA0"),
-       {14, 15},
+      // A beacon may leave out any blank and key one before any field.
+      {"a blank missing between groups", Replace(F2, "FF9C 0FA0", "FF9C0FA0"), {}, kMode2Values},
+      {"blanks before some fields only",
+       "QZ7KTRKIRAV02 00012345A5 03 010002051F40 FF9C0FA0FFF6 61A80CE4",
+       {},
        kMode2Values},
+      // A character dropped in one group and one added in a later one: the length fits, but a
+      // blank stands inside a field and those at the groups after the drop are missing.
+      {"a character dropped and one added, blanks", Replace(F2, "A5 0301000205", "A 03010002055"),
+       Range(1, 18),
+       std::nullopt},
       {"mask under a digit", F2 + "\r\n" + MaskUnder(F2, "FFF6"), {16}, kMode2Values},
       {"mask under a blank", F2 + "\r\n" + MaskUnder(F2, " 0FA0"), {14, 15}, kMode2Values},
       {"mask under the mode", F2 + "\r\n" + MaskUnder(F2, "02"), Range(0, 18), std::nullopt},
