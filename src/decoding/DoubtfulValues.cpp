@@ -169,6 +169,9 @@ class FrameJudge {
       }
       if (bad) bits |= ChannelBits(f);
     }
+    // A mode in doubt may be another mode read wrong: the channels this one does not carry,
+    // which stand at 0, may be what the frame keyed as well.
+    if (!modeSure) bits = kAllChannels;
     if (bits != 0) Mark(bits, fields);
   }
 

@@ -98,8 +98,9 @@ TEST(DoubtfulValues, MarksWhatCannotBeTrusted) {
       {"mask under a blank", F2 + "\r\n" + MaskUnder(F2, " 0FA0"), {14, 15}, kMode2Values},
       {"mask under the mode", F2 + "\r\n" + MaskUnder(F2, "02"), Range(0, 18), std::nullopt},
       {"a mode without a layout", Replace(F2, " 02 ", " 05 "), Range(0, 18), Values{}},
-      {"a mode garbled into another", Replace(F2, " 02 ", " 08 "), Range(0, 3), std::nullopt},
-      {"a mode garbled into another, glued", Replace(glued, "V02", "V04"), Range(0, 16),
+      // Read as another mode, the channels that mode does not carry stand at 0: all marked.
+      {"a mode garbled into another", Replace(F2, " 02 ", " 08 "), Range(0, 18), std::nullopt},
+      {"a mode garbled into another, glued", Replace(glued, "V02", "V04"), Range(0, 18),
        std::nullopt},
       {"header alone", "QZ7KTRKIRAV", Range(0, 18), Values{}},
       // The pass does not read a gyro frame of another length.
