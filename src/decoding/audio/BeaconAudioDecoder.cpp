@@ -42,6 +42,9 @@ constexpr double kWideJitter = 0.08;
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
 // characters there are fitted to little, and the timing after it cannot be trusted.
 constexpr double kFadeSnrDb = 6.0;
+// The stretch of a dash looked at for a silence inside it, in units: the silence between two
+// dots is a unit less the weight, a half unit at the heaviest weight keyed (0.4 dots) and more.
+constexpr double kBrokenDashWindow = 0.5;
 constexpr std::size_t kBeamWidth = 160;
 // A frame's keying keeps to one phase step per unit when its elements, turned back by it, add
 // up to this many times their energy (about 8 at most for elements of unrelated phases).
@@ -1128,6 +1131,18 @@ class BeaconAudioDecoder::Impl {
       if (const auto sum = Slot(from, length, ticks);
           sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(from), slotNoise_))
         return true;
+      // A dash broken by a silence is two elements: a B where a 5 was keyed (both nine units
+      // long) keys its dash over the 5's first two dots and the silence between them, about
+      // its middle. Each half unit there, a quarter apart and a unit or more clear of the
+      // dash's ends (which a keyer's jitter moves), must hold keying.
+      if (!e.dash) continue;
+      const double dashStart = from - 0.25, dashEnd = dashStart + timing_.DashOn();
+      for (double at = dashStart + 1 - kBrokenDashWindow / 2;
+           at + kBrokenDashWindow / 2 <= dashEnd - 1 + 1e-9; at += 0.25) {
+        if (const auto sum = Slot(at, kBrokenDashWindow, ticks);
+            sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(at), slotNoise_))
+          return true;
+      }
     }
     return false;
   }
