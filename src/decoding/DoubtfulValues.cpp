@@ -196,15 +196,18 @@ class FrameJudge {
     const bool blanks = HasBlanks(header);
     const bool lengthFits = view_.Size() == layout.length;
     // A blank may stand before any field, and a beacon may leave out any of them: a frame of
-    // its mode's length whose blanks all stand where fields start is read as it stands,
-    // whichever fields they part. Otherwise a character was dropped or added (two of them, when
-    // the length still fits), and a blank missing where the satellite's groups start shows
-    // where as well as one astray.
-    bool astray = false;
+    // its mode's length whose blanks all stand where fields start, and whose decoder was sure
+    // of every character, is read as it stands, whichever fields they part. Otherwise a
+    // character may have been dropped or added (two of them, when the length still fits: one
+    // its decoder doubted may be such a slip), and a blank missing where the satellite's groups
+    // start shows where as well as one astray.
+    bool astray = false, unsure = false;
     for (int k = header + 1; k < std::min(view_.Size(), layout.length); ++k)
-      astray = astray || (view_.blankBefore[static_cast<std::size_t>(k)] &&
-                          !BlankMayStandBefore(layout, k));
-    const bool missingCounts = !lengthFits || astray;
+      astray = astray ||
+               (view_.blankBefore[static_cast<std::size_t>(k)] && !BlankMayStandBefore(layout, k));
+    for (int k = header; k < view_.Size(); ++k)
+      unsure = unsure || view_.unsure[static_cast<std::size_t>(k)];
+    const bool missingCounts = !lengthFits || astray || unsure;
     // The places where the blanks do not stand where the satellite keys them.
     int firstOdd = -1;
     int odd = 0;

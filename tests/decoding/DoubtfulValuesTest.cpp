@@ -92,10 +92,16 @@ TEST(DoubtfulValues, MarksWhatCannotBeTrusted) {
       // A character dropped in one group and one added in a later one: the length fits, but a
       // blank stands inside a field and those at the groups after the drop are missing.
       {"a character dropped and one added, blanks", Replace(F2, "A5 0301000205", "A 03010002055"),
-       Range(1, 18),
-       std::nullopt},
+       Range(1, 18), std::nullopt},
       {"mask under a digit", F2 + "\r\n" + MaskUnder(F2, "FFF6"), {16}, kMode2Values},
       {"mask under a blank", F2 + "\r\n" + MaskUnder(F2, " 0FA0"), {14, 15}, kMode2Values},
+      // A character its decoder doubted may be a slip: blanks missing at the satellite's
+      // groups then tell which fields it may have moved.
+      {"a blank missing and a character doubted",
+       Replace(F2, "FF9C 0FA0", "FF9C0FA0") + "\r\n" +
+           MaskUnder(Replace(F2, "FF9C 0FA0", "FF9C0FA0"), "FFF6"),
+       {14, 15, 16},
+       kMode2Values},
       {"mask under the mode", F2 + "\r\n" + MaskUnder(F2, "02"), Range(0, 18), std::nullopt},
       {"a mode without a layout", Replace(F2, " 02 ", " 05 "), Range(0, 18), Values{}},
       // Read as another mode, the channels that mode does not carry stand at 0: all marked.
