@@ -82,14 +82,14 @@ double CandidateTracker::HzAt(int id, double seconds) const {
   const Candidate* c = Find(id);
   if (c == nullptr || c->history.empty()) return c != nullptr ? c->hz : 0;
   const auto& h = c->history;
-  if (seconds <= h.front().first) return h.front().second;
-  if (seconds >= h.back().first) return h.back().second;
+  if (seconds <= h.front().seconds) return h.front().hz;
+  if (seconds >= h.back().seconds) return h.back().hz;
   const auto after = std::lower_bound(h.begin(), h.end(), seconds,
-                                      [](const auto& e, double t) { return e.first < t; });
+                                      [](const auto& e, double t) { return e.seconds < t; });
   const auto before = after - 1;
-  const double span = after->first - before->first;
-  const double u = span > 0 ? (seconds - before->first) / span : 1;
-  return before->second + u * (after->second - before->second);
+  const double span = after->seconds - before->seconds;
+  const double u = span > 0 ? (seconds - before->seconds) / span : 1;
+  return before->hz + u * (after->hz - before->hz);
 }
 
 double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) const {
@@ -109,12 +109,12 @@ double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) c
   double m[3][4] = {};
   int n = 0;
   double first = 0, last = 0;
-  for (const auto& [t, hz] : c->history) {
-    if (t < from || t >= to) continue;
-    const double u = t - seconds, basis[3] = {1, u, u * u};
+  for (const Candidate::Measured& e : c->history) {
+    if (e.seconds < from || e.seconds >= to) continue;
+    const double u = e.seconds - seconds, basis[3] = {1, u, u * u};
     for (int r = 0; r < terms; ++r) {
-      for (int k = 0; k < terms; ++k) m[r][k] += basis[r] * basis[k];
-      m[r][3] += basis[r] * hz;
+      for (int k = 0; k < terms; ++k) m[r][k] += e.weight * basis[r] * basis[k];
+      m[r][3] += e.weight * basis[r] * e.hz;
     }
     if (n++ == 0) first = u;
     last = u;
@@ -187,8 +187,8 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
     const double measured = std::clamp(Refined(q, best), predicted - reach, predicted + reach);
     const double residual = measured - predicted;
     // The history keeps what was measured (on two hops averaged: half a hop back), so that
-    // a line fitted to it later has no lag.
-    c.history.emplace_back(seconds - s_.hopSeconds / 2, measured);
+    // a line fitted to it later has no lag, weighed by how far it stood over the floor.
+    c.history.push_back({seconds - s_.hopSeconds / 2, measured, q[std::size_t(best)] / floor});
     c.hz += kFollowGain * residual;
     c.driftHzPerSecond = std::clamp(c.driftHzPerSecond + kDriftGain * residual / s_.hopSeconds,
                                     -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
@@ -197,7 +197,7 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
     c.level = q[std::size_t(best)] / floor;
   }
   c.hz = std::clamp(c.hz, HzOf(lowBin_), HzOf(highBin_));
-  while (!c.history.empty() && c.history.front().first < seconds - s_.historySeconds)
+  while (!c.history.empty() && c.history.front().seconds < seconds - s_.historySeconds)
     c.history.pop_front();
   return heard;
 }
@@ -225,7 +225,7 @@ void CandidateTracker::Detect(double seconds) {
       c.hz += s_.binHz * std::clamp(0.5 * (a - d) / (a - 2 * b + d), -0.5, 0.5);
     c.firstHeard = c.lastHeard = seconds;
     c.level = fast_[i] / floor_[i];
-    c.history.emplace_back(seconds, c.hz);
+    c.history.push_back({seconds, c.hz, c.level});
     candidates_.push_back(std::move(c));
     for (int j = std::max(0, k - reach); j <= std::min(s_.bins - 1, k + reach); ++j)
       claimed_[std::size_t(j)] = 1;
@@ -258,7 +258,7 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
     // Its drift so far, from a line through what was measured: a fast Doppler curve is
     // followed from here on without first falling behind.
     if (c.history.size() >= 3) {
-      const double mid = 0.5 * (c.history.front().first + c.history.back().first);
+      const double mid = 0.5 * (c.history.front().seconds + c.history.back().seconds);
       const double slope = (SmoothHzAt(c.id, mid + 0.01, kConfirmWithinSeconds) -
                             SmoothHzAt(c.id, mid - 0.01, kConfirmWithinSeconds)) /
                            0.02;
@@ -281,20 +281,19 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
       // where the new one is (its first few hops went by before it stood out of the noise).
       const double moved = stepped->lastHeard + s_.hopSeconds / 2;
       // Found again where its drift took it (a fast Doppler curve lost for a moment): no step.
-      const double lastHz = stepped->history.empty() ? stepped->hz : stepped->history.back().second;
+      const double lastHz = stepped->history.empty() ? stepped->hz : stepped->history.back().hz;
       const double expected =
-          lastHz + stepped->driftHzPerSecond * (c.history.front().first - stepped->lastHeard);
+          lastHz + stepped->driftHzPerSecond * (c.history.front().seconds - stepped->lastHeard);
       // Recorded at a fixed frequency (IQ), a signal bends with Doppler and never steps.
-      const bool step =
-          !s_.curvedDrift && std::abs(c.history.front().second - expected) > kLeastStepHz;
-      while (!stepped->history.empty() && stepped->history.back().first > moved)
+      const bool step = !s_.curvedDrift && std::abs(c.history.front().hz - expected) > kLeastStepHz;
+      while (!stepped->history.empty() && stepped->history.back().seconds > moved)
         stepped->history.pop_back();
-      stepped->history.emplace_back(moved, c.history.front().second);
+      stepped->history.push_back({moved, c.history.front().hz, c.history.front().weight});
       if (step) stepped->steps.push_back(moved);
       while (stepped->steps.size() > 1 && stepped->steps.front() < seconds - s_.historySeconds)
         stepped->steps.erase(stepped->steps.begin());
       for (const auto& entry : c.history)
-        if (entry.first > moved) stepped->history.push_back(entry);
+        if (entry.seconds > moved) stepped->history.push_back(entry);
       stepped->hz = c.hz;
       if (step) stepped->driftHzPerSecond = 0;
       stepped->lastHeard = c.lastHeard;

@@ -33,9 +33,14 @@ struct Candidate {
   double heardSeconds = 0;  // time above the noise in all
   double level = 0;         // its last power over the noise floor when heard
   bool confirmed = false;
-  bool overBefore = false;                        // over the floor in the hop before
-  std::deque<std::pair<double, double>> history;  // (seconds, hz) measured, per hop heard
-  std::vector<double> steps;                      // when it stepped to another frequency
+  bool overBefore = false;  // over the floor in the hop before
+  // What was measured, per hop heard: when, where, and how much it counts (its power over
+  // the noise floor: a peak of the signal counts far more than a peak of noise in a pause).
+  struct Measured {
+    double seconds = 0, hz = 0, weight = 1;
+  };
+  std::deque<Measured> history;
+  std::vector<double> steps;  // when it stepped to another frequency
 };
 
 class CandidateTracker {
