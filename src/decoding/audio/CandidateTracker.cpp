@@ -17,6 +17,22 @@ constexpr double kSlowSeconds = 2.0;
 constexpr double kFloorSpanHz = 150;
 constexpr int kFloorEveryHops = 8;
 constexpr int kFloorStride = 4;
+// Where the noise is far below a strong signal (a clean recording, a strong signal nearby),
+// what the signal itself leaks into the bins around it counts as the floor: its keying's
+// clicks and the window's sidelobes, measured on a clean synthesized keyed tone, stand
+// 50 dB under it some 300 Hz away and 65 to 90 dB under it across the passband. The
+// floor is therefore at least this far under the strongest signal within the near span,
+// and at least the far share under the strongest anywhere (a beacon as weak as that beside
+// so strong a signal is swamped in any receiver by its mixing products anyway).
+constexpr double kLeakNearHz = 500;
+constexpr double kLeakNearShare = 3e-4;  // 35 dB
+constexpr double kLeakFarShare = 1e-6;   // 60 dB
+// An IQ recorder's image of a signal stands at minus its frequency: from a few dB under it
+// (I and Q out of quadrature) to 30 to 60 dB under it (a real receiver). A peak must stand
+// this far over the power at its mirror's bins (a true signal right there is weaker than
+// its neighbour's image only by chance).
+constexpr double kImageShare = 0.5;
+constexpr int kImageBins = 2;  // the window's main lobe either side of the mirror
 // A new candidate: the fast spectrum this many times over the floor (6 dB; measured on
 // synthesized keying at 0 dB in 500 Hz, about 8 dB with the window's 8 Hz bins).
 constexpr double kDetectOverFloor = 4.0;
@@ -146,15 +162,31 @@ double CandidateTracker::FloorAt(double hz) const {
 
 void CandidateTracker::UpdateFloor() {
   const int span = std::max(3, static_cast<int>(kFloorSpanHz / s_.binHz));
+  const double strongest = *std::max_element(slow_.begin(), slow_.end());
   std::vector<double> around;
   for (int k = lowBin_ - 2; k <= highBin_ + 2; k += kFloorStride) {
     const int lo = std::max(0, k - span), hi = std::min(s_.bins - 1, k + span);
     around.assign(slow_.begin() + lo, slow_.begin() + hi + 1);
     std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
-    const double median = around[around.size() / 2];
+    const double floor = std::max(around[around.size() / 2], Leaked(slow_, strongest, k));
     for (int j = k; j < std::min(k + kFloorStride, s_.bins); ++j)
-      if (j >= 0) floor_[static_cast<std::size_t>(j)] = median;
+      if (j >= 0) floor_[static_cast<std::size_t>(j)] = floor;
   }
+}
+
+double CandidateTracker::Leaked(const std::vector<double>& power, double strongest, int k) const {
+  const int span = static_cast<int>(kLeakNearHz / s_.binHz);
+  const int lo = std::max(0, k - span), hi = std::min(s_.bins - 1, k + span);
+  double leaked =
+      std::max(strongest * kLeakFarShare,
+               *std::max_element(power.begin() + lo, power.begin() + hi + 1) * kLeakNearShare);
+  if (s_.mirrored) {
+    // Bin k is at (k - bins / 2) * binHz: its mirror at bins - k.
+    const int m = s_.bins - k;
+    for (int j = std::max(0, m - kImageBins); j <= std::min(s_.bins - 1, m + kImageBins); ++j)
+      leaked = std::max(leaked, power[static_cast<std::size_t>(j)] * kImageShare);
+  }
+  return leaked;
 }
 
 // The peak's frequency between bins, from a parabola through the log powers around it.
@@ -205,6 +237,7 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
 void CandidateTracker::Detect(double seconds) {
   std::fill(claimed_.begin(), claimed_.end(), 0);
   const int reach = static_cast<int>(std::ceil(kSameSignalHz / s_.binHz));
+  const double strongest = *std::max_element(fast_.begin(), fast_.end());
   for (const Candidate& c : candidates_) {
     const int k = BinOf(c.hz);
     for (int j = std::max(0, k - reach); j <= std::min(s_.bins - 1, k + reach); ++j)
@@ -215,7 +248,9 @@ void CandidateTracker::Detect(double seconds) {
     if (claimed_[i] || floor_[i] <= 0 || fast_[i] <= kDetectOverFloor * floor_[i]) continue;
     bool peak = true;
     for (int j = k - 2; j <= k + 2 && peak; ++j) peak = j == k || fast_[std::size_t(j)] <= fast_[i];
-    if (!peak) continue;
+    // The floor follows the slow spectrum: a strong signal just keyed already leaks into the
+    // fast one.
+    if (!peak || fast_[i] <= kDetectOverFloor * Leaked(fast_, strongest, k)) continue;
     Candidate c;
     c.id = nextId_++;
     std::vector<float> f(fast_.begin() + k - 1, fast_.begin() + k + 2);

@@ -22,6 +22,8 @@ struct TrackerSettings {
   // Drift that bends within seconds and no steps: Doppler in an IQ recording made at a fixed
   // frequency (a signal found again after it was lost is the same one, moved on).
   bool curvedDrift = false;
+  // The bins come from I and Q: a signal's image may stand at minus its frequency.
+  bool mirrored = false;
 };
 
 struct Candidate {
@@ -75,6 +77,9 @@ class CandidateTracker {
   int BinOf(double hz) const;
   double HzOf(double bin) const;
   void UpdateFloor();
+  // What the signals in `power` leak into bin k at most (their sidelobes, keying clicks and
+  // IQ image), `strongest` its largest bin.
+  double Leaked(const std::vector<double>& power, double strongest, int k) const;
   double Refined(const std::vector<float>& power, int k) const;
   bool Follow(Candidate& c, double seconds, const std::vector<float>& power);
   void Detect(double seconds);
