@@ -19,13 +19,14 @@ constexpr int kFloorEveryHops = 8;
 constexpr int kFloorStride = 4;
 // Where the noise is far below a strong signal (a clean recording, a strong signal nearby),
 // what the signal itself leaks into the bins around it counts as the floor: its keying's
-// clicks and the window's sidelobes, measured on a clean synthesized keyed tone, stand
-// 50 dB under it some 300 Hz away and 65 to 90 dB under it across the passband. The
-// floor is therefore at least this far under the strongest signal within the near span,
-// and at least the far share under the strongest anywhere (a beacon as weak as that beside
-// so strong a signal is swamped in any receiver by its mixing products anyway).
+// clicks and the window's sidelobes. On a clean synthesized keyed tone they stand some 55 dB
+// under it 300 Hz away (a near share of 55 dB lets them through as signals, 50 dB does not:
+// 45 dB leaves a margin) and 65 to 90 dB under it across the passband. The floor is at
+// least the near share of the strongest signal within the near span, and the far share of
+// the strongest anywhere: a beacon that much weaker than a signal beside it is lost only
+// when the noise is weaker still (a station 40 dB over the noise in 500 Hz, 300 Hz away).
 constexpr double kLeakNearHz = 500;
-constexpr double kLeakNearShare = 3e-4;  // 35 dB
+constexpr double kLeakNearShare = 3e-5;  // 45 dB
 constexpr double kLeakFarShare = 1e-6;   // 60 dB
 // An IQ recorder's image of a signal stands at minus its frequency: from a few dB under it
 // (I and Q out of quadrature) to 30 to 60 dB under it (a real receiver). A peak must stand
