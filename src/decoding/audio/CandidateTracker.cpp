@@ -164,23 +164,46 @@ double CandidateTracker::FloorAt(double hz) const {
 void CandidateTracker::UpdateFloor() {
   const int span = std::max(3, static_cast<int>(kFloorSpanHz / s_.binHz));
   const double strongest = *std::max_element(slow_.begin(), slow_.end());
+  // The strongest bin within the near span of each block of bins, from the blocks' own
+  // maxima by a sliding window (a wide IQ spectrum has some 10^5 blocks).
+  const int blocks = (s_.bins + kFloorStride - 1) / kFloorStride;
+  const int nearBlocks = NearSpanBins() / kFloorStride + 1;
+  std::vector<double> blockMax(static_cast<std::size_t>(blocks), 0.0);
+  for (int j = 0; j < s_.bins; ++j) {
+    double& m = blockMax[static_cast<std::size_t>(j / kFloorStride)];
+    m = std::max(m, slow_[static_cast<std::size_t>(j)]);
+  }
+  std::vector<double> nearby(static_cast<std::size_t>(blocks), 0.0);
+  std::deque<int> window;  // blocks whose maxima fall, the largest first
+  for (int b = 0; b < blocks + nearBlocks; ++b) {
+    if (b < blocks) {
+      while (!window.empty() && blockMax[std::size_t(window.back())] <= blockMax[std::size_t(b)])
+        window.pop_back();
+      window.push_back(b);
+    }
+    const int centre = b - nearBlocks;
+    if (centre < 0) continue;
+    while (window.front() < centre - nearBlocks) window.pop_front();
+    nearby[static_cast<std::size_t>(centre)] = blockMax[std::size_t(window.front())];
+  }
   std::vector<double> around;
   for (int k = lowBin_ - 2; k <= highBin_ + 2; k += kFloorStride) {
     const int lo = std::max(0, k - span), hi = std::min(s_.bins - 1, k + span);
     around.assign(slow_.begin() + lo, slow_.begin() + hi + 1);
     std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
-    const double floor = std::max(around[around.size() / 2], Leaked(slow_, strongest, k));
+    const double near =
+        nearby[static_cast<std::size_t>(std::clamp(k, 0, s_.bins - 1) / kFloorStride)];
+    const double floor = std::max(around[around.size() / 2], Leaked(slow_, strongest, near, k));
     for (int j = k; j < std::min(k + kFloorStride, s_.bins); ++j)
       if (j >= 0) floor_[static_cast<std::size_t>(j)] = floor;
   }
 }
 
-double CandidateTracker::Leaked(const std::vector<double>& power, double strongest, int k) const {
-  const int span = static_cast<int>(kLeakNearHz / s_.binHz);
-  const int lo = std::max(0, k - span), hi = std::min(s_.bins - 1, k + span);
-  double leaked =
-      std::max(strongest * kLeakFarShare,
-               *std::max_element(power.begin() + lo, power.begin() + hi + 1) * kLeakNearShare);
+int CandidateTracker::NearSpanBins() const { return static_cast<int>(kLeakNearHz / s_.binHz); }
+
+double CandidateTracker::Leaked(const std::vector<double>& power, double strongest, double nearby,
+                                int k) const {
+  double leaked = std::max(strongest * kLeakFarShare, nearby * kLeakNearShare);
   if (s_.mirrored) {
     // Bin k is at (k - bins / 2) * binHz: its mirror at bins - k.
     const int m = s_.bins - k;
@@ -238,7 +261,7 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
 void CandidateTracker::Detect(double seconds) {
   std::fill(claimed_.begin(), claimed_.end(), 0);
   const int reach = static_cast<int>(std::ceil(kSameSignalHz / s_.binHz));
-  const double strongest = *std::max_element(fast_.begin(), fast_.end());
+  double strongest = -1;  // the fast spectrum's largest bin, once a peak asks for it
   for (const Candidate& c : candidates_) {
     const int k = BinOf(c.hz);
     for (int j = std::max(0, k - reach); j <= std::min(s_.bins - 1, k + reach); ++j)
@@ -251,7 +274,11 @@ void CandidateTracker::Detect(double seconds) {
     for (int j = k - 2; j <= k + 2 && peak; ++j) peak = j == k || fast_[std::size_t(j)] <= fast_[i];
     // The floor follows the slow spectrum: a strong signal just keyed already leaks into the
     // fast one.
-    if (!peak || fast_[i] <= kDetectOverFloor * Leaked(fast_, strongest, k)) continue;
+    if (!peak) continue;
+    if (strongest < 0) strongest = *std::max_element(fast_.begin(), fast_.end());
+    const int lo = std::max(0, k - NearSpanBins()), hi = std::min(s_.bins - 1, k + NearSpanBins());
+    const double nearby = *std::max_element(fast_.begin() + lo, fast_.begin() + hi + 1);
+    if (fast_[i] <= kDetectOverFloor * Leaked(fast_, strongest, nearby, k)) continue;
     Candidate c;
     c.id = nextId_++;
     std::vector<float> f(fast_.begin() + k - 1, fast_.begin() + k + 2);

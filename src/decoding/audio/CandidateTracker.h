@@ -78,8 +78,9 @@ class CandidateTracker {
   double HzOf(double bin) const;
   void UpdateFloor();
   // What the signals in `power` leak into bin k at most (their sidelobes, keying clicks and
-  // IQ image), `strongest` its largest bin.
-  double Leaked(const std::vector<double>& power, double strongest, int k) const;
+  // IQ image): `strongest` is its largest bin, `nearby` its largest within the near span.
+  double Leaked(const std::vector<double>& power, double strongest, double nearby, int k) const;
+  int NearSpanBins() const;
   double Refined(const std::vector<float>& power, int k) const;
   bool Follow(Candidate& c, double seconds, const std::vector<float>& power);
   void Detect(double seconds);
