@@ -30,8 +30,8 @@ Samples AsComplex(const std::vector<float>& audio) {
 }
 
 // A clean keyed tone recorded as IQ the cheap way: 16-bit samples, Q the audio one sample
-// late. Not in quadrature but at a quarter of the rate: the tone's image at minus its
-// frequency stands from 60 dB under it (a tone at rate / 4) to a few dB under it.
+// late. That is in quadrature only for a tone at a quarter of the rate: elsewhere the tone's
+// image at minus its frequency stands a few dB under it (8 dB for 2000 Hz at 16 kHz).
 Samples DelayedQ(const std::vector<float>& audio) {
   const auto quantized = [](float v) { return std::round(v * 32767.0f) / 32767.0f; };
   Samples out(audio.size());
