@@ -8,6 +8,7 @@
 #include <functional>
 #include <numbers>
 #include <random>
+#include <set>
 
 #include "AudioFiles.h"
 #include "CwSynth.h"
@@ -25,6 +26,17 @@ using test::CwSignal;
 Samples AsComplex(const std::vector<float>& audio) {
   Samples out(audio.size());
   for (std::size_t i = 0; i < audio.size(); ++i) out[i] = {audio[i], 0.0f};
+  return out;
+}
+
+// A clean keyed tone recorded as IQ the cheap way: 16-bit samples, Q the audio one sample
+// late. That is in quadrature only for a tone at a quarter of the rate: elsewhere the tone's
+// image at minus its frequency stands a few dB under it (8 dB for 2000 Hz at 16 kHz).
+Samples DelayedQ(const std::vector<float>& audio) {
+  const auto quantized = [](float v) { return std::round(v * 32767.0f) / 32767.0f; };
+  Samples out(audio.size());
+  for (std::size_t i = 0; i < audio.size(); ++i)
+    out[i] = {quantized(audio[i]), i > 0 ? quantized(audio[i - 1]) : 0.0f};
   return out;
 }
 
@@ -99,6 +111,7 @@ void Track(double rate, bool iq, const Samples& x,
   settings.highestHz = iq ? 0.45 * rate : 3050;
   settings.fastestDriftHzPerSecond = iq ? 250 : 8;
   settings.curvedDrift = iq;
+  settings.mirrored = iq;
   CandidateTracker t(settings);
   tracker = &t;
   s.Push(x.data(), x.size());
@@ -190,6 +203,46 @@ TEST(CandidateTracker, KeepsSignalsApartAndFindsNoneInNoise) {
     for (const Candidate& k : tracker.Candidates()) confirmed += k.confirmed ? 1 : 0;
   });
   EXPECT_EQ(confirmed, 0u);
+}
+
+// A strong keyed tone with no noise at all: what it leaks around itself (its keying's clicks,
+// the window's sidelobes) and its IQ image stand far over the empty band's floor, yet are no
+// signals of their own.
+TEST(CandidateTracker, FindsOneCandidateOnACleanStrongTone) {
+  struct Case {
+    const char* name;
+    double rate;
+    bool iq;
+  };
+  const Case cases[] = {
+      {"audio, 8 kHz", 8000, false},
+      {"IQ, 8 kHz, in quadrature (a tone at rate / 4)", 8000, true},
+      {"IQ, 16 kHz, image 8 dB under", 16000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CwSignal signal;
+    signal.text = "VVV DE QB8XR QZ7KTRKIRAV 04 2FD22C63 C1 7E9FB727B4 9238\nVVV";
+    signal.toneHz = 2000;
+    signal.sampleRate = c.rate;
+    signal.noise = false;
+    const std::vector<float> audio = test::SynthesizeCw(signal);
+    const Samples x = c.iq ? DelayedQ(audio) : AsComplex(audio);
+    std::size_t most = 0;
+    std::set<int> confirmed;
+    double worst = 0;
+    Track(c.rate, c.iq, x, [&](double, const CandidateTracker& tracker) {
+      most = std::max(most, tracker.Candidates().size());
+      for (const Candidate& k : tracker.Candidates()) {
+        if (!k.confirmed) continue;
+        confirmed.insert(k.id);
+        worst = std::max(worst, std::abs(k.hz - 2000));
+      }
+    });
+    EXPECT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(most, 1u);
+    EXPECT_LT(worst, 4.0);
+  }
 }
 
 // The power of the channel's samples at a frequency (a DFT bin over the whole block).
@@ -413,6 +466,51 @@ TEST(PassbandDecoder, ReadsTwoBeaconsOnDifferentTonesAndNothingFromACarrier) {
   carrier.dashDots = 1500;
   carrier.snrDb = 20;
   EXPECT_TRUE(DecodePassband(8000, test::SynthesizeCw(carrier)).lines.empty());
+}
+
+// A clean band (no noise): one frame per frame keyed, sure, and only the chatter keyed, from
+// audio and from IQ with a strong image.
+TEST(PassbandDecoder, ReadsACleanBandAndInventsNothing) {
+  struct Case {
+    const char* name;
+    double rate;
+    bool iq;
+  };
+  const Case cases[] = {
+      {"audio, 8 kHz", 8000, false},
+      {"IQ, 8 kHz", 8000, true},
+      {"IQ, 16 kHz, image 8 dB under", 16000, true},
+  };
+  const BeaconPass pass = MakeBeaconPass(51, "84");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CwSignal signal;
+    signal.text = pass.text;
+    signal.toneHz = 2000;
+    signal.sampleRate = c.rate;
+    signal.noise = false;
+    const std::vector<float> audio = test::SynthesizeCw(signal);
+    PassbandOptions options;
+    options.iq = c.iq;
+    std::vector<std::string> frames, chatter;
+    PassbandDecoder decoder(c.rate, options, [&](const DecodedLine& line) {
+      (line.frame ? frames : chatter).push_back(line.text);
+      if (line.frame) {
+        EXPECT_TRUE(line.doubt.empty()) << line.text << "\n" << line.doubt;
+      }
+    });
+    if (c.iq) {
+      const Samples x = DelayedQ(audio);
+      decoder.PushIq(x.data(), x.size());
+    } else {
+      decoder.Push(audio.data(), audio.size());
+    }
+    decoder.Finish();
+    EXPECT_EQ(frames, pass.frames);
+    EXPECT_LE(chatter.size(), 3u);
+    for (const std::string& line : chatter)
+      EXPECT_TRUE(line == "VVV" || line == "VVV DE QB8XR") << line;
+  }
 }
 
 TEST(PassbandDecoder, ReadsAnIqRecordingFollowingDoppler) {

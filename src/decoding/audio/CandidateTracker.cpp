@@ -17,6 +17,23 @@ constexpr double kSlowSeconds = 2.0;
 constexpr double kFloorSpanHz = 150;
 constexpr int kFloorEveryHops = 8;
 constexpr int kFloorStride = 4;
+// Where the noise is far below a strong signal (a clean recording, a strong signal nearby),
+// what the signal itself leaks into the bins around it counts as the floor: its keying's
+// clicks and the window's sidelobes. On a clean synthesized keyed tone they stand some 55 dB
+// under it 300 Hz away (a near share of 55 dB lets them through as signals, 50 dB does not:
+// 45 dB leaves a margin) and 65 to 90 dB under it across the passband. The floor is at
+// least the near share of the strongest signal within the near span, and the far share of
+// the strongest anywhere: a beacon that much weaker than a signal beside it is lost only
+// when the noise is weaker still (a station 40 dB over the noise in 500 Hz, 300 Hz away).
+constexpr double kLeakNearHz = 500;
+constexpr double kLeakNearShare = 3e-5;  // 45 dB
+constexpr double kLeakFarShare = 1e-6;   // 60 dB
+// An IQ recorder's image of a signal stands at minus its frequency: from a few dB under it
+// (I and Q out of quadrature) to 30 to 60 dB under it (a real receiver). A peak must stand
+// this far over the power at its mirror's bins (a true signal right there is weaker than
+// its neighbour's image only by chance).
+constexpr double kImageShare = 0.5;
+constexpr int kImageBins = 2;  // the window's main lobe either side of the mirror
 // A new candidate: the fast spectrum this many times over the floor (6 dB; measured on
 // synthesized keying at 0 dB in 500 Hz, about 8 dB with the window's 8 Hz bins).
 constexpr double kDetectOverFloor = 4.0;
@@ -82,14 +99,14 @@ double CandidateTracker::HzAt(int id, double seconds) const {
   const Candidate* c = Find(id);
   if (c == nullptr || c->history.empty()) return c != nullptr ? c->hz : 0;
   const auto& h = c->history;
-  if (seconds <= h.front().first) return h.front().second;
-  if (seconds >= h.back().first) return h.back().second;
+  if (seconds <= h.front().seconds) return h.front().hz;
+  if (seconds >= h.back().seconds) return h.back().hz;
   const auto after = std::lower_bound(h.begin(), h.end(), seconds,
-                                      [](const auto& e, double t) { return e.first < t; });
+                                      [](const auto& e, double t) { return e.seconds < t; });
   const auto before = after - 1;
-  const double span = after->first - before->first;
-  const double u = span > 0 ? (seconds - before->first) / span : 1;
-  return before->second + u * (after->second - before->second);
+  const double span = after->seconds - before->seconds;
+  const double u = span > 0 ? (seconds - before->seconds) / span : 1;
+  return before->hz + u * (after->hz - before->hz);
 }
 
 double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) const {
@@ -109,12 +126,12 @@ double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) c
   double m[3][4] = {};
   int n = 0;
   double first = 0, last = 0;
-  for (const auto& [t, hz] : c->history) {
-    if (t < from || t >= to) continue;
-    const double u = t - seconds, basis[3] = {1, u, u * u};
+  for (const Candidate::Measured& e : c->history) {
+    if (e.seconds < from || e.seconds >= to) continue;
+    const double u = e.seconds - seconds, basis[3] = {1, u, u * u};
     for (int r = 0; r < terms; ++r) {
-      for (int k = 0; k < terms; ++k) m[r][k] += basis[r] * basis[k];
-      m[r][3] += basis[r] * hz;
+      for (int k = 0; k < terms; ++k) m[r][k] += e.weight * basis[r] * basis[k];
+      m[r][3] += e.weight * basis[r] * e.hz;
     }
     if (n++ == 0) first = u;
     last = u;
@@ -146,15 +163,54 @@ double CandidateTracker::FloorAt(double hz) const {
 
 void CandidateTracker::UpdateFloor() {
   const int span = std::max(3, static_cast<int>(kFloorSpanHz / s_.binHz));
+  const double strongest = *std::max_element(slow_.begin(), slow_.end());
+  // The strongest bin within the near span of each block of bins, from the blocks' own
+  // maxima by a sliding window (a wide IQ spectrum has some 10^5 blocks).
+  const int blocks = (s_.bins + kFloorStride - 1) / kFloorStride;
+  const int nearBlocks = NearSpanBins() / kFloorStride + 1;
+  std::vector<double> blockMax(static_cast<std::size_t>(blocks), 0.0);
+  for (int j = 0; j < s_.bins; ++j) {
+    double& m = blockMax[static_cast<std::size_t>(j / kFloorStride)];
+    m = std::max(m, slow_[static_cast<std::size_t>(j)]);
+  }
+  std::vector<double> nearby(static_cast<std::size_t>(blocks), 0.0);
+  std::deque<int> window;  // blocks whose maxima fall, the largest first
+  for (int b = 0; b < blocks + nearBlocks; ++b) {
+    if (b < blocks) {
+      while (!window.empty() && blockMax[std::size_t(window.back())] <= blockMax[std::size_t(b)])
+        window.pop_back();
+      window.push_back(b);
+    }
+    const int centre = b - nearBlocks;
+    if (centre < 0) continue;
+    while (window.front() < centre - nearBlocks) window.pop_front();
+    nearby[static_cast<std::size_t>(centre)] = blockMax[std::size_t(window.front())];
+  }
   std::vector<double> around;
   for (int k = lowBin_ - 2; k <= highBin_ + 2; k += kFloorStride) {
     const int lo = std::max(0, k - span), hi = std::min(s_.bins - 1, k + span);
     around.assign(slow_.begin() + lo, slow_.begin() + hi + 1);
     std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
-    const double median = around[around.size() / 2];
+    const double near =
+        nearby[static_cast<std::size_t>(std::clamp(k, 0, s_.bins - 1) / kFloorStride)];
+    const double floor = std::max(around[around.size() / 2], Leaked(slow_, strongest, near, k));
     for (int j = k; j < std::min(k + kFloorStride, s_.bins); ++j)
-      if (j >= 0) floor_[static_cast<std::size_t>(j)] = median;
+      if (j >= 0) floor_[static_cast<std::size_t>(j)] = floor;
   }
+}
+
+int CandidateTracker::NearSpanBins() const { return static_cast<int>(kLeakNearHz / s_.binHz); }
+
+double CandidateTracker::Leaked(const std::vector<double>& power, double strongest, double nearby,
+                                int k) const {
+  double leaked = std::max(strongest * kLeakFarShare, nearby * kLeakNearShare);
+  if (s_.mirrored) {
+    // Bin k is at (k - bins / 2) * binHz: its mirror at bins - k.
+    const int m = s_.bins - k;
+    for (int j = std::max(0, m - kImageBins); j <= std::min(s_.bins - 1, m + kImageBins); ++j)
+      leaked = std::max(leaked, power[static_cast<std::size_t>(j)] * kImageShare);
+  }
+  return leaked;
 }
 
 // The peak's frequency between bins, from a parabola through the log powers around it.
@@ -187,8 +243,8 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
     const double measured = std::clamp(Refined(q, best), predicted - reach, predicted + reach);
     const double residual = measured - predicted;
     // The history keeps what was measured (on two hops averaged: half a hop back), so that
-    // a line fitted to it later has no lag.
-    c.history.emplace_back(seconds - s_.hopSeconds / 2, measured);
+    // a line fitted to it later has no lag, weighed by how far it stood over the floor.
+    c.history.push_back({seconds - s_.hopSeconds / 2, measured, q[std::size_t(best)] / floor});
     c.hz += kFollowGain * residual;
     c.driftHzPerSecond = std::clamp(c.driftHzPerSecond + kDriftGain * residual / s_.hopSeconds,
                                     -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
@@ -197,7 +253,7 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
     c.level = q[std::size_t(best)] / floor;
   }
   c.hz = std::clamp(c.hz, HzOf(lowBin_), HzOf(highBin_));
-  while (!c.history.empty() && c.history.front().first < seconds - s_.historySeconds)
+  while (!c.history.empty() && c.history.front().seconds < seconds - s_.historySeconds)
     c.history.pop_front();
   return heard;
 }
@@ -205,6 +261,7 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
 void CandidateTracker::Detect(double seconds) {
   std::fill(claimed_.begin(), claimed_.end(), 0);
   const int reach = static_cast<int>(std::ceil(kSameSignalHz / s_.binHz));
+  double strongest = -1;  // the fast spectrum's largest bin, once a peak asks for it
   for (const Candidate& c : candidates_) {
     const int k = BinOf(c.hz);
     for (int j = std::max(0, k - reach); j <= std::min(s_.bins - 1, k + reach); ++j)
@@ -215,7 +272,13 @@ void CandidateTracker::Detect(double seconds) {
     if (claimed_[i] || floor_[i] <= 0 || fast_[i] <= kDetectOverFloor * floor_[i]) continue;
     bool peak = true;
     for (int j = k - 2; j <= k + 2 && peak; ++j) peak = j == k || fast_[std::size_t(j)] <= fast_[i];
+    // The floor follows the slow spectrum: a strong signal just keyed already leaks into the
+    // fast one.
     if (!peak) continue;
+    if (strongest < 0) strongest = *std::max_element(fast_.begin(), fast_.end());
+    const int lo = std::max(0, k - NearSpanBins()), hi = std::min(s_.bins - 1, k + NearSpanBins());
+    const double nearby = *std::max_element(fast_.begin() + lo, fast_.begin() + hi + 1);
+    if (fast_[i] <= kDetectOverFloor * Leaked(fast_, strongest, nearby, k)) continue;
     Candidate c;
     c.id = nextId_++;
     std::vector<float> f(fast_.begin() + k - 1, fast_.begin() + k + 2);
@@ -225,7 +288,7 @@ void CandidateTracker::Detect(double seconds) {
       c.hz += s_.binHz * std::clamp(0.5 * (a - d) / (a - 2 * b + d), -0.5, 0.5);
     c.firstHeard = c.lastHeard = seconds;
     c.level = fast_[i] / floor_[i];
-    c.history.emplace_back(seconds, c.hz);
+    c.history.push_back({seconds, c.hz, c.level});
     candidates_.push_back(std::move(c));
     for (int j = std::max(0, k - reach); j <= std::min(s_.bins - 1, k + reach); ++j)
       claimed_[std::size_t(j)] = 1;
@@ -258,7 +321,7 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
     // Its drift so far, from a line through what was measured: a fast Doppler curve is
     // followed from here on without first falling behind.
     if (c.history.size() >= 3) {
-      const double mid = 0.5 * (c.history.front().first + c.history.back().first);
+      const double mid = 0.5 * (c.history.front().seconds + c.history.back().seconds);
       const double slope = (SmoothHzAt(c.id, mid + 0.01, kConfirmWithinSeconds) -
                             SmoothHzAt(c.id, mid - 0.01, kConfirmWithinSeconds)) /
                            0.02;
@@ -281,20 +344,19 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
       // where the new one is (its first few hops went by before it stood out of the noise).
       const double moved = stepped->lastHeard + s_.hopSeconds / 2;
       // Found again where its drift took it (a fast Doppler curve lost for a moment): no step.
-      const double lastHz = stepped->history.empty() ? stepped->hz : stepped->history.back().second;
+      const double lastHz = stepped->history.empty() ? stepped->hz : stepped->history.back().hz;
       const double expected =
-          lastHz + stepped->driftHzPerSecond * (c.history.front().first - stepped->lastHeard);
+          lastHz + stepped->driftHzPerSecond * (c.history.front().seconds - stepped->lastHeard);
       // Recorded at a fixed frequency (IQ), a signal bends with Doppler and never steps.
-      const bool step =
-          !s_.curvedDrift && std::abs(c.history.front().second - expected) > kLeastStepHz;
-      while (!stepped->history.empty() && stepped->history.back().first > moved)
+      const bool step = !s_.curvedDrift && std::abs(c.history.front().hz - expected) > kLeastStepHz;
+      while (!stepped->history.empty() && stepped->history.back().seconds > moved)
         stepped->history.pop_back();
-      stepped->history.emplace_back(moved, c.history.front().second);
+      stepped->history.push_back({moved, c.history.front().hz, c.history.front().weight});
       if (step) stepped->steps.push_back(moved);
       while (stepped->steps.size() > 1 && stepped->steps.front() < seconds - s_.historySeconds)
         stepped->steps.erase(stepped->steps.begin());
       for (const auto& entry : c.history)
-        if (entry.first > moved) stepped->history.push_back(entry);
+        if (entry.seconds > moved) stepped->history.push_back(entry);
       stepped->hz = c.hz;
       if (step) stepped->driftHzPerSecond = 0;
       stepped->lastHeard = c.lastHeard;

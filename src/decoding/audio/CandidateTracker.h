@@ -22,6 +22,8 @@ struct TrackerSettings {
   // Drift that bends within seconds and no steps: Doppler in an IQ recording made at a fixed
   // frequency (a signal found again after it was lost is the same one, moved on).
   bool curvedDrift = false;
+  // The bins come from I and Q: a signal's image may stand at minus its frequency.
+  bool mirrored = false;
 };
 
 struct Candidate {
@@ -33,9 +35,14 @@ struct Candidate {
   double heardSeconds = 0;  // time above the noise in all
   double level = 0;         // its last power over the noise floor when heard
   bool confirmed = false;
-  bool overBefore = false;                        // over the floor in the hop before
-  std::deque<std::pair<double, double>> history;  // (seconds, hz) measured, per hop heard
-  std::vector<double> steps;                      // when it stepped to another frequency
+  bool overBefore = false;  // over the floor in the hop before
+  // What was measured, per hop heard: when, where, and how much it counts (its power over
+  // the noise floor: a peak of the signal counts far more than a peak of noise in a pause).
+  struct Measured {
+    double seconds = 0, hz = 0, weight = 1;
+  };
+  std::deque<Measured> history;
+  std::vector<double> steps;  // when it stepped to another frequency
 };
 
 class CandidateTracker {
@@ -70,6 +77,10 @@ class CandidateTracker {
   int BinOf(double hz) const;
   double HzOf(double bin) const;
   void UpdateFloor();
+  // What the signals in `power` leak into bin k at most (their sidelobes, keying clicks and
+  // IQ image): `strongest` is its largest bin, `nearby` its largest within the near span.
+  double Leaked(const std::vector<double>& power, double strongest, double nearby, int k) const;
+  int NearSpanBins() const;
   double Refined(const std::vector<float>& power, int k) const;
   bool Follow(Candidate& c, double seconds, const std::vector<float>& power);
   void Detect(double seconds);

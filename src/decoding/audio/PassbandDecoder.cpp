@@ -173,6 +173,7 @@ class PassbandDecoder::Impl {
     s.highestHz = options_.iq ? kIqBandShare * rate_ : std::min(kHighestAudioHz, 0.45 * rate_);
     s.fastestDriftHzPerSecond = options_.iq ? kIqDriftHzPerSecond : kAudioDriftHzPerSecond;
     s.curvedDrift = options_.iq;
+    s.mirrored = options_.iq;
     s.historySeconds =
         2 * (options_.iq ? kIqSmoothSeconds : kAudioSmoothSeconds) + kConfirmLagSeconds + 1;
     return s;
