@@ -88,17 +88,11 @@ bool DecodeWholePassband(audio::AudioInput& input, std::optional<double> wpm,
   audio::PassbandOptions options;
   options.wpm = wpm;
   audio::PassbandDecoder decoder(input.SampleRate(), options, sink);
-  std::vector<float> samples(static_cast<std::size_t>(input.SampleRate() / 10));
-  for (;;) {
-    const long got = input.Read(samples.data(), samples.size());
-    if (got < 0) {
-      error = input.Error();
-      return false;
-    }
-    if (got == 0) break;
-    decoder.Push(samples.data(), static_cast<std::size_t>(got));
-    if (!written) return false;
-  }
+  if (!audio::ReadInBlocks<float>(
+          input, static_cast<std::size_t>(input.SampleRate() / 10),
+          [&](const float* samples, std::size_t count) { decoder.Push(samples, count); },
+          [&](long) { return written; }, error))
+    return false;
   decoder.Finish();
   return true;
 }

@@ -181,24 +181,31 @@ class RawInput : public AudioInput {
 
 }  // namespace
 
-std::unique_ptr<AudioInput> OpenAudioFile(const std::string& path, std::string& error) {
+bool RecordingPathReadable(const std::string& path, bool& regular, std::string& error) {
   // What the system tells of the path says more than libsndfile's reading of it.
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     error = std::strerror(errno);
-    return nullptr;
+    return false;
   }
   if (S_ISDIR(st.st_mode)) {
     error = "it is a folder, not a recording";
-    return nullptr;
+    return false;
   }
-  if (S_ISREG(st.st_mode) && st.st_size == 0) {
+  regular = S_ISREG(st.st_mode);
+  if (regular && st.st_size == 0) {
     error = "the file is empty";
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::unique_ptr<AudioInput> OpenAudioFile(const std::string& path, std::string& error) {
+  bool regular = false;
+  if (!RecordingPathReadable(path, regular, error)) return nullptr;
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  return Checked(file, info, S_ISREG(st.st_mode), error);
+  return Checked(file, info, regular, error);
 }
 
 std::unique_ptr<AudioInput> OpenAudioDescriptor(int fd, std::string& error) {
@@ -207,7 +214,8 @@ std::unique_ptr<AudioInput> OpenAudioDescriptor(int fd, std::string& error) {
   return Checked(file, info, false, error);
 }
 
-std::unique_ptr<AudioInput> OpenRawSamples(std::FILE* stream, double sampleRate, std::string& error) {
+std::unique_ptr<AudioInput> OpenRawSamples(std::FILE* stream, double sampleRate,
+                                           std::string& error) {
   if (!(sampleRate >= kLowestSampleRate && sampleRate <= kHighestSampleRate)) {
     error = RateError(sampleRate);
     return nullptr;
@@ -221,23 +229,19 @@ bool DecodeAudio(AudioInput& input, const DecoderOptions& options,
   BeaconAudioDecoder decoder(input.SampleRate(), options, sink);
   // Blocks of about a tenth of a second: a live stream's frames come out without delay.
   const auto block = static_cast<std::size_t>(input.SampleRate() / 10);
-  std::vector<float> samples(block);
   const std::int64_t length = input.Length();
   std::int64_t done = 0;
-  for (;;) {
-    const long got = input.Read(samples.data(), samples.size());
-    if (got < 0) {
-      error = input.Error();
-      return false;
-    }
-    if (got == 0) break;
-    decoder.Push(samples.data(), static_cast<std::size_t>(got));
-    done += got;
-    if (progress && !progress(length > 0 ? std::min(1.0, static_cast<double>(done) / static_cast<double>(length)) : 0.0)) {
-      error.clear();
-      return false;
-    }
-  }
+  const bool read = ReadInBlocks<float>(
+      input, block, [&](const float* samples, std::size_t count) { decoder.Push(samples, count); },
+      [&](long got) {
+        done += got;
+        return !progress ||
+               progress(length > 0
+                            ? std::min(1.0, static_cast<double>(done) / static_cast<double>(length))
+                            : 0.0);
+      },
+      error);
+  if (!read) return false;
   decoder.Finish();
   return true;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "decoding/audio/BeaconAudioDecoder.h"
 
@@ -35,7 +36,35 @@ std::unique_ptr<AudioInput> OpenAudioFile(const std::string& path, std::string& 
 // The same from an open file descriptor, such as a pipe of WAV data on standard input.
 std::unique_ptr<AudioInput> OpenAudioDescriptor(int fd, std::string& error);
 // Raw signed 16-bit little-endian samples of one channel from a stream.
-std::unique_ptr<AudioInput> OpenRawSamples(std::FILE* stream, double sampleRate, std::string& error);
+std::unique_ptr<AudioInput> OpenRawSamples(std::FILE* stream, double sampleRate,
+                                           std::string& error);
+
+// Whether a path names something a recording can be read from: not missing, no folder, no
+// empty file; `error` says why not in an operator's words. `regular` tells a regular file
+// (whose length is known) from a stream or device.
+bool RecordingPathReadable(const std::string& path, bool& regular, std::string& error);
+
+// Reads an input (audio or IQ) to its end in blocks of `block` samples, handing each to
+// `take(samples, count)`; after each, `goOn(count)` may stop the reading by returning false.
+// True at the end; false on a read error (with its reason in `error`) or once stopped (with
+// `error` empty).
+template <typename Sample, typename Input, typename Take, typename GoOn>
+bool ReadInBlocks(Input& input, std::size_t block, Take&& take, GoOn&& goOn, std::string& error) {
+  std::vector<Sample> samples(block);
+  for (;;) {
+    const long got = input.Read(samples.data(), samples.size());
+    if (got < 0) {
+      error = input.Error();
+      return false;
+    }
+    if (got == 0) return true;
+    take(samples.data(), static_cast<std::size_t>(got));
+    if (!goOn(got)) {
+      error.clear();
+      return false;
+    }
+  }
+}
 
 // Decodes the whole input. `progress` (optional) hears the share done, 0 to 1, now and then,
 // and stops the decoding by returning false; the function then returns false with `error`

@@ -1,12 +1,13 @@
 #include "decoding/audio/IqInput.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "decoding/audio/AudioInput.h"
 
 namespace kirav::audio {
 namespace {
@@ -100,19 +101,8 @@ class RawIq : public IqInput {
 }  // namespace
 
 std::unique_ptr<IqInput> OpenIqFile(const std::string& path, std::string& error) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    error = "it is a folder, not a recording";
-    return nullptr;
-  }
-  if (S_ISREG(st.st_mode) && st.st_size == 0) {
-    error = "the file is empty";
-    return nullptr;
-  }
+  bool regular = false;
+  if (!RecordingPathReadable(path, regular, error)) return nullptr;
   SF_INFO info{};
   return Checked(sf_open(path.c_str(), SFM_READ, &info), info, error);
 }
@@ -136,20 +126,14 @@ bool DecodeIq(IqInput& input, const PassbandOptions& options, const PassbandDeco
   iq.iq = true;
   PassbandDecoder decoder(input.SampleRate(), iq, sink);
   // Blocks of about a tenth of a second.
-  std::vector<std::complex<float>> samples(static_cast<std::size_t>(input.SampleRate() / 10) + 1);
-  for (;;) {
-    const long got = input.Read(samples.data(), samples.size());
-    if (got < 0) {
-      error = input.Error();
-      return false;
-    }
-    if (got == 0) break;
-    decoder.PushIq(samples.data(), static_cast<std::size_t>(got));
-    if (goOn && !goOn()) {
-      error.clear();
-      return false;
-    }
-  }
+  const auto block = static_cast<std::size_t>(input.SampleRate() / 10) + 1;
+  if (!ReadInBlocks<std::complex<float>>(
+          input, block,
+          [&](const std::complex<float>* samples, std::size_t count) {
+            decoder.PushIq(samples, count);
+          },
+          [&](long) { return !goOn || goOn(); }, error))
+    return false;
   decoder.Finish();
   return true;
 }
