@@ -15,10 +15,11 @@ struct Keying {
   double amplitude = 1;  // of the keyed tone per tick
   double noise = 0;      // of the complex noise per tick, per component
   bool repeat = false;   // the text over and over, or once and silence after it
+  int letterGap = 3;     // dots of silence between the characters of a word
 };
 
-// `seconds` of ticks (a millisecond each) of `text` keyed with letter gaps of three dots, word
-// gaps of seven and, for a newline, fourteen dots of silence.
+// `seconds` of ticks (a millisecond each) of `text` keyed with letter gaps of `k.letterGap` dots
+// (three by default), word gaps four dots longer and, for a newline, eleven dots longer.
 inline TickHistory KeyedTicks(std::string_view text, const Keying& k, double seconds) {
   std::vector<bool> dots;  // per dot: keyed or not
   for (char c : text) {
@@ -30,7 +31,7 @@ inline TickHistory KeyedTicks(std::string_view text, const Keying& k, double sec
       dots.insert(dots.end(), e == '-' ? 3 : 1, true);
       dots.push_back(false);
     }
-    dots.insert(dots.end(), 2, false);
+    dots.insert(dots.end(), static_cast<std::size_t>(k.letterGap - 1), false);
   }
   std::mt19937 random(3);
   std::normal_distribution<double> gauss(0, k.noise > 0 ? k.noise : 1);

@@ -14,6 +14,7 @@
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/FrameVerdict.h"
+#include "decoding/audio/HeaderSearch.h"
 #include "decoding/audio/KeyerTiming.h"
 #include "decoding/audio/MorseCode.h"
 #include "decoding/audio/SpeedEstimator.h"
@@ -65,11 +66,6 @@ constexpr double kRescanSeconds = 60;
 // measured on synthesized signals of known ratio, within a dB from 6 to 20 dB.
 constexpr double kSnrOffsetDb = 2.8;
 
-// The silence a keyer leaves between the characters of a word, in dots: 3 by the book,
-// up to 5 from keyers that stretch it for slow copy. The header is searched for with each of
-// these, every half dot; the best match is refined to a quarter.
-constexpr std::array<double, 5> kLetterGaps = {3, 3.5, 4, 4.5, 5};
-constexpr double kLongestLetterGap = 5;
 // A beacon may key a word space between any two fields of a frame, or none (FrameGaps.h).
 // The dot's length a frame's decided keying may move it from the header's measure: the header
 // gives it to a few percent under a keyer's jitter.
@@ -99,46 +95,6 @@ CharacterKeying KeyingOf(char c, const KeyerTiming& timing) {
     k.elements.push_back({static_cast<int>(std::lround(4 * e.start)), e.dash});
   k.quarters = static_cast<int>(std::lround(4 * KeyedLength(text, 3, timing)));
   return k;
-}
-
-// The header's keyed intervals in units from its start, and its length, for a keyer's letter
-// gap (a multiple of a quarter dot).
-struct HeaderTemplate {
-  std::vector<std::pair<double, double>> on;   // [begin, end)
-  std::vector<std::pair<double, double>> off;  // the gaps between them
-  std::vector<int> letterOf;                   // per keyed interval, its letter
-  double units = 0;
-  double letterGap = 3;
-};
-
-HeaderTemplate MakeHeaderTemplate(double letterGap, const KeyerTiming& timing = {}) {
-  HeaderTemplate t;
-  t.letterGap = letterGap;
-  for (const KeyedSpan& e : KeyedSpans(kHeader, letterGap, timing)) {
-    if (!t.on.empty() && t.on.back().second < e.start)
-      t.off.emplace_back(t.on.back().second, e.start);
-    t.on.emplace_back(e.start, e.end);
-    t.letterOf.push_back(e.letter);
-  }
-  t.units = KeyedLength(kHeader, letterGap, timing);
-  return t;
-}
-
-// The header for each letter gap from the shortest to the longest, a quarter dot apart.
-const std::vector<HeaderTemplate>& Headers() {
-  static const std::vector<HeaderTemplate> headers = [] {
-    std::vector<HeaderTemplate> all;
-    for (double gap = kLetterGaps.front(); gap <= kLetterGaps.back(); gap += 0.25)
-      all.push_back(MakeHeaderTemplate(gap));
-    return all;
-  }();
-  return headers;
-}
-
-const HeaderTemplate& HeaderWithLetterGap(double letterGap) {
-  const auto& all = Headers();
-  const auto i = static_cast<std::size_t>(std::lround((letterGap - kLetterGaps.front()) * 4));
-  return all[std::min(i, all.size() - 1)];
 }
 
 // The longest a frame can take after its header, in units: every character the longest
@@ -315,75 +271,7 @@ class BeaconAudioDecoder::Impl {
     }
   }
 
-  // ------------------------------------------------------------ header search
-
-  struct HeaderMatch {
-    double quality = 0;   // 1 when the gaps hold only noise
-    double contrast = 0;  // keyed minus gap energy: highest at the exact place
-    std::int64_t start = 0;
-    double unit = 0;
-    const HeaderTemplate* header = nullptr;
-  };
-
-  static constexpr double kHeaderQuality = 0.75;
-
-  // The tick nearest a place (not negative): the header search's inner loop, where the
-  // library's rounding costs more than the sums.
-  static std::int64_t RoundTick(double at) { return static_cast<std::int64_t>(at + 0.5); }
-
-  HeaderMatch MatchAt(std::int64_t start, double unit, const HeaderTemplate& header) const {
-    // The envelope lags the keying by half its window.
-    const double s = static_cast<double>(start) + kNarrowTicks / 2.0;
-    double on = 0, onTicks = 0, off = 0, offTicks = 0;
-    for (auto [a, b] : header.on) {
-      const auto ta = RoundTick(s + a * unit);
-      const auto tb = RoundTick(s + b * unit);
-      on += Energy(ta, tb);
-      onTicks += static_cast<double>(tb - ta);
-    }
-    for (auto [a, b] : header.off) {
-      const auto ta = RoundTick(s + a * unit);
-      const auto tb = RoundTick(s + b * unit);
-      off += Energy(ta, tb);
-      offTicks += static_cast<double>(tb - ta);
-    }
-    HeaderMatch m;
-    m.start = start;
-    m.unit = unit;
-    m.header = &header;
-    const double meanOn = on / std::max(1.0, onTicks), meanOff = off / std::max(1.0, offTicks);
-    // Keyed where the header keys, and (nearly) nothing but noise in its gaps.
-    const double keyed = meanOn - noise_;
-    m.contrast = meanOn - meanOff;
-    m.quality = keyed > noise_ ? m.contrast / keyed : 0.0;
-    // Keying far weaker than the beacon's (a few stray elements, the edge of the chatter)
-    // is no header; fading may take the level down by 12 dB.
-    if (levelKnown_ && keyed < 0.06 * kNarrowTicks * level_ * level_) m.quality = 0;
-    if (m.quality >= kHeaderQuality && !EveryLetterKeyed(s, unit, header, keyed)) m.quality = 0;
-    return m;
-  }
-
-  // Whether each of the header's letters is keyed at a start (the envelope's) and unit: its
-  // elements over the noise by a good part of the header's mean. Clean gaps alone make no
-  // header: a call sign that opens as the header does, followed by a pause, has them too.
-  bool EveryLetterKeyed(double s, double unit, const HeaderTemplate& header, double keyed) const {
-    // A fifth of the mean: a letter in the 10 dB null of a fade has a tenth of the power at
-    // the peaks, a half or so of the mean; noise on one letter of a weak header rarely takes
-    // it below.
-    constexpr double kLetterShare = 0.2;
-    std::array<double, kHeader.size()> on{}, ticks{};
-    for (std::size_t i = 0; i < header.on.size(); ++i) {
-      const auto [a, b] = header.on[i];
-      const auto ta = RoundTick(s + a * unit);
-      const auto tb = RoundTick(s + b * unit);
-      const auto letter = static_cast<std::size_t>(header.letterOf[i]);
-      on[letter] += Energy(ta, tb);
-      ticks[letter] += static_cast<double>(tb - ta);
-    }
-    for (std::size_t letter = 0; letter < kHeader.size(); ++letter)
-      if (on[letter] / std::max(1.0, ticks[letter]) - noise_ < kLetterShare * keyed) return false;
-    return true;
-  }
+  // ----------------------------------------------------- the header's keyer timing
 
   // The keyer's timing from the header just found (its dash and weight, and so its place and
   // speed to a finer step): the frame's characters are placed and weighed by it.
@@ -464,69 +352,6 @@ class BeaconAudioDecoder::Impl {
     constexpr double kBookDash = 0.05, kBookWeight = 0.15;
     return std::abs(t.dash - 3) <= kBookDash && std::abs(t.weight) <= kBookWeight &&
            t.jitter <= kWideJitter;
-  }
-
-  // Searches header starts in [from, to). Returns the best match once its neighbourhood has
-  // been seen; `next` is where a later search must start.
-  std::optional<HeaderMatch> SearchHeader(std::int64_t from, std::int64_t to, std::int64_t& next) {
-    next = to;
-    const double unit0 = unitTicks_;
-    std::vector<double> units;
-    const double spread = options_.wpm ? 0.04 : 0.06;
-    // Steps of a quarter percent: over the header's length a coarser step misplaces its last
-    // elements by a third of a unit, too much for a header heard in a fade.
-    for (double f = 1 - spread; f <= 1 + spread + 1e-9; f += 0.005) units.push_back(unit0 * f);
-    // The last frame's speed too: the beacon's speed changes slowly, and estimates from
-    // weak keying can stray.
-    // So does the median of the recent estimates.
-    for (double other : {lastFrameUnit_, medianUnit_}) {
-      if (other > 0 && std::abs(other / unit0 - 1) > spread / 2 &&
-          (other == lastFrameUnit_ || std::abs(other / lastFrameUnit_ - 1) > spread / 2)) {
-        for (double f = 1 - spread / 2; f <= 1 + spread / 2 + 1e-9; f += 0.005)
-          units.push_back(other * f);
-      }
-    }
-    const auto step = std::max<std::int64_t>(1, static_cast<std::int64_t>(unit0 / 8));
-    std::optional<HeaderMatch> best;
-    std::int64_t stopAt = to;
-    for (std::int64_t n = from; n < stopAt; n += step) {
-      for (double u : units) {
-        for (double letterGap : kLetterGaps) {
-          const HeaderMatch m = MatchAt(n, u, HeaderWithLetterGap(letterGap));
-          if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
-            if (!best) {
-              // The best match within a header's length: a weak stretch of other keying may
-              // pass just before the real header, and so may the call sign, which opens as the
-              // header does.
-              stopAt = n + static_cast<std::int64_t>(
-                               m.header->units * std::max({unit0, lastFrameUnit_, medianUnit_}));
-              if (stopAt > to) {
-                next = n;  // its neighbourhood is not in yet
-                return std::nullopt;
-              }
-            }
-            best = m;
-          }
-        }
-      }
-    }
-    if (!best) return std::nullopt;
-    // Refine: every tick near the start, finer steps of the unit, the letter gap to a quarter.
-    HeaderMatch refined = *best;
-    const auto reach = static_cast<std::int64_t>(best->unit / 4);
-    const double letterGap = best->header->letterGap;
-    for (double gap : {letterGap - 0.25, letterGap, letterGap + 0.25}) {
-      if (gap < kLetterGaps.front() || gap > kLetterGaps.back()) continue;
-      const HeaderTemplate& header = HeaderWithLetterGap(gap);
-      for (std::int64_t n = best->start - reach; n <= best->start + reach; ++n) {
-        for (double f = 0.985; f <= 1.0151; f += 0.001) {
-          const HeaderMatch m = MatchAt(n, best->unit * f, header);
-          if (m.contrast > refined.contrast) refined = m;
-        }
-      }
-    }
-    next = refined.start + static_cast<std::int64_t>(refined.header->units * refined.unit);
-    return refined;
   }
 
   // ------------------------------------------------------------- frame lattice
@@ -1432,7 +1257,9 @@ class BeaconAudioDecoder::Impl {
       if (to <= scanPos_) break;
       std::int64_t next = to;
       const std::optional<HeaderMatch> match =
-          SearchHeader(std::max(scanPos_, history_.Base()), to, next);
+          SearchHeader(history_, {noise_, level_, levelKnown_},
+                       {unitTicks_, lastFrameUnit_, medianUnit_, options_.wpm.has_value()},
+                       std::max(scanPos_, history_.Base()), to, next);
       if (searched != nullptr) searched->second = std::max(searched->second, next);
       if (match) {
         DecodeChatter(match->start);

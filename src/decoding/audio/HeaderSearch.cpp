@@ -1,0 +1,182 @@
+#include "decoding/audio/HeaderSearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "decoding/BeaconFormat.h"
+
+namespace kirav::audio {
+namespace {
+
+// The letter gaps of Headers(): a quarter dot apart, the step the lattice places by.
+constexpr double kLetterGapStep = 0.25;
+// Keying far weaker than the beacon's (a few stray elements, the edge of the chatter) is no
+// header: fading may take the level down by 12 dB (a sixteenth in energy, a little less).
+constexpr double kWeakestKeying = 0.06;
+// A fifth of the header's mean for each letter: a letter in the 10 dB null of a fade has a
+// tenth of the power at the peaks, a half or so of the mean; noise on one letter of a weak
+// header rarely takes it below.
+constexpr double kLetterShare = 0.2;
+// The dot lengths tried about the decoder's: 6 % either way, as far as an estimate from weak
+// keying strays; 4 % when the speed is given (a keyer's clock and the given figure's
+// rounding). Steps of a quarter percent: over the header's length a coarser step misplaces
+// its last elements by a third of a unit, too much for a header heard in a fade.
+constexpr double kEstimatedSpread = 0.06, kGivenSpread = 0.04, kUnitStep = 0.005;
+// Past the last step of a range, so that rounding in the sum of steps drops none.
+constexpr double kStepMargin = 1e-9;
+// Starts are tried every eighth of a dot: a quarter unit at most from the exact one, which
+// the refinement reaches.
+constexpr double kStartsPerUnit = 8;
+// The refinement: every tick within a quarter unit of the start, the dot length within 1.5 %
+// (three of the coarse steps) by tenths of a percent (the last a little past, for rounding).
+constexpr double kRefineReach = 4;
+constexpr double kRefineFrom = 0.985, kRefineTo = 1.0151, kRefineStep = 0.001;
+
+// Whether each of the header's letters is keyed at a start (the envelope's) and unit: its
+// elements over the noise by a good part of the header's mean. Clean gaps alone make no
+// header: a call sign that opens as the header does, followed by a pause, has them too.
+bool EveryLetterKeyed(const TickHistory& history, double noise, double s, double unit,
+                      const HeaderTemplate& header, double keyed) {
+  std::array<double, kBeaconHeader.size()> on{}, ticks{};
+  for (std::size_t i = 0; i < header.on.size(); ++i) {
+    const auto [a, b] = header.on[i];
+    const auto ta = RoundTick(s + a * unit);
+    const auto tb = RoundTick(s + b * unit);
+    const auto letter = static_cast<std::size_t>(header.letterOf[i]);
+    on[letter] += history.Energy(ta, tb);
+    ticks[letter] += static_cast<double>(tb - ta);
+  }
+  for (std::size_t letter = 0; letter < kBeaconHeader.size(); ++letter)
+    if (on[letter] / std::max(1.0, ticks[letter]) - noise < kLetterShare * keyed) return false;
+  return true;
+}
+
+}  // namespace
+
+HeaderTemplate MakeHeaderTemplate(double letterGap, const KeyerTiming& timing) {
+  HeaderTemplate t;
+  t.letterGap = letterGap;
+  for (const KeyedSpan& e : KeyedSpans(kBeaconHeader, letterGap, timing)) {
+    if (!t.on.empty() && t.on.back().second < e.start)
+      t.off.emplace_back(t.on.back().second, e.start);
+    t.on.emplace_back(e.start, e.end);
+    t.letterOf.push_back(e.letter);
+  }
+  t.units = KeyedLength(kBeaconHeader, letterGap, timing);
+  return t;
+}
+
+const std::vector<HeaderTemplate>& Headers() {
+  static const std::vector<HeaderTemplate> headers = [] {
+    std::vector<HeaderTemplate> all;
+    for (double gap = kLetterGaps.front(); gap <= kLetterGaps.back(); gap += kLetterGapStep)
+      all.push_back(MakeHeaderTemplate(gap));
+    return all;
+  }();
+  return headers;
+}
+
+const HeaderTemplate& HeaderWithLetterGap(double letterGap) {
+  const auto& all = Headers();
+  const auto i = static_cast<std::size_t>(
+      std::lround((letterGap - kLetterGaps.front()) * (1 / kLetterGapStep)));
+  return all[std::min(i, all.size() - 1)];
+}
+
+HeaderMatch MatchAt(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
+                    double unit, const HeaderTemplate& header) {
+  // The envelope lags the keying by half its window.
+  const double s = static_cast<double>(start) + kNarrowTicks / 2.0;
+  double on = 0, onTicks = 0, off = 0, offTicks = 0;
+  for (auto [a, b] : header.on) {
+    const auto ta = RoundTick(s + a * unit);
+    const auto tb = RoundTick(s + b * unit);
+    on += history.Energy(ta, tb);
+    onTicks += static_cast<double>(tb - ta);
+  }
+  for (auto [a, b] : header.off) {
+    const auto ta = RoundTick(s + a * unit);
+    const auto tb = RoundTick(s + b * unit);
+    off += history.Energy(ta, tb);
+    offTicks += static_cast<double>(tb - ta);
+  }
+  HeaderMatch m;
+  m.start = start;
+  m.unit = unit;
+  m.header = &header;
+  const double meanOn = on / std::max(1.0, onTicks), meanOff = off / std::max(1.0, offTicks);
+  // Keyed where the header keys, and (nearly) nothing but noise in its gaps.
+  const double keyed = meanOn - levels.noise;
+  m.contrast = meanOn - meanOff;
+  m.quality = keyed > levels.noise ? m.contrast / keyed : 0.0;
+  if (levels.levelKnown && keyed < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
+    m.quality = 0;
+  if (m.quality >= kHeaderQuality &&
+      !EveryLetterKeyed(history, levels.noise, s, unit, header, keyed))
+    m.quality = 0;
+  return m;
+}
+
+std::optional<HeaderMatch> SearchHeader(const TickHistory& history, const HeaderLevels& levels,
+                                        const HeaderSpeeds& speeds, std::int64_t from,
+                                        std::int64_t to, std::int64_t& next) {
+  next = to;
+  const double unit0 = speeds.unit;
+  std::vector<double> units;
+  const double spread = speeds.fixedSpeed ? kGivenSpread : kEstimatedSpread;
+  for (double f = 1 - spread; f <= 1 + spread + kStepMargin; f += kUnitStep)
+    units.push_back(unit0 * f);
+  // The last frame's speed too: the beacon's speed changes slowly, and estimates from
+  // weak keying can stray. So does the median of the recent estimates.
+  for (double other : {speeds.lastFrame, speeds.median}) {
+    if (other > 0 && std::abs(other / unit0 - 1) > spread / 2 &&
+        (other == speeds.lastFrame || std::abs(other / speeds.lastFrame - 1) > spread / 2)) {
+      for (double f = 1 - spread / 2; f <= 1 + spread / 2 + kStepMargin; f += kUnitStep)
+        units.push_back(other * f);
+    }
+  }
+  const auto step = std::max<std::int64_t>(1, static_cast<std::int64_t>(unit0 / kStartsPerUnit));
+  std::optional<HeaderMatch> best;
+  std::int64_t stopAt = to;
+  for (std::int64_t n = from; n < stopAt; n += step) {
+    for (double u : units) {
+      for (double letterGap : kLetterGaps) {
+        const HeaderMatch m = MatchAt(history, levels, n, u, HeaderWithLetterGap(letterGap));
+        if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
+          if (!best) {
+            // The best match within a header's length: a weak stretch of other keying may
+            // pass just before the real header, and so may the call sign, which opens as the
+            // header does.
+            stopAt = n + static_cast<std::int64_t>(
+                             m.header->units * std::max({unit0, speeds.lastFrame, speeds.median}));
+            if (stopAt > to) {
+              next = n;  // its neighbourhood is not in yet
+              return std::nullopt;
+            }
+          }
+          best = m;
+        }
+      }
+    }
+  }
+  if (!best) return std::nullopt;
+  // Refine: every tick near the start, finer steps of the unit, the letter gap to a quarter.
+  HeaderMatch refined = *best;
+  const auto reach = static_cast<std::int64_t>(best->unit / kRefineReach);
+  const double letterGap = best->header->letterGap;
+  for (double gap : {letterGap - kLetterGapStep, letterGap, letterGap + kLetterGapStep}) {
+    if (gap < kLetterGaps.front() || gap > kLetterGaps.back()) continue;
+    const HeaderTemplate& header = HeaderWithLetterGap(gap);
+    for (std::int64_t n = best->start - reach; n <= best->start + reach; ++n) {
+      for (double f = kRefineFrom; f <= kRefineTo; f += kRefineStep) {
+        const HeaderMatch m = MatchAt(history, levels, n, best->unit * f, header);
+        if (m.contrast > refined.contrast) refined = m;
+      }
+    }
+  }
+  next = refined.start + static_cast<std::int64_t>(refined.header->units * refined.unit);
+  return refined;
+}
+
+}  // namespace kirav::audio

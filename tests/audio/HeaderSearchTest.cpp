@@ -1,0 +1,127 @@
+// The header search on baseband ticks of keyed text: where and at what speed it finds the
+// header, and the keying it must not take for one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "KeyedTicks.h"
+#include "decoding/audio/HeaderSearch.h"
+#include "decoding/audio/TickHistory.h"
+
+namespace kirav::audio {
+namespace {
+
+constexpr double kDotTicks = 60;  // 20 WPM
+// Silence keyed before the header: two word spaces (four dots each with the letter gap).
+constexpr std::string_view kLead = "  ";
+constexpr double kLeadDots = 8;
+
+// The levels the decoder would measure: the keyed tone's amplitude, and twice the 20 %
+// quantile of the noise's envelope energy (exponential, of mean 2 sigma^2 per tick).
+HeaderLevels LevelsOf(double amplitude, double sigma, bool levelKnown = true) {
+  return {4 * -std::log(0.8) * sigma * sigma, amplitude, levelKnown};
+}
+
+std::optional<HeaderMatch> Search(const TickHistory& ticks, const HeaderLevels& levels,
+                                  const HeaderSpeeds& speeds) {
+  std::int64_t next = 0;
+  // Far enough from the end that a header anywhere before is wholly heard.
+  const std::int64_t to = ticks.Available() - 10000;
+  return SearchHeader(ticks, levels, speeds, 0, to, next);
+}
+
+TEST(HeaderSearch, FindsTheHeaderAtItsStartSpeedAndLetterGap) {
+  struct Case {
+    int letterGap;
+    double sigma;       // of the noise, per component of a tick
+    double unitOffset;  // of the dot length searched about from the keyed one
+  };
+  const Case cases[] = {
+      {3, 0.7, 1.02},  // about as loud as the noise in a tick, the speed read a little long
+      {5, 0.7, 0.97},  // a keyer that stretches the letter gaps
+      {3, 0.2, 1.0},   // clear
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "letter gap " << c.letterGap << ", noise " << c.sigma);
+    test::Keying k;
+    k.dotTicks = kDotTicks;
+    k.noise = c.sigma;
+    k.letterGap = c.letterGap;
+    const TickHistory ticks = test::KeyedTicks(std::string(kLead) + "QZ7KTRKIRAV 02 1A2B", k, 24);
+    const auto match = Search(ticks, LevelsOf(1, c.sigma), {kDotTicks * c.unitOffset, 0, 0});
+    ASSERT_TRUE(match.has_value());
+    EXPECT_NEAR(static_cast<double>(match->start), kLeadDots * kDotTicks, kDotTicks / 10);
+    EXPECT_NEAR(match->unit / kDotTicks, 1, 0.01);
+    ASSERT_NE(match->header, nullptr);
+    EXPECT_EQ(match->header->letterGap, c.letterGap);
+  }
+}
+
+TEST(HeaderSearch, KeyingThatIsNoHeaderIsNotTaken) {
+  struct Case {
+    const char* what;
+    std::string_view text;
+    double amplitude, sigma;
+    bool levelKnown;
+    bool found;
+  };
+  const Case cases[] = {
+      // Opens as the header does, then a pause: the gaps are clean, the last letters silent.
+      {"call sign then a pause", "QZ7KTR", 1, 0.3, true, false},
+      // A tenth of the measured level in amplitude (20 dB down): stray keying, not the beacon.
+      {"far weaker than the level", "QZ7KTRKIRAV 02", 0.1, 0.02, true, false},
+      // The same keying with no level measured yet is a header.
+      {"weak, no level known", "QZ7KTRKIRAV 02", 0.1, 0.02, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Keying k;
+    k.dotTicks = kDotTicks;
+    k.amplitude = c.amplitude;
+    k.noise = c.sigma;
+    const TickHistory ticks = test::KeyedTicks(std::string(kLead) + std::string(c.text), k, 24);
+    const auto match = Search(ticks, LevelsOf(1, c.sigma, c.levelKnown), {kDotTicks, 0, 0});
+    EXPECT_EQ(match.has_value(), c.found);
+  }
+}
+
+TEST(HeaderSearch, TheBestMatchWithinAHeadersLengthWins) {
+  // A weak header, then a word space or so later a strong one: the weak one starts less than a
+  // header's length before the strong one at the slowest speed searched (the last frame's).
+  const double headerDots = HeaderWithLetterGap(3).units;
+  // Its lead of silence: spaces of four dots each, the first a word space or more after the
+  // weak one's end.
+  const double strongDots = 4 * std::ceil((kLeadDots + headerDots + 7) / 4);
+  test::Keying weakKeying;
+  weakKeying.dotTicks = kDotTicks;
+  weakKeying.amplitude = 0.5;
+  const TickHistory weak = test::KeyedTicks(std::string(kLead) + "QZ7KTRKIRAV", weakKeying, 24);
+  test::Keying strongKeying;
+  strongKeying.dotTicks = kDotTicks;
+  strongKeying.noise = 0.3;
+  const std::string spaces(static_cast<std::size_t>(strongDots / 4), ' ');
+  const TickHistory strong = test::KeyedTicks(spaces + "QZ7KTRKIRAV 02", strongKeying, 24);
+  TickHistory both;
+  for (std::int64_t n = 0; n < strong.Available(); ++n)
+    both.Add(std::complex<double>(weak.Tick(n)) + std::complex<double>(strong.Tick(n)), 0);
+
+  const HeaderSpeeds speeds{kDotTicks, 1.1 * kDotTicks, 0};
+  ASSERT_LT(strongDots - kLeadDots, headerDots * 1.1);
+  // Alone, the weak header is a match.
+  const auto alone = Search(weak, LevelsOf(1, 0.3), speeds);
+  ASSERT_TRUE(alone.has_value());
+  EXPECT_NEAR(static_cast<double>(alone->start), kLeadDots * kDotTicks, kDotTicks / 10);
+  // Before the strong one, it loses.
+  const auto match = Search(both, LevelsOf(1, 0.3), speeds);
+  ASSERT_TRUE(match.has_value());
+  EXPECT_NEAR(static_cast<double>(match->start), strongDots * kDotTicks, kDotTicks / 10);
+  EXPECT_NEAR(match->unit / kDotTicks, 1, 0.01);
+}
+
+}  // namespace
+}  // namespace kirav::audio
