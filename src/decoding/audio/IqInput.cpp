@@ -69,7 +69,7 @@ class RawIq : public IqInput {
   long Read(std::complex<float>* samples, std::size_t count) override {
     // Whole pairs only: a partial pair waits for the rest (a pipe hands over any amount).
     bytes_.resize(count * 4 + carried_.size());
-    std::memcpy(bytes_.data(), carried_.data(), carried_.size());
+    std::copy(carried_.begin(), carried_.end(), bytes_.begin());
     std::size_t have = carried_.size();
     have += std::fread(bytes_.data() + have, 1, count * 4 - std::min(count * 4, have), stream_);
     if (std::ferror(stream_) != 0) {
