@@ -32,6 +32,16 @@ const std::vector<float>& Pass(int minutes) {
   return samples;
 }
 
+// The pass's length in seconds, the speed as a multiple of real time (seconds of audio per
+// second of CPU time) and the frames decoded per run.
+void SetPassCounters(benchmark::State& state, std::size_t samples, double frames) {
+  const double seconds = static_cast<double>(samples) / 8000.0;
+  state.counters["audio_s"] = seconds;
+  state.counters["x_real_time"] = benchmark::Counter(
+      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames"] = frames / static_cast<double>(state.iterations());
+}
+
 double PeakRssMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -48,11 +58,7 @@ void BM_DecodePass(benchmark::State& state) {
       decoder.Push(samples.data() + i, std::min<std::size_t>(800, samples.size() - i));
     decoder.Finish();
   }
-  const double seconds = static_cast<double>(samples.size()) / 8000.0;
-  state.counters["audio_s"] = seconds;
-  state.counters["x_real_time"] = benchmark::Counter(
-      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["frames"] = frames / static_cast<double>(state.iterations());
+  SetPassCounters(state, samples.size(), frames);
 }
 // The rate is per second of CPU time: one core's work, whatever else the machine runs.
 BENCHMARK(BM_DecodePass)->Arg(10)->Unit(benchmark::kMillisecond);
@@ -118,11 +124,7 @@ void DecodePassband(benchmark::State& state, const std::vector<float>& samples) 
     }
     decoder.Finish();
   }
-  const double seconds = static_cast<double>(samples.size()) / 8000.0;
-  state.counters["audio_s"] = seconds;
-  state.counters["x_real_time"] = benchmark::Counter(
-      seconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["frames"] = frames / static_cast<double>(state.iterations());
+  SetPassCounters(state, samples.size(), frames);
   state.counters["keyed_signals"] = static_cast<double>(keyed);
 }
 
