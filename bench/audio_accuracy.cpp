@@ -14,11 +14,13 @@
 //   --lines   per pass on standard error: what was keyed, every line decoded
 //   --passes  a table row per pass as well
 //   --passband  through the passband decoder (every signal found, followed and read apart)
+//             IQ recordings (NAME.iq.wav) always go through it, as `kirav-decode --iq`.
 //   --faults  on standard error, each record with a wrong value unmarked and each invented one:
 //             its pass, the frame keyed there, our line and its doubt line, the channels
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -32,6 +34,7 @@
 #include "decoding/BeaconFormat.h"
 #include "decoding/audio/AudioInput.h"
 #include "decoding/audio/BeaconAudioDecoder.h"
+#include "decoding/audio/IqInput.h"
 #include "decoding/audio/PassbandDecoder.h"
 
 namespace {
@@ -306,7 +309,9 @@ std::string Percent(int part, int whole) {
 // The share of frames exact a case must reach at a level, "-" where none is set. Without
 // fading, any spacing, chatter and pauses: 100 % at +6 dB, 98 % at +3, 90 % at 0, 50 % at -3
 // (and so 100 % above +6); drift and steps 98 % at +6 dB; spin fading with 10 dB nulls 90 % at
-// +12 dB. Wrong values unmarked and invented frames: 0 everywhere.
+// +12 dB. With a carrier or another station near the beacon: 98 % at +6 dB, 90 % at +3. An IQ
+// recording with the uncorrected Doppler of a pass: 95 % at +6 dB. Wrong values unmarked and
+// invented frames: 0 everywhere.
 std::string TargetExact(const std::string& kase, int level) {
   static const std::vector<std::string> steady = {"standard", "spacing", "unixcw",   "morse",
                                                   "chatter",  "pause",   "neighbour"};
@@ -318,6 +323,11 @@ std::string TargetExact(const std::string& kase, int level) {
   }
   if ((kase == "drift" || kase == "steps") && level >= 6) return "98 %";
   if (kase == "spin10" && level >= 12) return "90 %";
+  if (kase == "carrier-near" || kase == "station-near") {
+    if (level >= 6) return "98 %";
+    if (level >= 3) return "90 %";
+  }
+  if (kase == "iq-doppler" && level >= 6) return "95 %";
   return "-";
 }
 
@@ -387,38 +397,67 @@ int main(int argc, char** argv) {
   for (const Pass& pass : passes) {
     fs::path audio = dir / (pass.name + ".wav");
     if (!fs::exists(audio)) audio = dir / (pass.name + ".ogg");
-    std::string error;
-    auto input = kirav::audio::OpenAudioFile(audio.string(), error);
-    if (!input) {
-      std::fprintf(stderr, "%s: %s\n", audio.c_str(), error.c_str());
-      return 1;
-    }
-    // Read it all first: the timing is the decoder's alone.
-    std::vector<float> samples;
-    std::vector<float> block(65536);
-    for (long got; (got = input->Read(block.data(), block.size())) > 0;)
-      samples.insert(samples.end(), block.begin(), block.begin() + got);
+    const fs::path iqAudio = dir / (pass.name + ".iq.wav");
+    const bool iq = fs::exists(iqAudio);
     std::vector<DecodedLine> lines;
-    const double start = CpuSeconds();
-    // Blocks of 100 ms at 8 kHz, as a sound input hands them over.
-    const auto decode = [&](auto& decoder) {
-      constexpr std::size_t kBlock = 800;
-      for (std::size_t i = 0; i < samples.size(); i += kBlock)
-        decoder.Push(samples.data() + i, std::min(kBlock, samples.size() - i));
-      decoder.Finish();
-    };
     const auto keep = [&](const DecodedLine& line) { lines.push_back(line); };
-    if (passband) {
-      kirav::audio::PassbandDecoder decoder(input->SampleRate(), {}, keep);
-      decode(decoder);
+    double start = 0, sampleRate = 0;
+    std::size_t sampleCount = 0;
+    std::string error;
+    if (iq) {
+      auto input = kirav::audio::OpenIqFile(iqAudio.string(), error);
+      if (!input) {
+        std::fprintf(stderr, "%s: %s\n", iqAudio.c_str(), error.c_str());
+        return 1;
+      }
+      std::vector<std::complex<float>> pairs;
+      std::vector<std::complex<float>> block(65536);
+      for (long got; (got = input->Read(block.data(), block.size())) > 0;)
+        pairs.insert(pairs.end(), block.begin(), block.begin() + got);
+      sampleRate = input->SampleRate();
+      sampleCount = pairs.size();
+      start = CpuSeconds();
+      kirav::audio::PassbandOptions options;
+      options.iq = true;
+      kirav::audio::PassbandDecoder decoder(sampleRate, options, keep);
+      // Blocks of 100 ms.
+      const auto blockPairs = static_cast<std::size_t>(sampleRate / 10);
+      for (std::size_t i = 0; i < pairs.size(); i += blockPairs)
+        decoder.PushIq(pairs.data() + i, std::min(blockPairs, pairs.size() - i));
+      decoder.Finish();
     } else {
-      kirav::audio::BeaconAudioDecoder decoder(input->SampleRate(), {}, keep);
-      decode(decoder);
+      auto input = kirav::audio::OpenAudioFile(audio.string(), error);
+      if (!input) {
+        std::fprintf(stderr, "%s: %s\n", audio.c_str(), error.c_str());
+        return 1;
+      }
+      // Read it all first: the timing is the decoder's alone.
+      std::vector<float> samples;
+      std::vector<float> block(65536);
+      for (long got; (got = input->Read(block.data(), block.size())) > 0;)
+        samples.insert(samples.end(), block.begin(), block.begin() + got);
+      sampleRate = input->SampleRate();
+      sampleCount = samples.size();
+      start = CpuSeconds();
+      // Blocks of 100 ms at 8 kHz, as a sound input hands them over.
+      const auto decode = [&](auto& decoder) {
+        constexpr std::size_t kBlock = 800;
+        for (std::size_t i = 0; i < samples.size(); i += kBlock)
+          decoder.Push(samples.data() + i, std::min(kBlock, samples.size() - i));
+        decoder.Finish();
+      };
+      if (passband) {
+        kirav::audio::PassbandDecoder decoder(sampleRate, {}, keep);
+        decode(decoder);
+      } else {
+        kirav::audio::BeaconAudioDecoder decoder(sampleRate, {}, keep);
+        decode(decoder);
+      }
     }
     Score score;
     score.passes = 1;
     score.cpuSeconds = CpuSeconds() - start;
-    score.audioSeconds = static_cast<double>(samples.size()) / input->SampleRate();
+    score.audioSeconds = static_cast<double>(sampleCount) / sampleRate;
     const std::vector<std::string> keyed = Lines(dir / (pass.name + ".keyed"));
     const std::vector<std::string> nulls = Lines(dir / (pass.name + ".nulls"));
     score.keyed = static_cast<int>(keyed.size());
@@ -481,6 +520,9 @@ int main(int argc, char** argv) {
       {"no fading, any spacing, chatter, pauses", steadyCases, -3, 50},
       {"drift up to 5 Hz/s, steps up to 300 Hz", {"drift", "steps"}, 6, 98},
       {"spin fading, 10 dB nulls every 11 s", {"spin10"}, 12, 90},
+      {"a carrier or another station near the beacon", {"carrier-near", "station-near"}, 6, 98},
+      {"a carrier or another station near the beacon", {"carrier-near", "station-near"}, 3, 90},
+      {"IQ recording, uncorrected Doppler of a pass", {"iq-doppler"}, 6, 95},
   };
   std::printf(
       "\n| target | level | frames keyed | exact | target exact | wrong, unmarked | invented |\n");

@@ -37,11 +37,15 @@
 #   station-near   another station keying text all pass long 100 to 500 Hz away, as strong
 #   two-beacons    a second beacon of ours 200 to 700 Hz away, as strong, starting 7 to 27 s
 #                  later, its times between the first's (both beacons' frames count)
+#   iq-doppler     an IQ recording (stereo WAV, float or 16-bit, 48 or 57.6 kHz) made at a fixed
+#                  frequency: the beacon anywhere within 6 kHz of its centre, moving with the
+#                  Doppler shift of a pass at 145.9 or 435 MHz, 400 to 600 km up, overhead or
+#                  low (highest elevation 10 to 30 degrees), nearest at any time of the pass
 # Cases without frames (each must give no frame): noise-hour (an hour of noise), chatter-only,
 # carrier, other-beacon (another satellite's hex telemetry keyed by our keyer: a call sign of
 # its own, then groups of digits much like ours), other-satellite (real recordings).
 #
-# Per pass: NAME.wav or NAME.ogg (the audio), NAME.keyed (the frames, one a line, with their
+# Per pass: NAME.wav or NAME.ogg (the audio; NAME.iq.wav an IQ recording), NAME.keyed (the frames, one a line, with their
 # blanks), NAME.spans (per frame, where its keying starts and ends, seconds), NAME.nulls (per frame, '*' under each character keyed 10 dB or more down in a
 # fade), NAME.multimon (multimon-ng's text of the same audio); DIR/passes.txt lists the
 # passes: name, case, level, speed, keyer and settings.
@@ -52,7 +56,7 @@ dir=${2:?usage: $0 SYNTH DIR}
 corpus_seed=${KIRAV_CORPUS_SEED:-0}
 [[ $corpus_seed =~ ^[0-9]+$ ]] || { echo "$0: KIRAV_CORPUS_SEED must be a whole number" >&2; exit 1; }
 all_cases="standard spacing unixcw morse chatter pause neighbour drift steps spin10 spin20 rayleigh
-  carrier-near station-near two-beacons noise-hour chatter-only carrier other-beacon other-satellite"
+  carrier-near station-near two-beacons iq-doppler noise-hour chatter-only carrier other-beacon other-satellite"
 # Every case, over as many lines as the list takes (read alone stops at the first line).
 read -r -a cases <<<"$(tr '\n' ' ' <<<"${KIRAV_CORPUS_CASES:-$all_cases}")"
 read -r -a levels <<<"${KIRAV_CORPUS_LEVELS:-12 6 3 0 -3}"
@@ -179,6 +183,14 @@ positive_pass() {
     rayleigh) args=(--rayleigh 0.5 --nulls) ;;
     unixcw) keyer=unixcw ;;
     morse) keyer=morse; args=(--blanks every) ;;
+    iq-doppler)
+      rate=$(pick "$seed" 'print (r() < 0.5 ? 48000 : 57600)')
+      tone=$(pick "$((seed + 1))" 'print ri(-6000, 6000)')
+      # The pass lasts 2 to 3 minutes: nearest anywhere from its start to its end.
+      read -r -a args <<<"$(pick "$((seed + 2))" 'printf "--iq --doppler %s:%d:%d:%.0f",
+        (r() < 0.5 ? "145.9" : "435"), ri(400, 600), (r() < 0.5 ? ri(70, 90) : ri(10, 30)), 180 * r()')"
+      common+=(--rate "$rate" --tone "$tone")
+      codec=wav ;;
   esac
   local audio="$dir/$name.wav"
   if [[ $keyer == ours ]]; then
@@ -251,6 +263,23 @@ positive_pass() {
   spans_of "$work/synth.txt" >"$dir/$name.spans"
   nulls_of "$work/synth.txt" >"$dir/$name.nulls"
   [[ -s "$dir/$name.nulls" ]] || rm -f "$dir/$name.nulls"
+  if [[ $case == iq-doppler ]]; then
+    # Half of them 16-bit, as ground-station networks keep IQ; scaled so the whole band's noise
+    # does not clip. multimon-ng reads audio only.
+    audio="$dir/$name.iq.wav"
+    if (( seed % 2 )); then
+      sox -V1 "$work/pass.wav" -e signed -b 16 "$audio" norm -6
+      settings="16-bit"
+    else
+      sox -V1 "$work/pass.wav" -e floating-point -b 32 "$audio" norm -6
+      settings="float"
+    fi
+    : >"$dir/$name.multimon"
+    settings="$settings, $tone Hz off centre, $rate Hz, ${args[*]}"
+    echo "$name $case $snr $wpm $keyer $settings" >>"$manifest"
+    echo "$name: $settings"
+    return
+  fi
   if [[ $codec == ogg ]]; then
     audio="$dir/$name.ogg"
     sox -V1 "$work/pass.wav" -C 3 "$audio" norm -3

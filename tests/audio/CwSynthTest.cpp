@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <random>
 
@@ -98,6 +99,58 @@ TEST(CwSynth, DriftsAndStepsItsTone) {
   EXPECT_NEAR(ToneAt(samples, s.sampleRate, 3, 4), 700 + 2 * 3.5, 2);
   EXPECT_NEAR(ToneAt(samples, s.sampleRate, 28, 29), 700 + 2 * 28.5 + 250, 2);
   EXPECT_NEAR(ToneAt(samples, s.sampleRate, 55, 56), 700 + 2 * 55.5 - 50, 2);
+}
+
+// An IQ recording of a pass made at a fixed frequency: what a station hears at 145.9 and
+// 435 MHz from a satellite 400 to 600 km up. The Doppler shift is zero when the satellite is
+// nearest, falls fastest then (about 200 Hz/s at 435 MHz straight under a 400 km orbit, less on
+// a low pass) and never exceeds the carrier times the orbital speed over the speed of light.
+TEST(CwSynth, ShiftsAnIqPassByItsDopplerCurve) {
+  struct Case {
+    double mhz, km, elevation, lowestRate, highestRate;
+  };
+  const Case cases[] = {
+      {435, 400, 90, 190, 210},
+      {435, 500, 90, 145, 165},
+      {145.9, 500, 90, 48, 56},
+      {435, 500, 20, 40, 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mhz);
+    const CwSignal::DopplerPass pass{c.mhz * 1e6, c.km, c.elevation, 100};
+    EXPECT_NEAR(DopplerShiftHz(pass, 100), 0, 1e-6);
+    const double rate = DopplerShiftHz(pass, 99.5) - DopplerShiftHz(pass, 100.5);
+    EXPECT_GT(rate, c.lowestRate);
+    EXPECT_LT(rate, c.highestRate);
+    // Approaching: the tone is high; receding: low, by as much.
+    EXPECT_GT(DopplerShiftHz(pass, 0), 0);
+    EXPECT_NEAR(DopplerShiftHz(pass, 0), -DopplerShiftHz(pass, 200), 1e-6);
+    const double orbitalKmPerS = std::sqrt(398600.4418 / (6378.137 + c.km));
+    for (double t = -600; t <= 800; t += 50)
+      EXPECT_LT(std::abs(DopplerShiftHz(pass, t)), c.mhz * 1e6 * orbitalKmPerS / 299792.458);
+  }
+
+  // A complex tone below the centre: its power at minus the tone, nothing at its image.
+  CwSignal iq;
+  iq.text = "T";
+  iq.wpm = 5;
+  iq.dashDots = 20;
+  iq.noise = false;
+  iq.complexBaseband = true;
+  iq.toneHz = -1500;
+  const std::vector<float> pairs = SynthesizeCw(iq);
+  ASSERT_EQ(pairs.size() % 2, 0u);
+  const auto at = [&](double hz) {
+    std::complex<double> sum = 0;
+    const auto first = static_cast<std::size_t>(3 * iq.sampleRate);
+    const auto count = static_cast<std::size_t>(iq.sampleRate);
+    for (std::size_t i = first; i < first + count; ++i)
+      sum += std::complex<double>(pairs[2 * i], pairs[2 * i + 1]) *
+             std::polar(1.0, -2 * std::numbers::pi * hz * static_cast<double>(i) / iq.sampleRate);
+    return std::abs(sum) / static_cast<double>(count);
+  };
+  EXPECT_NEAR(at(-1500), iq.amplitude, 0.01);
+  EXPECT_LT(at(1500), 0.001);
 }
 
 TEST(CwSynth, FadesIntoSpinNullsAndRayleighFadesKeepTheirMeanPower) {

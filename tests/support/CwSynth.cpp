@@ -114,6 +114,31 @@ std::vector<std::complex<double>> RayleighGains(const CwSignal& s, double second
 
 }  // namespace
 
+double DopplerShiftHz(const CwSignal::DopplerPass& pass, double seconds) {
+  if (pass.carrierHz <= 0) return 0;
+  // WGS 84's equatorial radius and the Earth's gravitational parameter, km and km^3/s^2.
+  constexpr double kEarthRadiusKm = 6378.137;
+  constexpr double kEarthMuKm3PerS2 = 398600.4418;
+  constexpr double kLightKmPerS = 299792.458;
+  const double r = kEarthRadiusKm + pass.altitudeKm;
+  const double omega = std::sqrt(kEarthMuKm3PerS2 / (r * r * r));
+  // The angle at the Earth's centre between the station and the orbit's plane that gives the
+  // pass its highest elevation: elevation falls as the angle grows, so halve the interval.
+  const double highest = pass.maxElevationDegrees * std::numbers::pi / 180;
+  double lo = 0, hi = std::acos(kEarthRadiusKm / r);
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (lo + hi) / 2;
+    const double elevation = std::atan2(r * std::cos(mid) - kEarthRadiusKm, r * std::sin(mid));
+    (elevation > highest ? lo : hi) = mid;
+  }
+  const double cosBeta = std::cos((lo + hi) / 2);
+  const double theta = omega * (seconds - pass.closestSeconds);
+  const double range = std::sqrt(r * r + kEarthRadiusKm * kEarthRadiusKm -
+                                 2 * r * kEarthRadiusKm * cosBeta * std::cos(theta));
+  const double rangeRate = r * kEarthRadiusKm * cosBeta * std::sin(theta) * omega / range;
+  return -pass.carrierHz * rangeRate / kLightKmPerS;
+}
+
 std::vector<LineSpan> LineSpans(const CwSignal& s) {
   const Keying k = KeyingOfText(s);
   const std::vector<double> starts = RunStarts(s, k);
@@ -170,12 +195,18 @@ std::vector<float> SynthesizeCw(const CwSignal& s) {
   }
   // Edges of 5 ms: a moving average of the key.
   const auto ramp = std::max<std::size_t>(1, static_cast<std::size_t>(0.005 * rate));
-  std::vector<float> out(total);
+  const bool iq = s.complexBaseband;
+  std::vector<float> out(iq ? 2 * total : total);
   double acc = 0;
   std::mt19937 random(s.seed);
   std::normal_distribution<double> gauss(0, 1);
   const double snr = std::pow(10, s.snrDb / 10);
-  const double sigma = std::sqrt(s.amplitude * s.amplitude / 2 / snr * (rate / 2) / 500);
+  // Noise power in 500 Hz against the key-down tone's power: a real tone carries half its
+  // amplitude squared over half the rate, a complex one all of it over the whole rate, the
+  // noise split between I and Q.
+  const double sigma = s.complexBaseband
+                           ? std::sqrt(s.amplitude * s.amplitude / snr * rate / 500 / 2)
+                           : std::sqrt(s.amplitude * s.amplitude / 2 / snr * (rate / 2) / 500);
   double phase = 0;
   std::mt19937 phases(s.seed + 1);
   std::uniform_real_distribution<double> anyPhase(0, 2 * std::numbers::pi);
@@ -198,21 +229,34 @@ std::vector<float> SynthesizeCw(const CwSignal& s) {
     if (s.toneDriftHzPerSecond != 0) tone += s.toneDriftHzPerSecond * t;
     for (const CwSignal::ToneStep& step : s.toneSteps)
       if (t >= step.atSeconds) tone += step.byHz;
+    tone += DopplerShiftHz(s.doppler, t);
     phase += 2 * std::numbers::pi * tone / rate;
     if (phase > 2 * std::numbers::pi) phase -= 2 * std::numbers::pi;
     if (phase < 0) phase += 2 * std::numbers::pi;
     const double gain = fades ? FadeGain(s, t) : 1;
     const double envelope = s.amplitude * gain * (acc / static_cast<double>(ramp));
-    double v = envelope * std::sin(phase);
+    // The audio is the imaginary part of the complex tone (the Rayleigh gain applied).
+    std::complex<double> h = 1;
     if (!rayleigh.empty()) {
       const double at = t / kRayleighStepSeconds;
       const auto j = static_cast<std::size_t>(at);
-      const std::complex<double> h =
-          rayleigh[j] + (rayleigh[j + 1] - rayleigh[j]) * (at - static_cast<double>(j));
-      v = envelope * (h.real() * std::sin(phase) + h.imag() * std::cos(phase));
+      h = rayleigh[j] + (rayleigh[j + 1] - rayleigh[j]) * (at - static_cast<double>(j));
     }
-    if (s.noise) v += sigma * gauss(random);
-    out[i] = static_cast<float>(v);
+    const double c = std::cos(phase), sn = std::sin(phase);
+    if (iq) {
+      double re = envelope * (h.real() * c - h.imag() * sn);
+      double im = envelope * (h.real() * sn + h.imag() * c);
+      if (s.noise) {
+        re += sigma * gauss(random);
+        im += sigma * gauss(random);
+      }
+      out[2 * i] = static_cast<float>(re);
+      out[2 * i + 1] = static_cast<float>(im);
+    } else {
+      double audio = rayleigh.empty() ? envelope * sn : envelope * (h.real() * sn + h.imag() * c);
+      if (s.noise) audio += sigma * gauss(random);
+      out[i] = static_cast<float>(audio);
+    }
   }
   return out;
 }

@@ -57,9 +57,26 @@ struct CwSignal {
   // Rayleigh fading with this Doppler spread (paths scattered off the ground and the
   // ionosphere): the tone's amplitude and phase wander, mean power unchanged. 0 turns it off.
   double rayleighDopplerHz = 0;
+
+  // An IQ recording (complex baseband, I and Q interleaved) in place of audio: the tone is an
+  // offset from the recording's centre frequency and may be negative.
+  bool complexBaseband = false;
+  // The Doppler shift of a pass recorded at a fixed frequency, added to the tone. A carrier of
+  // 0 turns it off.
+  struct DopplerPass {
+    double carrierHz = 0;
+    double altitudeKm = 500;
+    double maxElevationDegrees = 90;  // 90: straight overhead
+    double closestSeconds = 0;        // when the satellite is nearest, from the signal's start
+  } doppler;
 };
 
+// Audio samples, or interleaved I/Q pairs when `signal.complexBaseband`.
 std::vector<float> SynthesizeCw(const CwSignal& signal);
+
+// The Doppler shift in hertz at a time of a pass in a circular orbit over a non-rotating
+// Earth (the Earth's turning changes the shift by a few per cent, nothing the decoder sees).
+double DopplerShiftHz(const CwSignal::DopplerPass& pass, double seconds);
 
 // Per line of the signal's text: where its first keyed element starts and its last one ends,
 // in seconds.

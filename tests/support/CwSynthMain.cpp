@@ -31,6 +31,10 @@
 //   --drift HZ_PER_SECOND [0] --step SECONDS:HZ (repeatable)
 //   --spin DEPTH_DB:PERIOD_S:FIRST_NULL_S --rayleigh DOPPLER_HZ
 //   --phase continuous|restarted|random [continuous] --lead SECONDS [2] --tail SECONDS [2]
+//   --iq                     an IQ recording (32-bit float stereo WAV, I left, Q right): the
+//                            tone is an offset from its centre, negative allowed
+//   --doppler MHZ:ALT_KM:MAX_ELEVATION_DEG:CLOSEST_S   the Doppler shift of a pass recorded
+//                            at a fixed frequency, the satellite nearest CLOSEST_S seconds in
 #include <sndfile.h>
 
 #include <algorithm>
@@ -49,17 +53,18 @@ namespace {
 
 using kirav::test::CwSignal;
 
-bool WriteWav(const char* path, const std::vector<float>& samples, int rate, int format) {
+bool WriteWav(const char* path, const std::vector<float>& samples, int rate, int format,
+              int channels = 1) {
   SF_INFO info{};
   info.samplerate = rate;
-  info.channels = 1;
+  info.channels = channels;
   info.format = SF_FORMAT_WAV | format;
   SNDFILE* file = sf_open(path, SFM_WRITE, &info);
   if (file == nullptr) {
     std::fprintf(stderr, "kirav_cw_synth: %s: %s\n", path, sf_strerror(nullptr));
     return false;
   }
-  const auto count = static_cast<sf_count_t>(samples.size());
+  const auto count = static_cast<sf_count_t>(samples.size() / static_cast<std::size_t>(channels));
   const bool whole = sf_writef_float(file, samples.data(), count) == count;
   sf_close(file);
   if (!whole) std::fprintf(stderr, "kirav_cw_synth: %s: cannot write it whole\n", path);
@@ -195,6 +200,10 @@ int main(int argc, char** argv) {
       nulls = true;
       continue;
     }
+    if (option == "--iq") {
+      signal.complexBaseband = true;
+      continue;
+    }
     if (i + 1 >= argc) Usage(std::string(option) + " wants a value");
     const std::string value = argv[++i];
     if (option == "--out")
@@ -262,6 +271,14 @@ int main(int argc, char** argv) {
       signal.spinNullDepthDb = spin[0];
       signal.spinPeriodSeconds = spin[1];
       signal.spinFirstNullSeconds = spin[2];
+    } else if (option == "--doppler") {
+      const std::vector<double> pass = Numbers(option, value);
+      if (pass.size() != 4 || pass[0] <= 0 || pass[1] < 150 || pass[1] > 2000 || pass[2] <= 0 ||
+          pass[2] > 90)
+        Usage(
+            "--doppler: MHZ:ALT_KM:MAX_ELEVATION_DEG:CLOSEST_S (altitude 150 to 2000 km, "
+            "elevation above 0 to 90)");
+      signal.doppler = {pass[0] * 1e6, pass[1], pass[2], pass[3]};
     } else if (option == "--rayleigh")
       signal.rayleighDopplerHz = Number(option, value);
     else if (option == "--phase") {
@@ -318,7 +335,9 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<float> samples = kirav::test::SynthesizeCw(signal);
-  if (!WriteWav(out.c_str(), samples, static_cast<int>(signal.sampleRate), SF_FORMAT_FLOAT))
+  const int channels = signal.complexBaseband ? 2 : 1;
+  if (!WriteWav(out.c_str(), samples, static_cast<int>(signal.sampleRate), SF_FORMAT_FLOAT,
+                channels))
     return 1;
   const std::vector<kirav::test::LineSpan> spans = kirav::test::LineSpans(signal);
   const std::vector<kirav::test::LineSpan> characters = kirav::test::CharacterSpans(signal);
@@ -349,6 +368,6 @@ int main(int argc, char** argv) {
     }
     std::printf("nulls %s\n", mask.c_str());
   }
-  std::printf("length %.3f\n", static_cast<double>(samples.size()) / signal.sampleRate);
+  std::printf("length %.3f\n", static_cast<double>(samples.size()) / channels / signal.sampleRate);
   return 0;
 }
