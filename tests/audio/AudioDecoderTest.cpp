@@ -346,7 +346,7 @@ TEST(AudioDecoder, CopesWithClippingAndDcOffset) {
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(frames[i].text, pass.frames[i]);
 }
 
-TEST(AudioDecoder, DecodesTheStrongerOfTwoBeacons) {
+TEST(AudioDecoder, DecodesTheStrongerOfTwoBeaconsOrTheOneTheOperatorTries) {
   const Pass strong = MakePass(11), weak = MakePass(12);
   CwSignal a;
   a.text = strong.text;
@@ -364,6 +364,26 @@ TEST(AudioDecoder, DecodesTheStrongerOfTwoBeacons) {
   const std::vector<DecodedLine> frames = Frames(Decode(samples, 8000));
   ASSERT_EQ(frames.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(frames[i].text, strong.frames[i]);
+
+  // The operator tries the other one, listening or from a recording: its frames, and the tone
+  // search leaves it there.
+  for (const bool live : {true, false}) {
+    SCOPED_TRACE(live);
+    std::vector<DecodedLine> lines;
+    DecoderOptions options;
+    options.live = live;
+    BeaconAudioDecoder decoder(8000, options, [&](const DecodedLine& l) { lines.push_back(l); });
+    constexpr std::size_t kBlock = 800;
+    for (std::size_t i = 0; i < samples.size(); i += kBlock) {
+      if (i == 5 * kBlock) decoder.TryTone(1300);
+      decoder.Push(samples.data() + i, std::min(kBlock, samples.size() - i));
+    }
+    decoder.Finish();
+    EXPECT_NEAR(decoder.ToneHz(), 1300, 5);
+    const std::vector<DecodedLine> tried = Frames(lines);
+    ASSERT_EQ(tried.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(tried[i].text, weak.frames[i]);
+  }
 }
 
 TEST(AudioDecoder, WritesADoubtLineUnderAFrameWithUnsureCharacters) {

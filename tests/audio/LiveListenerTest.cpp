@@ -100,6 +100,11 @@ TEST(LiveListener, ReadsToneSpeedAndSignalToNoiseAndDrawsTheToneInTheSpectrum) {
   ASSERT_TRUE(reading.snrDb.has_value());
   EXPECT_NEAR(*reading.snrDb, 12, 2);
   EXPECT_GT(reading.levelDb, -40);
+  // The signal the frames came from is the one signal heard, and it is keyed.
+  EXPECT_NEAR(reading.frameToneHz, 1000, 5);
+  ASSERT_EQ(reading.signals.size(), 1u);
+  EXPECT_NEAR(reading.signals[0].hz, 1000, 8);
+  EXPECT_FALSE(reading.signals[0].steady);
   // The rows nobody took are the last ones; the tone stands out in the keyed ones.
   const std::vector<SpectrumRow> rows = listener.TakeSpectrumRows();
   ASSERT_FALSE(rows.empty());
@@ -114,6 +119,28 @@ TEST(LiveListener, ReadsToneSpeedAndSignalToNoiseAndDrawsTheToneInTheSpectrum) {
   }
   EXPECT_GT(toneColumnWins, rows.size() / 4);
   EXPECT_TRUE(listener.TakeSpectrumRows().empty());
+}
+
+TEST(LiveListener, ListensToTheSignalTheOperatorTries) {
+  CwSignal strong = PassSignal(31, 8000, 20, 18);
+  strong.toneHz = 700;
+  CwSignal weak = PassSignal(32, 8000, 24, 0);
+  weak.toneHz = 1300;
+  weak.noise = false;
+  weak.amplitude = strong.amplitude / 3;
+  std::vector<float> samples = test::SynthesizeCw(strong);
+  test::MixInto(samples, test::SynthesizeCw(weak));
+  const std::vector<DecodedLine> weakFrames = RecordingFrames(test::SynthesizeCw(weak), 8000);
+  ASSERT_EQ(weakFrames.size(), 3u);
+
+  LiveListener listener(8000, static_cast<double>(samples.size()) / 8000 + 1);
+  listener.TryTone(1300);
+  std::vector<DecodedLine> live = ListenedLines(listener, samples, 800);
+  std::erase_if(live, [](const DecodedLine& line) { return !line.frame; });
+  ASSERT_EQ(live.size(), 3u);
+  for (std::size_t i = 0; i < live.size(); ++i) EXPECT_EQ(live[i].text, weakFrames[i].text);
+  const LiveReading reading = listener.Reading();
+  EXPECT_NEAR(reading.frameToneHz, 1300, 5);
 }
 
 TEST(SampleRing, StoresWhatFitsAndCountsTheRest) {

@@ -61,6 +61,9 @@ constexpr double kSlopeReach = 48;
 constexpr double kMaxSlope = 0.6;
 constexpr double kLocalCoherence = 6;
 constexpr double kRescanSeconds = 60;
+// How long a tone the operator tried stays without a frame from it: a beacon keys a frame
+// every half minute to few minutes, and the slowest frame lasts about a minute.
+constexpr double kTriedToneSeconds = 180;
 // From the keyed level over the noise floor the decoder measures to a signal-to-noise ratio in
 // 500 Hz (the floor is a low quantile of the noise energy, a tick's bandwidth is not 500 Hz):
 // measured on synthesized signals of known ratio, within a dB from 6 to 20 dB.
@@ -179,7 +182,8 @@ class BeaconAudioDecoder::Impl {
         Mix(x);
         continue;
       }
-      if (const std::optional<double> hz = finder_->Push(x)) SetTone(*hz);
+      if (const std::optional<double> hz = finder_->Push(x))
+        if (Available() >= triedUntil_) SetTone(*hz);
       // The mixer takes the samples a few seconds late, when the tone search has heard them.
       // Listening live, it catches up once a tone is found and then mixes as they come.
       if (options_.live && mixer_.ToneHz() > 0) {
@@ -200,6 +204,14 @@ class BeaconAudioDecoder::Impl {
   void Finish() {
     FlushDelay();
     Process(true);
+  }
+
+  void TryTone(double hz) {
+    // Live, the samples held for the tone search are mixed at the tone found before; from a
+    // recording, they are still ahead and take the tone tried.
+    if (options_.live) FlushDelay();
+    SetTone(hz);
+    triedUntil_ = Available() + static_cast<std::int64_t>(kTriedToneSeconds * tickRate_);
   }
 
   double tone() const { return mixer_.ToneHz(); }
@@ -1180,6 +1192,9 @@ class BeaconAudioDecoder::Impl {
     if (!lost) {
       FlushChatterLine();
       sink_(line);
+      if (triedUntil_ > 0)
+        triedUntil_ = std::max(
+            triedUntil_, Available() + static_cast<std::int64_t>(kTriedToneSeconds * tickRate_));
     }
     locked_ = false;
     if (lost) {
@@ -1295,6 +1310,9 @@ class BeaconAudioDecoder::Impl {
 
   // Tone search, the samples it has heard and the mixer has not, and the mixer.
   std::unique_ptr<ToneFinder> finder_;
+  // Until this tick the tone search leaves the tone the operator tried (each frame heard there
+  // holds it on).
+  std::int64_t triedUntil_ = 0;
   std::vector<float> delay_;
   std::size_t delayHead_ = 0, delayCount_ = 0;
   ToneMixer mixer_;
@@ -1368,6 +1386,7 @@ void BeaconAudioDecoder::Push(const float* samples, std::size_t count) {
   impl_->Push(samples, count);
 }
 void BeaconAudioDecoder::Finish() { impl_->Finish(); }
+void BeaconAudioDecoder::TryTone(double hz) { impl_->TryTone(hz); }
 double BeaconAudioDecoder::ToneHz() const { return impl_->tone(); }
 double BeaconAudioDecoder::Wpm() const { return impl_->wpm(); }
 std::optional<double> BeaconAudioDecoder::SnrDb() const { return impl_->snrDb(); }

@@ -52,6 +52,10 @@ class BeaconAudioDecoder {
   void Push(const float* samples, std::size_t count);
   // The end of the recording: decides what is left.
   void Finish();
+  // Listens at this tone from the samples after those pushed so far (an operator who sees the
+  // beacon before the decoder does). The tone search leaves it there while frames come from
+  // it, and takes over again once none came for a while.
+  void TryTone(double hz);
 
   // The tone the decoder listens to, 0 before it found one.
   double ToneHz() const;

@@ -95,10 +95,14 @@ LiveListener::LiveListener(double sampleRate, double bufferSeconds, DecoderOptio
       ring_(static_cast<std::size_t>(std::max(1.0, bufferSeconds * sampleRate))),
       decoder_(sampleRate, options,
                [this](const DecodedLine& line) {
+                 // On the decoding thread, inside the decoder's Push or Finish.
+                 const double tone = line.frame ? decoder_.ToneHz() : 0;
                  std::lock_guard lock(mutex_);
                  lines_.push_back(line);
+                 if (line.frame) reading_.frameToneHz = tone;
                }),
-      spectrum_(std::make_unique<Spectrum>(sampleRate)) {
+      spectrum_(std::make_unique<Spectrum>(sampleRate)),
+      signals_(sampleRate) {
   reading_.sampleRate = sampleRate;
   thread_ = std::thread([this] { Run(); });
 }
@@ -115,6 +119,11 @@ void LiveListener::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+void LiveListener::TryTone(double hz) {
+  std::lock_guard lock(mutex_);
+  triedHz_ = hz;
+}
+
 void LiveListener::Run() {
   std::vector<float> block(kReadBlock);
   for (;;) {
@@ -122,7 +131,14 @@ void LiveListener::Run() {
     const bool last = stopping_.load(std::memory_order_acquire);
     const std::size_t got = ring_.Read(block.data(), block.size());
     if (got > 0) {
+      std::optional<double> tried;
+      {
+        std::lock_guard lock(mutex_);
+        tried = std::exchange(triedHz_, std::nullopt);
+      }
+      if (tried) decoder_.TryTone(*tried);
       decoder_.Push(block.data(), got);
+      signals_.Push(block.data(), got);
       heard_ += got;
       spectrum_->Push(block.data(), got, [this](SpectrumRow row, double levelDb) {
         std::lock_guard lock(mutex_);
@@ -143,7 +159,9 @@ void LiveListener::Run() {
 void LiveListener::Publish() {
   const double tone = decoder_.ToneHz(), wpm = decoder_.Wpm();
   const std::optional<double> snr = decoder_.SnrDb();
+  std::vector<HeardSignal> signals = signals_.Signals();
   std::lock_guard lock(mutex_);
+  reading_.signals = std::move(signals);
   reading_.toneHz = tone;
   reading_.wpm = wpm;
   reading_.snrDb = snr;

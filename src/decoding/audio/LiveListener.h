@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "decoding/audio/BeaconAudioDecoder.h"
+#include "decoding/audio/HeardSignals.h"
 #include "decoding/audio/SampleRing.h"
 
 namespace kirav::audio {
@@ -37,6 +38,8 @@ struct LiveReading {
   std::uint64_t heard = 0;      // samples decoded
   std::uint64_t dropped = 0;    // samples lost to a full buffer
   double sampleRate = 0;
+  std::vector<HeardSignal> signals;  // the narrow signals heard now, lowest first
+  double frameToneHz = 0;            // the tone the last frame came from, 0 before one
 };
 
 class LiveListener {
@@ -63,6 +66,9 @@ class LiveListener {
   std::size_t Feed(const float* samples, std::size_t count);
   // Decodes what is in the buffer, decides what is left and ends the decoding thread.
   void Stop();
+  // Has the decoder listen at this tone from the samples it takes next (BeaconAudioDecoder::
+  // TryTone); from any thread.
+  void TryTone(double hz);
 
   // The lines decided since the last call.
   std::vector<DecodedLine> TakeLines();
@@ -79,13 +85,15 @@ class LiveListener {
   SampleRing ring_;
   BeaconAudioDecoder decoder_;
   std::unique_ptr<Spectrum> spectrum_;
+  HeardSignals signals_;  // decoding thread only
   std::atomic<bool> stopping_{false};
   std::uint64_t heard_ = 0;  // decoding thread only
   mutable std::mutex mutex_;
   std::vector<DecodedLine> lines_;
   std::vector<SpectrumRow> rows_;
   LiveReading reading_;
-  std::thread thread_;  // last: starts when everything else is ready
+  std::optional<double> triedHz_;  // a tone to try, not yet handed to the decoder
+  std::thread thread_;             // last: starts when everything else is ready
 };
 
 }  // namespace kirav::audio
