@@ -24,6 +24,11 @@ namespace {
 
 constexpr int kPollMs = 50;
 constexpr qint64 kNothingArrivesMs = 2000;
+// A click this close to a signal heard picks it: a few of the waterfall's 20 Hz columns.
+constexpr double kPickReachHz = 60;
+// A signal heard and the tone frames came from are the same within this: the tracker follows
+// a drift a few Hz behind, the decoder's tone is where it last retuned.
+constexpr double kSameSignalHz = 30;
 
 }  // namespace
 
@@ -50,8 +55,12 @@ ListenPanel::ListenPanel(ListenPanelOptions options, QWidget* parent)
   spectrum_->setObjectName(QStringLiteral("ListenSpectrum"));
   spectrum_->setFixedHeight(60);
   spectrum_->setToolTip(
-      QStringLiteral("The receiver's audio, 0 to %1 Hz; the red line marks the tone decoded")
+      QStringLiteral("The receiver's audio, 0 to %1 Hz; the red line marks the tone decoded and "
+                     "a flag each signal heard (red: the one the frames came from). Click a "
+                     "signal to decode it.")
           .arg(audio::LiveListener::kSpectrumTopHz));
+  spectrum_->setCursor(Qt::PointingHandCursor);
+  spectrum_->OnPick([this](double hz) { TrySignalAt(hz); });
   readout_ = new QLabel(this);
   readout_->setObjectName(QStringLiteral("ListenReadout"));
   status_ = new QLabel(this);
@@ -216,6 +225,8 @@ void ListenPanel::Finish() {
   listener_->Stop();
   Poll();
   listener_.reset();
+  triedHz_ = 0;
+  spectrum_->SetSignals({});
   inputs_->setEnabled(true);
   start_->setEnabled(true);
   stop_->setEnabled(false);
@@ -237,6 +248,21 @@ void ListenPanel::Poll() {
   ShowReading();
 }
 
+void ListenPanel::TrySignalAt(double hz) {
+  if (!listener_) return;
+  double target = hz;
+  double nearest = kPickReachHz;
+  for (const audio::HeardSignal& signal : listener_->Reading().heardSignals) {
+    if (std::abs(signal.hz - hz) < nearest) {
+      nearest = std::abs(signal.hz - hz);
+      target = signal.hz;
+    }
+  }
+  listener_->TryTone(target);
+  triedHz_ = target;
+  ShowReading();
+}
+
 audio::LiveReading ListenPanel::Reading() const {
   return listener_ ? listener_->Reading() : audio::LiveReading{};
 }
@@ -245,6 +271,15 @@ void ListenPanel::ShowReading() {
   const audio::LiveReading r = Reading();
   level_->setValue(std::clamp(static_cast<int>(std::lround(r.levelDb)), -60, 0));
   spectrum_->SetMark(r.toneHz);
+  std::vector<SpectrumStrip::Signal> flags;
+  for (const audio::HeardSignal& heard : r.heardSignals) {
+    const bool frames = r.frameToneHz > 0 && std::abs(heard.hz - r.frameToneHz) < kSameSignalHz;
+    flags.push_back({heard.hz, heard.steady, frames});
+  }
+  spectrum_->SetSignals(std::move(flags));
+  // Frames from the signal tried: it needs no more saying.
+  if (triedHz_ > 0 && r.frameToneHz > 0 && std::abs(r.frameToneHz - triedHz_) < kSameSignalHz)
+    triedHz_ = 0;
   const QString none = QStringLiteral("–");
   readout_->setText(
       QStringLiteral("Tone %1   Speed %2   S/N %3")
@@ -269,6 +304,8 @@ void ListenPanel::ShowReading() {
     status += QStringLiteral(" The decoder fell behind: %1 s of audio lost.")
                   .arg(static_cast<double>(r.dropped) / r.sampleRate, 0, 'f', 1);
   }
+  if (triedHz_ > 0)
+    status += QStringLiteral(" Trying the signal at %1 Hz.").arg(std::lround(triedHz_));
   if (!notRememberedText_.isEmpty()) status += QLatin1Char(' ') + notRememberedText_;
   SetStatus(status);
 }

@@ -1,8 +1,11 @@
 #pragma once
 // File > "Listen...": the beacon decoded from a sound input during the pass. The panel shows
 // the inputs (the last one chosen is remembered), Start and Stop, the input's level, a narrow
-// waterfall of its audio with the tone the decoder locked on marked, and the tone, speed and
-// signal-to-noise ratio it reads. Decoded text goes to `appendText` as it comes, whole lines.
+// waterfall of its audio with the tone the decoder locked on marked and a flag over each
+// signal heard (the one the frames came from stands out), and the tone, speed and
+// signal-to-noise ratio it reads. A click on a signal in the waterfall has the decoder try it
+// (an operator who sees the beacon before the decoder does). Decoded text goes to
+// `appendText` as it comes, whole lines.
 //
 // The input records on its own thread into the listener's bounded buffer, and the listener
 // decodes on another: the window's thread only collects what was decided, twenty times a
@@ -63,6 +66,9 @@ class ListenPanel : public QWidget {
   void Poll();
   // What the listener reads now (all zero when not listening).
   audio::LiveReading Reading() const;
+  // Has the decoder try the signal heard nearest to this frequency (or the frequency itself
+  // when none is near), as a click on the waterfall does.
+  void TrySignalAt(double hz);
 
   QComboBox* Inputs() const { return inputs_; }
   QPushButton* StartButton() const { return start_; }
@@ -86,6 +92,7 @@ class ListenPanel : public QWidget {
   QString listeningTo_;
   QString listeningText_;
   QString notRememberedText_;  // why the input chosen is not remembered, while listening
+  double triedHz_ = 0;         // the signal the operator tried, until frames come from it
   QTimer pollTimer_;
   QElapsedTimer sinceSamples_;
   std::uint64_t lastArrived_ = 0;

@@ -1,6 +1,8 @@
 #include "window/SpectrumStrip.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPolygon>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -55,15 +57,49 @@ void SpectrumStrip::SetMark(double hz) {
   update();
 }
 
+void SpectrumStrip::SetSignals(std::vector<Signal> flags) {
+  if (flags == signals_) return;
+  signals_ = std::move(flags);
+  update();
+}
+
+double SpectrumStrip::HzAt(int x) const {
+  return width() > 0 ? std::clamp((x + 0.5) / width(), 0.0, 1.0) * topHz_ : 0.0;
+}
+
+int SpectrumStrip::XOf(double hz) const {
+  return static_cast<int>(std::lround(hz / topHz_ * width()));
+}
+
 QSize SpectrumStrip::sizeHint() const { return {320, 60}; }
+
+void SpectrumStrip::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !pick_) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  pick_(HzAt(static_cast<int>(event->position().x())));
+}
 
 void SpectrumStrip::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.drawImage(rect(), image_);
   if (markHz_ > 0 && markHz_ < topHz_) {
-    const int x = static_cast<int>(std::lround(markHz_ / topHz_ * width()));
+    const int x = XOf(markHz_);
     painter.setPen(QPen(Qt::red, 2));
     painter.drawLine(x, 0, x, height());
+  }
+  // A flag at the top over each signal: white for keying, grey for a carrier, and the one the
+  // frames came from larger and red.
+  constexpr int kFlag = 4;
+  painter.setRenderHint(QPainter::Antialiasing);
+  for (const Signal& s : signals_) {
+    if (s.hz <= 0 || s.hz >= topHz_) continue;
+    const int x = XOf(s.hz);
+    const int size = s.frames ? kFlag + 2 : kFlag;
+    painter.setPen(Qt::black);
+    painter.setBrush(s.frames ? QColor(Qt::red) : s.steady ? QColor(Qt::gray) : QColor(Qt::white));
+    painter.drawPolygon(QPolygon({QPoint(x - size, 0), QPoint(x + size, 0), QPoint(x, 2 * size)}));
   }
 }
 

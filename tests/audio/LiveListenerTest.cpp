@@ -102,9 +102,9 @@ TEST(LiveListener, ReadsToneSpeedAndSignalToNoiseAndDrawsTheToneInTheSpectrum) {
   EXPECT_GT(reading.levelDb, -40);
   // The signal the frames came from is the one signal heard, and it is keyed.
   EXPECT_NEAR(reading.frameToneHz, 1000, 5);
-  ASSERT_EQ(reading.signals.size(), 1u);
-  EXPECT_NEAR(reading.signals[0].hz, 1000, 8);
-  EXPECT_FALSE(reading.signals[0].steady);
+  ASSERT_EQ(reading.heardSignals.size(), 1u);
+  EXPECT_NEAR(reading.heardSignals[0].hz, 1000, 8);
+  EXPECT_FALSE(reading.heardSignals[0].steady);
   // The rows nobody took are the last ones; the tone stands out in the keyed ones.
   const std::vector<SpectrumRow> rows = listener.TakeSpectrumRows();
   ASSERT_FALSE(rows.empty());

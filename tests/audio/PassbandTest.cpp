@@ -194,10 +194,12 @@ TEST(CandidateTracker, KeepsSignalsApartAndFindsNoneInNoise) {
   EXPECT_NEAR(seen[0], 800, 4);
   EXPECT_NEAR(seen[1], 950, 4);
 
+  // Noise, and noise after digital silence (a sound input before the receiver is on).
   std::mt19937 random(5);
   std::normal_distribution<float> gauss(0, 0.1f);
   std::vector<float> noise(8000 * 120);
-  for (float& v : noise) v = gauss(random);
+  for (std::size_t i = 8000 * 60; i < noise.size(); ++i) noise[i] = gauss(random);
+  noise.insert(noise.begin(), noise.begin() + 8000 * 60, noise.end());
   std::size_t confirmed = 0;
   Track(8000, false, AsComplex(noise), [&](double, const CandidateTracker& tracker) {
     for (const Candidate& k : tracker.Candidates()) confirmed += k.confirmed ? 1 : 0;

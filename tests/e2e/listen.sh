@@ -10,7 +10,9 @@
 # log) equal to what kirav-decode recovers from the same audio as a recording. Prints each
 # frame's delay from the end of its last keyed character to the record in the box (the
 # window's KIRAV_LISTEN_TRACE) and the program's CPU use while listening; then takes the
-# input away in the middle of a second pass: the program stays, the text stays.
+# input away in the middle of a second pass: the program stays, the text stays. Then a passband
+# with a stronger station keying beside a weaker beacon: a click on the beacon in the waterfall
+# has the decoder take its frame.
 # Leaves listen-panel.png and listen-figures.txt in ARTIFACT_DIR. Every wait is bounded;
 # every process it starts is ended by its id. Last, the sound server goes away mid-pass and
 # comes back: listening ends saying so, and Start listens again in the same program.
@@ -242,6 +244,46 @@ if [[ "$(sed -n "$((traced_before + 1))p" "$trace" | cut -d' ' -f4-)" == "$first
   pass "frames arrive again after the sound server came back"
 else
   fail "frames arrive again after the sound server came back: $(tail -n 2 "$trace")"
+fi
+kill "$play_pid" 2>/dev/null
+
+# Two signals: a station keying chatter at 700 Hz, and 10 dB under it the beacon at 1300 Hz,
+# its call sign first and then a frame. On its own the decoder takes the stronger; the operator
+# clicks the beacon in the waterfall as its call sign comes up.
+calls="CQ CQ DE QB8XR QB8XR K CQ CQ DE QB8XR QB8XR K CQ CQ DE QB8XR QB8XR K"
+need "$tests_dir/kirav_cw_synth" --out "$work/station.wav" --frames "" --chatter "$calls $calls" \
+  --tone 700 --wpm 22 --snr 20 --rate 44100 --seed 5 >/dev/null
+need "$tests_dir/kirav_cw_synth" --out "$work/beacon.wav" --frames "8" --chatter "VVV VVV VVV DE QB8XR" \
+  --tone 1300 --wpm 30 --no-noise --rate 44100 --lead 8 --seed 6 >"$work/beacon.txt"
+need sox -V1 -m -v 1 "$work/station.wav" -v 0.32 "$work/beacon.wav" "$work/two.wav" trim 0 \
+  "$(awk '$1 == "length" { print $2 }' "$work/beacon.txt")"
+beacon_frame=$(awk '$1 == "frame" { print substr($0, index($0, "QZ7")); exit }' "$work/beacon.txt")
+# After a few seconds of silence the waterfall is its floor colour all over: where it stands in
+# the panel.
+sleep 5
+xwd -id "$panel" -silent | "$convert" xwd:- "$work/empty.png"
+read -r strip_w strip_h strip_x strip_y < <("$convert" "$work/empty.png" -fill black +opaque "rgb(0,0,102)" \
+  -fill white -opaque "rgb(0,0,102)" -trim -format '%w %h %X %Y\n' info: | tr -d '+')
+traced_before=$(trace_lines)
+paplay --device="$sink" "$work/two.wav" &
+play_pid=$!
+pids+=("$play_pid")
+sleep 11
+click_x=$((strip_x + strip_w * 1300 / 3200))
+xdotool mousemove --window "$panel" "$click_x" $((strip_y + strip_h / 2)) click 1
+sleep 0.5
+status=$(copy_status)
+if [[ "$status" == *"Trying the signal at 1"[23]* ]]; then
+  pass "a click on the beacon in the waterfall has the decoder try it ($strip_w x $strip_h at $strip_x,$strip_y)"
+else
+  fail "a click on the beacon in the waterfall has the decoder try it: $status"
+fi
+xwd -id "$panel" -silent | "$convert" xwd:- "$artifacts/listen-panel-two-signals.png" || true
+wait_for 600 frame_again
+if [[ "$(sed -n "$((traced_before + 1))p" "$trace" | cut -d' ' -f4-)" == "$beacon_frame" ]]; then
+  pass "the frame comes from the signal clicked"
+else
+  fail "the frame comes from the signal clicked: $(tail -n 1 "$trace"), keyed $beacon_frame"
 fi
 kill "$play_pid" 2>/dev/null
 # The sound input the program uses says nothing to stderr while the server is away.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <random>
+#include <sstream>
 
 #include "CwSynth.h"
 #include "FakeSoundInputs.h"
@@ -22,6 +23,7 @@
 #include "decoding/audio/BeaconAudioDecoder.h"
 #include "files/Configuration.h"
 #include "window/ListenPanel.h"
+#include "window/SpectrumStrip.h"
 
 namespace kirav {
 namespace {
@@ -261,6 +263,83 @@ TEST_F(ListenPanelTest, SaysWhenTheInputIsSilentOrDeliversNothing) {
       << panel.Status()->text().toStdString();
   EXPECT_TRUE(panel.IsListening());
   EXPECT_TRUE(Text().empty());
+}
+
+// Two signals keyed in the passband, the beacon the weaker: the waterfall flags both, a click
+// on the beacon's flag has the decoder try it, and the frames come from it.
+TEST(ListenPanel, AClickOnASignalInTheWaterfallDecodesThatOne) {
+  std::mt19937 random(41);
+  test::CwSignal other;
+  other.text = "VVV DE QB8XR\n";
+  for (int i = 0; i < 12; ++i) other.text += "CQ CQ DE QB8XR QB8XR K\n";
+  other.toneHz = 700;
+  other.snrDb = 18;
+  test::CwSignal beacon;
+  // Its call sign first: the operator sees it come up before its first frame.
+  beacon.text = "VVV VVV VVV DE QB8XR\n";
+  std::vector<std::string> frames;
+  for (char mode : {'8', '4', '2'}) {
+    frames.push_back(test::RandomFrame(mode, random));
+    beacon.text += frames.back() + "\nVVV\n";
+  }
+  beacon.toneHz = 1300;
+  beacon.wpm = 24;
+  beacon.noise = false;
+  beacon.amplitude = other.amplitude / 3;
+  beacon.leadSeconds = 8;
+  std::vector<float> samples = test::SynthesizeCw(other);
+  test::MixInto(samples, test::SynthesizeCw(beacon));
+
+  auto state = std::make_shared<FakeSoundState>();
+  state->devices = {{"rx", "Receiver", true}};
+  test::TempDir dir;
+  ListenPanelOptions options;
+  options.inputs = std::make_unique<test::FakeSoundInputs>(state);
+  options.settingsFile = QString::fromStdString((dir.path() / "listen.ini").string());
+  std::string text;
+  options.appendText = [&](const std::string& t) { text += t; };
+  options.bufferSeconds = static_cast<double>(samples.size()) / 8000 + 1;
+  ListenPanel panel(std::move(options));
+  panel.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+  panel.Start();
+  // A second at a time until the waterfall flags both signals.
+  std::size_t sent = 0;
+  while (panel.Spectrum()->Signals().size() < 2 && sent < samples.size() / 2) {
+    const std::size_t end = sent + 8000;
+    state->Deliver(samples, sent, end, 800);
+    ASSERT_TRUE(WaitUntil([&] { return panel.Reading().heard == end; }));
+    panel.Poll();
+    sent = end;
+  }
+  ASSERT_EQ(panel.Spectrum()->Signals().size(), 2u);
+  SpectrumStrip& strip = *panel.Spectrum();
+  EXPECT_NEAR(strip.Signals()[1].hz, 1300, 10);
+  QTest::mouseClick(&strip, Qt::LeftButton, {}, QPoint(strip.XOf(1300) + 4, strip.height() / 2));
+  const std::string trying = panel.Status()->text().toStdString();
+  const std::size_t at = trying.find("Trying the signal at ");
+  ASSERT_NE(at, std::string::npos) << trying;
+  EXPECT_NEAR(std::stod(trying.substr(at + 21)), 1300, 10) << trying;
+
+  state->Deliver(samples, sent, samples.size(), 800);
+  ASSERT_TRUE(WaitUntil([&] { return panel.Reading().heard == samples.size(); }, 60000));
+  panel.Poll();
+  EXPECT_NEAR(panel.Reading().frameToneHz, 1300, 5);
+  EXPECT_EQ(panel.Status()->text().toStdString().find("Trying"), std::string::npos);
+  // Its flag is the one the frames came from.
+  const std::vector<SpectrumStrip::Signal>& flags = panel.Spectrum()->Signals();
+  EXPECT_TRUE(std::any_of(flags.begin(), flags.end(), [](const SpectrumStrip::Signal& f) {
+    return f.frames && std::abs(f.hz - 1300) < 10;
+  }));
+  EXPECT_EQ(std::count_if(flags.begin(), flags.end(),
+                          [](const SpectrumStrip::Signal& f) { return f.frames; }),
+            1);
+  panel.Stop();
+  std::vector<std::string> got;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("QZ7KTR", 0) == 0) got.push_back(line);
+  EXPECT_EQ(got, frames);
 }
 
 // A sound server that goes away leaves its input neither failed nor delivering: listening ends

@@ -296,6 +296,10 @@ void CandidateTracker::Detect(double seconds) {
 }
 
 void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
+  // Digital silence (zeros before the audio starts, a sound server's null sink) is no band at
+  // all: the averages start with the first sound instead of rising from zero over seconds,
+  // while which every peak of noise would stand over the floor.
+  if (std::all_of(power.begin(), power.end(), [](float p) { return p == 0.0f; })) return;
   ++frames_;
   const double hop = s_.hopSeconds;
   const double fastGain = std::max(1.0 / frames_, std::min(1.0, hop / kFastSeconds));

@@ -159,9 +159,9 @@ void LiveListener::Run() {
 void LiveListener::Publish() {
   const double tone = decoder_.ToneHz(), wpm = decoder_.Wpm();
   const std::optional<double> snr = decoder_.SnrDb();
-  std::vector<HeardSignal> signals = signals_.Signals();
+  std::vector<HeardSignal> heard = signals_.Signals();
   std::lock_guard lock(mutex_);
-  reading_.signals = std::move(signals);
+  reading_.heardSignals = std::move(heard);
   reading_.toneHz = tone;
   reading_.wpm = wpm;
   reading_.snrDb = snr;

@@ -38,8 +38,8 @@ struct LiveReading {
   std::uint64_t heard = 0;      // samples decoded
   std::uint64_t dropped = 0;    // samples lost to a full buffer
   double sampleRate = 0;
-  std::vector<HeardSignal> signals;  // the narrow signals heard now, lowest first
-  double frameToneHz = 0;            // the tone the last frame came from, 0 before one
+  std::vector<HeardSignal> heardSignals;  // the narrow signals heard now, lowest first
+  double frameToneHz = 0;                 // the tone the last frame came from, 0 before one
 };
 
 class LiveListener {
