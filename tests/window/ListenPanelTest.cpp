@@ -321,19 +321,25 @@ TEST(ListenPanel, AClickOnASignalInTheWaterfallDecodesThatOne) {
   ASSERT_NE(at, std::string::npos) << trying;
   EXPECT_NEAR(std::stod(trying.substr(at + 21)), 1300, 10) << trying;
 
-  state->Deliver(samples, sent, samples.size(), 800);
-  ASSERT_TRUE(WaitUntil([&] { return panel.Reading().heard == samples.size(); }, 60000));
-  panel.Poll();
-  EXPECT_NEAR(panel.Reading().frameToneHz, 1300, 5);
-  EXPECT_EQ(panel.Status()->text().toStdString().find("Trying"), std::string::npos);
-  // Its flag is the one the frames came from.
-  const std::vector<SpectrumStrip::Signal>& flags = panel.Spectrum()->Signals();
-  EXPECT_TRUE(std::any_of(flags.begin(), flags.end(), [](const SpectrumStrip::Signal& f) {
-    return f.frames && std::abs(f.hz - 1300) < 10;
-  }));
-  EXPECT_EQ(std::count_if(flags.begin(), flags.end(),
-                          [](const SpectrumStrip::Signal& f) { return f.frames; }),
-            1);
+  // A second at a time again: once the first frame came, its signal's flag is the one the
+  // frames came from, and the panel no longer says it is trying.
+  bool flagged = false;
+  while (sent < samples.size()) {
+    const std::size_t end = std::min(samples.size(), sent + 8000);
+    state->Deliver(samples, sent, end, 800);
+    ASSERT_TRUE(WaitUntil([&] { return panel.Reading().heard == end; }));
+    sent = end;
+    panel.Poll();
+    if (flagged || panel.Reading().frameToneHz == 0) continue;
+    flagged = true;
+    EXPECT_NEAR(panel.Reading().frameToneHz, 1300, 5);
+    EXPECT_EQ(panel.Status()->text().toStdString().find("Trying"), std::string::npos);
+    const std::vector<SpectrumStrip::Signal>& flags = panel.Spectrum()->Signals();
+    ASSERT_EQ(flags.size(), 2u);
+    EXPECT_FALSE(flags[0].frames);
+    EXPECT_TRUE(flags[1].frames);
+  }
+  EXPECT_TRUE(flagged);
   panel.Stop();
   std::vector<std::string> got;
   std::istringstream lines(text);
