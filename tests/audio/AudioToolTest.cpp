@@ -208,6 +208,29 @@ TEST_F(IqTool, WhatIsNotTheBeaconInIqGivesAMessageOrNoFrames) {
   run = RunTool("--iq - --rate 8000", wav_);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, kCsvHeader);
+  // Stereo audio, the same sound on both channels: told, not read as a band.
+  {
+    SF_INFO info{};
+    SNDFILE* in = sf_open(wav_.c_str(), SFM_READ, &info);
+    ASSERT_NE(in, nullptr);
+    std::vector<float> mono(static_cast<std::size_t>(info.frames));
+    sf_readf_float(in, mono.data(), info.frames);
+    sf_close(in);
+    std::vector<float> both;
+    for (float v : mono) both.insert(both.end(), {v, v});
+    const auto stereo = dir_.path() / "stereo.wav";
+    info.channels = 2;
+    SNDFILE* out = sf_open(stereo.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(out, nullptr);
+    sf_writef_float(out, both.data(), static_cast<sf_count_t>(mono.size()));
+    sf_close(out);
+    run = RunTool("--iq " + Quoted(stereo));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(
+        run.err.find("its two channels carry the same sound: it is audio, not an IQ recording"),
+        std::string::npos)
+        << run.err;
+  }
 
   // The pass told at the wrong rate; a 2 MHz recording of carriers and noise.
   const auto pass = Raw("pass.iq", Iq(16000));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -125,15 +126,32 @@ bool DecodeIq(IqInput& input, const PassbandOptions& options, const PassbandDeco
   PassbandOptions iq = options;
   iq.iq = true;
   PassbandDecoder decoder(input.SampleRate(), iq, sink);
+  // Two channels that carry the same sound are stereo audio, never I and Q (whose channels
+  // differ in every stretch of signal or noise): told once this much sound was heard, or at
+  // the end. Digital silence tells nothing.
+  constexpr double kSameChannelsSeconds = 5;
+  const auto enough = static_cast<std::int64_t>(kSameChannelsSeconds * input.SampleRate());
+  std::int64_t sound = 0;
+  bool differ = false;
+  const auto sameSound = [&] { return !differ && sound > 0; };
+  const auto toldAudio = [&] { return sameSound() && sound >= enough; };
   // Blocks of about a tenth of a second.
   const auto block = static_cast<std::size_t>(input.SampleRate() / 10) + 1;
-  if (!ReadInBlocks<std::complex<float>>(
-          input, block,
-          [&](const std::complex<float>* samples, std::size_t count) {
-            decoder.PushIq(samples, count);
-          },
-          [&](long) { return !goOn || goOn(); }, error))
+  const bool read = ReadInBlocks<std::complex<float>>(
+      input, block,
+      [&](const std::complex<float>* samples, std::size_t count) {
+        for (std::size_t i = 0; i < count && !differ && sound < enough; ++i) {
+          differ = samples[i].real() != samples[i].imag();
+          sound += samples[i] != std::complex<float>{} ? 1 : 0;
+        }
+        if (!toldAudio()) decoder.PushIq(samples, count);
+      },
+      [&](long) { return !toldAudio() && (!goOn || goOn()); }, error);
+  if (sameSound()) {
+    error = "its two channels carry the same sound: it is audio, not an IQ recording";
     return false;
+  }
+  if (!read) return false;
   decoder.Finish();
   return true;
 }
