@@ -13,6 +13,7 @@
 #include "decoding/audio/ChatterDecoder.h"
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
+#include "decoding/audio/FrameSlots.h"
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/HeaderSearch.h"
 #include "decoding/audio/KeyerTiming.h"
@@ -95,46 +96,6 @@ CharacterKeying KeyingOf(char c, const KeyerTiming& timing) {
     k.elements.push_back({static_cast<int>(std::lround(4 * e.start)), e.dash});
   k.quarters = static_cast<int>(std::lround(4 * KeyedLength(text, 3, timing)));
   return k;
-}
-
-// The longest a frame can take after its header, in units: every character the longest
-// hexadecimal one (a zero) after the longest letter gap, every field after the longest word
-// space.
-int LongestFrameUnits() {
-  int fields = 0, characters = 0;
-  for (const ModeLayout& layout : kModeLayouts) {
-    fields = std::max(fields, static_cast<int>(layout.fields.size()) + 1);
-    characters = std::max(characters, layout.length - static_cast<int>(kHeader.size()));
-  }
-  const double zero = PatternUnits(MorsePattern('0')) + kLongestLetterGap;
-  return static_cast<int>(characters * zero + fields * (kLongestWordGap - kLongestLetterGap)) + 16;
-}
-
-double LogBesselI0(double x) {
-  if (x < 3.75) {
-    const double t = (x / 3.75) * (x / 3.75);
-    return std::log(
-        1 + t * (3.5156229 +
-                 t * (3.0899424 +
-                      t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
-  }
-  const double t = 3.75 / x;
-  return x - 0.5 * std::log(x) +
-         std::log(
-             0.39894228 +
-             t * (0.01328592 +
-                  t * (0.00225319 +
-                       t * (-0.00157565 +
-                            t * (0.00916281 +
-                                 t * (-0.02057706 +
-                                      t * (0.02635537 + t * (-0.01647633 + t * 0.00392377))))))));
-}
-
-// The log-likelihood ratio of "keyed" against "not keyed" for the magnitude y of a coherent
-// sum, when keying adds amplitude a and the noise has variance v.
-double KeyedLlr(double y, double a, double v) {
-  if (v <= 0) return 0;
-  return LogBesselI0(2 * a * y / v) - a * a / v;
 }
 
 }  // namespace
@@ -376,173 +337,15 @@ class BeaconAudioDecoder::Impl {
     int bestEnd = -1;
   };
 
-  // Soft values of the frame: for each quarter unit after the header's start, the
-  // log-likelihood ratio that a dot, and that a dash, starts there. `steadyMixer` takes the
-  // frame as if mixed at one frequency throughout (see below); else as the mixer, which
-  // follows the tone, gave it.
+  // Soft values of the frame (FrameSlots.h); the keying's phase found before is forgotten.
   void PrepareSlots(bool steadyMixer = false) {
-    const double u = frameUnit_;
-    // Longer dashes make a longer frame.
-    const int frameUnits =
-        static_cast<int>(LongestFrameUnits() * std::max(1.0, timing_.dash / 3)) + 1;
-    const int quarters = 4 * (HeaderQuarters() / 4 + frameUnits + 9);
-    dot_.assign(static_cast<std::size_t>(quarters), 0.0);
-    dash_.assign(static_cast<std::size_t>(quarters), 0.0);
     phaseKnown_ = false;
-    const double t0 = static_cast<double>(frameStart_);
-    const std::int64_t avail = Available();
-    const std::int64_t last =
-        std::min(avail, frameStart_ + static_cast<std::int64_t>(quarters / 4.0 * u) + 2);
-    // The frame as if mixed at one frequency throughout, the mixer's when the frame began: the
-    // tone search may have moved the mixer since, and each move turns the phase of all after
-    // it. A keyer that starts every element afresh keeps to a phase step per unit only so.
-    std::vector<Complex> steady;
-    steady.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, last - frameStart_)));
-    if (frameStart_ < last) {
-      const std::size_t i0 = Index(frameStart_);
-      const double theta0 = history_.Phase(frameStart_);
-      const double omega =
-          i0 > 0 ? theta0 - history_.Phase(frameStart_ - 1) : mixer_.TickPhaseStep();
-      for (std::int64_t n = frameStart_; n < last; ++n) {
-        const double drift =
-            steadyMixer ? theta0 + omega * static_cast<double>(n - frameStart_) - history_.Phase(n)
-                        : 0.0;
-        steady.push_back(Complex(history_.Tick(n)) * std::polar(1.0, drift));
-      }
-    }
-    auto steadySum = [&](std::int64_t a, std::int64_t b) {
-      Complex sum{};
-      for (std::int64_t n = std::max(a, frameStart_); n < std::min(b, last); ++n)
-        sum += steady[static_cast<std::size_t>(n - frameStart_)];
-      return sum;
-    };
-    // The residual frequency error from the header's keyed ticks, removed by a rotation.
-    Complex turn{};
-    for (auto [a, b] : header_.on) {
-      const auto ta = static_cast<std::int64_t>(t0 + (a + 0.2) * u);
-      const auto tb = static_cast<std::int64_t>(t0 + (b - 0.2) * u);
-      for (std::int64_t n = Clamp(ta); n + 2 * kNarrowTicks <= Clamp(tb); n += kNarrowTicks)
-        turn += steadySum(n + kNarrowTicks, n + 2 * kNarrowTicks) *
-                std::conj(steadySum(n, n + kNarrowTicks));
-    }
-    const double dphi = std::abs(turn) > 0 ? std::arg(turn) / kNarrowTicks : 0.0;
-    rotated_.assign(1, Complex{});
-    for (std::int64_t n = frameStart_; n < last; ++n) {
-      const double phase = -dphi * static_cast<double>(n - frameStart_);
-      rotated_.push_back(rotated_.back() + steady[static_cast<std::size_t>(n - frameStart_)] *
-                                               std::polar(1.0, phase));
-    }
-    // Noise of a one-unit sum from the header's gaps (away from the edges).
-    double noiseSum = 0, noiseTicks = 0;
-    for (auto [a, b] : header_.off) {
-      double ticks = 0;
-      if (auto s = Slot(a + 0.25, b - a - 0.5, ticks)) {
-        noiseSum += std::norm(*s);
-        noiseTicks += ticks;
-      }
-    }
-    const double perTick = noiseSum / std::max(1.0, noiseTicks);
-    double unitTicks = 0;
-    Slot(0, 1, unitTicks);
-    if (unitTicks <= 0) unitTicks = u;
-    // The keyed level per unit slot, following slow fading: the mean of the strongest slots
-    // around.
-    const int units = quarters / 4;
-    std::vector<double> slotEnergy(static_cast<std::size_t>(units), -1);
-    for (int k = 0; k < units; ++k) {
-      double ticks = 0;
-      if (auto s = Slot(k, 1, ticks))
-        slotEnergy[static_cast<std::size_t>(k)] = std::norm(*s) / ticks - perTick;
-    }
-    std::vector<double> level(static_cast<std::size_t>(units), 0);
-    std::vector<double> window;
-    for (int k = 0; k < units; k += 4) {
-      window.clear();
-      for (int j = std::max(0, k - 24); j < std::min(units, k + 24); ++j)
-        if (slotEnergy[static_cast<std::size_t>(j)] > -0.5 * perTick ||
-            slotEnergy[static_cast<std::size_t>(j)] >= 0)
-          window.push_back(slotEnergy[static_cast<std::size_t>(j)]);
-      double a2 = 0;
-      if (window.size() >= 8) {
-        const auto cut = static_cast<long>(window.size() * 6 / 10);
-        std::nth_element(window.begin(), window.begin() + cut, window.end());
-        double sum = 0;
-        for (auto it = window.begin() + cut; it != window.end(); ++it) sum += *it;
-        a2 = std::max(0.0, sum / static_cast<double>(window.end() - (window.begin() + cut)));
-      }
-      for (int j = k; j < std::min(units, k + 4); ++j) level[static_cast<std::size_t>(j)] = a2;
-    }
-    slotNoise_ = perTick;
-    slotUnitTicks_ = unitTicks;
-    SetLevels(std::move(level));
+    slots_.Prepare(history_, frameStart_, frameUnit_, header_, timing_, steadyMixer,
+                   mixer_.TickPhaseStep());
   }
 
-  // The span of ticks of a slot after the frame's start, in units; nothing where the signal
-  // has not been heard.
   std::optional<Complex> Slot(double startUnit, double lengthUnits, double& ticks) const {
-    const double u = frameUnit_;
-    const auto covered = static_cast<std::int64_t>(rotated_.size()) - 1;
-    const auto a = static_cast<std::int64_t>(std::lround(startUnit * u));
-    const auto b = static_cast<std::int64_t>(std::lround((startUnit + lengthUnits) * u));
-    if (a < 0 || b > covered || b <= a) return std::nullopt;
-    ticks = static_cast<double>(b - a);
-    return rotated_[static_cast<std::size_t>(b)] - rotated_[static_cast<std::size_t>(a)];
-  }
-
-  // The soft values of every slot for the keyed level per unit (a2: keyed power per tick
-  // times the ticks of a unit).
-  void SetLevels(std::vector<double> level) {
-    const int quarters = static_cast<int>(dot_.size());
-    const int units = static_cast<int>(level.size());
-    const double perTick = slotNoise_, unitTicks = slotUnitTicks_;
-    // Amplitude per tick squared equals a2 / unitTicks.
-    for (int q = 0; q < quarters; ++q) {
-      const double startUnit = q / 4.0;
-      const double a2 = level[static_cast<std::size_t>(std::min(units - 1, q / 4))];
-      const double amp = std::sqrt(a2 / unitTicks);  // per tick
-      double ticks = 0;
-      for (const bool dash : {false, true}) {
-        std::vector<double>& llr = dash ? dash_ : dot_;
-        const double length = dash ? timing_.DashOn() : timing_.DotOn();
-        const auto s = Slot(startUnit, length, ticks);
-        if (!s) continue;
-        if (phaseKnown_ && startUnit + length <= phaseEnd_) {
-          // The keying's phase from the elements decided around: the slot's sum and theirs
-          // turned to its start add up where it is keyed.
-          const Complex r = PhaseReference(startUnit, length);
-          llr[static_cast<std::size_t>(q)] = LogBesselI0(2 * amp * std::abs(*s + r) / perTick) -
-                                             LogBesselI0(2 * amp * std::abs(r) / perTick) -
-                                             amp * amp * ticks / perTick;
-        } else {
-          llr[static_cast<std::size_t>(q)] = KeyedLlr(std::abs(*s), amp * ticks, perTick * ticks);
-        }
-      }
-    }
-    potential_.assign(1, 0.0);
-    for (double llr : dot_) potential_.push_back(potential_.back() + std::max(0.0, llr) / 4);
-    // The most any keying could gain up to each quarter: dots and dashes wherever they fit,
-    // a unit apart at least. Ranks paths that have come different distances.
-    // From one element's start to the next one's: a dot and a unit's silence, a dash and one.
-    const int afterDot = 8, afterDash = static_cast<int>(std::lround(4 * (timing_.dash + 1)));
-    reach_.assign(static_cast<std::size_t>(quarters + afterDash + 1), 0.0);
-    for (int q = 0; q < quarters; ++q) {
-      const double here = reach_[static_cast<std::size_t>(q)];
-      auto lift = [&](int at, double v) {
-        double& p = reach_[static_cast<std::size_t>(at)];
-        p = std::max(p, v);
-      };
-      lift(q + 1, here);
-      lift(q + afterDot, here + std::max(0.0, dot_[static_cast<std::size_t>(q)]));
-      lift(q + afterDash, here + std::max(0.0, dash_[static_cast<std::size_t>(q)]));
-    }
-    reach_.resize(static_cast<std::size_t>(quarters) + 1);
-    frameLevel_ = std::sqrt(
-        level.empty() ? 0
-                      : level[static_cast<std::size_t>(std::min(units - 1, HeaderQuarters() / 4))] /
-                            unitTicks);
-    slotLevel_ = level;
-    for (double& a2 : level) a2 /= std::max(perTick, std::numeric_limits<double>::min());
-    unitSnr_ = std::move(level);
+    return slots_.Slot(startUnit, lengthUnits, ticks);
   }
 
   // The best path's node of each character.
@@ -797,21 +600,16 @@ class BeaconAudioDecoder::Impl {
   // Where the frame's first character may start, in quarter units from the header's start.
   int HeaderQuarters() const { return static_cast<int>(std::lround(4 * header_.units)); }
 
-  double Reach(int q) const {
-    return reach_[static_cast<std::size_t>(std::clamp(q, 0, static_cast<int>(reach_.size()) - 1))];
-  }
-
-  double Potential(int q) const {
-    return potential_[static_cast<std::size_t>(
-        std::clamp(q, 0, static_cast<int>(potential_.size()) - 1))];
-  }
+  double Reach(int q) const { return slots_.Reach(q); }
+  double Potential(int q) const { return slots_.Potential(q); }
 
   double CharScore(const CharacterKeying& k, int start) const {
     double s = 0;
     for (const Element& e : k.elements) {
       const int q = start + e.offset;
-      if (q < 0 || q >= static_cast<int>(dot_.size())) continue;
-      s += e.dash ? dash_[static_cast<std::size_t>(q)] : dot_[static_cast<std::size_t>(q)];
+      if (q < 0 || q >= static_cast<int>(slots_.Dot().size())) continue;
+      s += e.dash ? slots_.Dash()[static_cast<std::size_t>(q)]
+                  : slots_.Dot()[static_cast<std::size_t>(q)];
     }
     return s;
   }
@@ -938,10 +736,11 @@ class BeaconAudioDecoder::Impl {
 
   // The keyed amplitude per tick about a place of the frame (units from the header's start).
   double AmplitudeAt(double unit) const {
-    if (slotLevel_.empty() || slotUnitTicks_ <= 0) return 0;
+    const std::vector<double>& level = slots_.Level();
+    if (level.empty() || slots_.UnitTicks() <= 0) return 0;
     const auto at = static_cast<std::size_t>(
-        std::clamp(static_cast<int>(unit), 0, static_cast<int>(slotLevel_.size()) - 1));
-    return std::sqrt(std::max(0.0, slotLevel_[at]) / slotUnitTicks_);
+        std::clamp(static_cast<int>(unit), 0, static_cast<int>(level.size()) - 1));
+    return std::sqrt(std::max(0.0, level[at]) / slots_.UnitTicks());
   }
 
   // Whether an element of a character of the best path is next to silent where the path keys
@@ -954,7 +753,7 @@ class BeaconAudioDecoder::Impl {
       const double length = (e.dash ? timing_.DashOn() : timing_.DotOn()) - 0.5;
       double ticks = 0;
       if (const auto sum = Slot(from, length, ticks);
-          sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(from), slotNoise_))
+          sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(from), slots_.Noise()))
         return true;
       // A dash broken by a silence is two elements: a B where a 5 was keyed (both nine units
       // long) keys its dash over the 5's first two dots and the silence between them, about
@@ -965,7 +764,7 @@ class BeaconAudioDecoder::Impl {
       for (double at = dashStart + 1 - kBrokenDashWindow / 2;
            at + kBrokenDashWindow / 2 <= dashEnd - 1 + 1e-9; at += 0.25) {
         if (const auto sum = Slot(at, kBrokenDashWindow, ticks);
-            sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(at), slotNoise_))
+            sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(at), slots_.Noise()))
           return true;
       }
     }
@@ -986,7 +785,7 @@ class BeaconAudioDecoder::Impl {
     auto keyed = [&](double from, double length = 0.5) {
       double ticks = 0;
       const auto sum = Slot(from, length, ticks);
-      return sum && StretchHoldsKeying(*sum, ticks, AmplitudeAt(from), slotNoise_);
+      return sum && StretchHoldsKeying(*sum, ticks, AmplitudeAt(from), slots_.Noise());
     };
     const double weight = std::max(0.0, timing_.weight);
     for (double at = previousEnd / 4.0 + weight + 0.5; at + 1 <= start; at += 1)
@@ -1039,6 +838,7 @@ class BeaconAudioDecoder::Impl {
     fit = FrameFit{};
     fit.characters = levels;
     const double fadeSnr = std::pow(10.0, kFadeSnrDb / 10);
+    const std::vector<double>& unitSnr = slots_.UnitSnr();
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
       if (n.wordGap) {
@@ -1046,8 +846,7 @@ class BeaconAudioDecoder::Impl {
         line.doubt += ' ';
       }
       const int begin = (i == 0 ? HeaderQuarters() : path[i - 1]->q) / 4;
-      const int middle =
-          std::clamp((begin + n.q / 4) / 2, 0, static_cast<int>(unitSnr_.size()) - 1);
+      const int middle = std::clamp((begin + n.q / 4) / 2, 0, static_cast<int>(unitSnr.size()) - 1);
       // Where the mixer's tone jumped, the keying may have been mixed off its tone (the
       // retune comes within the spectrum's memory of the step that made it, before or after:
       // the mixer runs the tone search's lookahead behind it). An unsure character there says
@@ -1057,7 +856,7 @@ class BeaconAudioDecoder::Impl {
       };
       const bool offTone = toneJumps_.Near(tickOf(begin), tickOf(n.q / 4.0),
                                            static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
-      const bool faded = unitSnr_[static_cast<std::size_t>(middle)] < fadeSnr;
+      const bool faded = unitSnr[static_cast<std::size_t>(middle)] < fadeSnr;
       const bool keyedGap =
           KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q, i + 1 == levels);
       fit.lostTiming = fit.lostTiming || faded || keyedGap;
@@ -1161,7 +960,10 @@ class BeaconAudioDecoder::Impl {
       PrepareSlots(false);
       PhaseFromPath(winner);
     }
-    if (phaseKnown_) SetLevels(slotLevel_);
+    if (phaseKnown_)
+      slots_.SetLevels(
+          slots_.Level(), timing_, HeaderQuarters(),
+          [this](double start, double length) { return PhaseReference(start, length); }, phaseEnd_);
     if (phaseKnown_ || narrowed) {
       if (FrameDecode again = DecodeMode(winner.mode); again.bestEnd >= 0)
         winner = std::move(again);
@@ -1188,7 +990,7 @@ class BeaconAudioDecoder::Impl {
       scanPos_ = std::max(frameStart_, matchStart_) + static_cast<std::int64_t>(frameUnit_);
       return true;
     }
-    if (frameLevel_ > 0) level_ = frameLevel_;
+    if (slots_.FrameLevel() > 0) level_ = slots_.FrameLevel();
     lastFrameUnit_ = frameUnit_;
     scanPos_ = frameEnd_ + static_cast<std::int64_t>(frameUnit_);
     chatter_.Restart(scanPos_);
@@ -1337,13 +1139,8 @@ class BeaconAudioDecoder::Impl {
   // The frame being decided.
   bool locked_ = false;
   std::int64_t frameStart_ = 0, frameEnd_ = 0, nextAttempt_ = 0;
-  double frameUnit_ = 0, frameLevel_ = 0;
-  std::vector<Complex> rotated_;
-  std::vector<double> dot_, dash_, potential_, reach_;
-  // Per unit after the header's start: a dot's keyed energy over the noise.
-  std::vector<double> unitSnr_;
-  double slotNoise_ = 0, slotUnitTicks_ = 0;  // a tick's noise power, a unit's ticks
-  std::vector<double> slotLevel_;             // per unit: keyed power per tick times a unit's ticks
+  double frameUnit_ = 0;
+  FrameSlots slots_;
   // The keying's phase: its step per unit, the decided elements (start, length) and the
   // running sum of their slots turned back by it.
   bool phaseKnown_ = false;
