@@ -13,6 +13,7 @@
 #include "decoding/audio/ChatterDecoder.h"
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
+#include "decoding/audio/FrameLattice.h"
 #include "decoding/audio/FrameSlots.h"
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/HeaderSearch.h"
@@ -35,19 +36,13 @@ constexpr double kToneLookahead = 3.0;  // seconds the tone search runs ahead of
 // halfway by this many ticks on a start and earlier on an end (measured: elements of a
 // synthesized pass read 3.4 ticks short at 15 and 30 WPM).
 constexpr double kEnvelopeEdgeLag = kNarrowTicks * (0.70710678 - 0.5);
-constexpr double kDoubtNats = 10.0;     // a character decided by less is unsure
-constexpr double kJitterPenalty = 1.0;  // nats for a quarter unit of timing slip
-// A character may slip by a quarter unit from where the one before it ends, or by half a unit
-// from a keyer whose jitter is more than this (dots, deviation of each element and silence):
-// over the longest character's nine runs that adds up to a quarter unit and more.
-constexpr double kWideJitter = 0.08;
+constexpr double kDoubtNats = 10.0;  // a character decided by less is unsure
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
 // characters there are fitted to little, and the timing after it cannot be trusted.
 constexpr double kFadeSnrDb = 6.0;
 // The stretch of a dash looked at for a silence inside it, in units: the silence between two
 // dots is a unit less the weight, a half unit at the heaviest weight keyed (0.4 dots) and more.
 constexpr double kBrokenDashWindow = 0.5;
-constexpr std::size_t kBeamWidth = 160;
 // A frame's keying keeps to one phase step per unit when its elements, turned back by it, add
 // up to this many times their energy (about 8 at most for elements of unrelated phases).
 constexpr double kPhaseCoherence = 30;
@@ -71,32 +66,6 @@ constexpr double kSnrOffsetDb = 2.8;
 // The dot's length a frame's decided keying may move it from the header's measure: the header
 // gives it to a few percent under a keyer's jitter.
 constexpr double kMostUnitChange = 0.05;
-// Gaps longer than a letter gap by this much or more show as a blank in the frame's line.
-constexpr double kBlankOverLetterGap = 2;
-
-// One keyed element of a character: its start in quarter units from the character's start.
-struct Element {
-  int offset;
-  bool dash;
-};
-
-// A character as the keyer keys it: its elements and its length to the end of the last one
-// (weight not counted), in quarter units, each to the nearest quarter.
-struct CharacterKeying {
-  char character = 0;
-  int quarters = 0;
-  std::vector<Element> elements;
-};
-
-CharacterKeying KeyingOf(char c, const KeyerTiming& timing) {
-  CharacterKeying k;
-  k.character = c;
-  const std::string_view text(&k.character, 1);
-  for (const KeyedSpan& e : KeyedSpans(text, 3, timing))
-    k.elements.push_back({static_cast<int>(std::lround(4 * e.start)), e.dash});
-  k.quarters = static_cast<int>(std::lround(4 * KeyedLength(text, 3, timing)));
-  return k;
-}
 
 }  // namespace
 
@@ -317,25 +286,7 @@ class BeaconAudioDecoder::Impl {
 
   // ------------------------------------------------------------- frame lattice
 
-  struct Node {
-    int q;         // quarter units after the header's start where the last character ends
-    double score;  // forward score
-    int prev;      // node of the previous level
-    char character;
-    bool wordGap;  // a word space before the character
-    int jitter;
-  };
-
-  struct FrameDecode {
-    char mode = 0;
-    double score = -std::numeric_limits<double>::infinity();
-    double modeScore = -std::numeric_limits<double>::infinity();
-    std::vector<std::vector<Node>> levels;
-    std::vector<std::string> allowed;
-    std::vector<bool> groupStart;
-    std::vector<double> tail;  // per ending: the credit for what follows the frame
-    int bestEnd = -1;
-  };
+  using Node = LatticeNode;
 
   // Soft values of the frame (FrameSlots.h); the keying's phase found before is forgotten.
   void PrepareSlots(bool steadyMixer = false) {
@@ -348,15 +299,8 @@ class BeaconAudioDecoder::Impl {
     return slots_.Slot(startUnit, lengthUnits, ticks);
   }
 
-  // The best path's node of each character.
   static std::vector<const Node*> BestPath(const FrameDecode& d) {
-    std::vector<const Node*> path(d.allowed.size());
-    int at = d.bestEnd;
-    for (std::size_t i = path.size(); i-- > 0;) {
-      path[i] = &d.levels[i + 1][static_cast<std::size_t>(at)];
-      at = path[i]->prev;
-    }
-    return path;
+    return FrameLattice::BestPath(d);
   }
 
   // Where `power` peaks in [from, to]: the best of a grid of `step`, then narrowed by halving
@@ -600,138 +544,24 @@ class BeaconAudioDecoder::Impl {
   // Where the frame's first character may start, in quarter units from the header's start.
   int HeaderQuarters() const { return static_cast<int>(std::lround(4 * header_.units)); }
 
-  double Reach(int q) const { return slots_.Reach(q); }
-  double Potential(int q) const { return slots_.Potential(q); }
-
-  double CharScore(const CharacterKeying& k, int start) const {
-    double s = 0;
-    for (const Element& e : k.elements) {
-      const int q = start + e.offset;
-      if (q < 0 || q >= static_cast<int>(slots_.Dot().size())) continue;
-      s += e.dash ? slots_.Dash()[static_cast<std::size_t>(q)]
-                  : slots_.Dot()[static_cast<std::size_t>(q)];
-    }
-    return s;
-  }
-
-  const CharacterKeying& Keying(char c) const {
-    return keyings_[static_cast<std::size_t>(c) & 127];
-  }
+  const CharacterKeying& Keying(char c) const { return lattice_.Keying(c); }
 
   // The keyer's timing for the frame: its characters' elements placed by it.
   void SetTiming(const KeyerTiming& timing) {
     timing_ = timing;
-    for (int i = 0; i < 128; ++i)
-      keyings_[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i), timing);
+    lattice_.SetTiming(timing);
   }
 
-  // The gaps a character may follow, in quarter units: the header's letter gap, and where a
-  // field starts, every whole number of units up to the longest word space.
-  void SetGaps() {
-    fieldGapQuarters_ = FieldGapQuarters(header_.letterGap);
-    letterGapQuarters_ = fieldGapQuarters_.front();
-  }
+  void SetGaps() { lattice_.SetGaps(header_.letterGap); }
 
-  // A keyer keys every word space of a frame alike: once a first decision has found the
-  // frame's, only it (and the letter gap) may stand where a field starts. Tells whether that
-  // narrowed the gaps.
   bool KeepToPathsWordGap(const FrameDecode& d) {
-    std::vector<int> gaps;
-    int previous = HeaderQuarters();
-    for (const Node* n : BestPath(d)) {
-      gaps.push_back(n->q - Keying(n->character).quarters - n->jitter - previous);
-      previous = n->q;
-    }
-    std::vector<int> kept = KeepMostCommonWordGap(gaps, letterGapQuarters_);
-    if (kept == fieldGapQuarters_) return false;
-    fieldGapQuarters_ = std::move(kept);
-    return true;
+    return lattice_.KeepToPathsWordGap(d, HeaderQuarters());
   }
 
-  template <typename Visit>
-  void Expand(const Node& node, const std::string& allowed, bool fieldStart, Visit visit) {
-    static constexpr std::array<int, 5> kJitters = {0, -1, 1, -2, 2};
-    const int blank = letterGapQuarters_ + static_cast<int>(4 * kBlankOverLetterGap);
-    const std::size_t jitters = timing_.jitter > kWideJitter ? 5 : 3;
-    for (std::size_t g = 0; g < (fieldStart ? fieldGapQuarters_.size() : 1); ++g) {
-      const int gap = fieldGapQuarters_[g];
-      for (std::size_t j = 0; j < jitters; ++j) {
-        const int jitter = kJitters[j];
-        const int start = node.q + gap + jitter;
-        for (char c : allowed) {
-          const CharacterKeying& k = Keying(c);
-          const double w = CharScore(k, start) - kJitterPenalty * std::abs(jitter);
-          visit(start + k.quarters, w, c, gap >= blank, jitter);
-        }
-      }
-    }
-  }
-
-  // The lattice of one mode's frame, up to `depth` characters after the header (all when 0).
-  FrameDecode DecodeMode(char mode, std::size_t depth = 0) {
-    FrameDecode d;
-    d.mode = mode;
-    const ModeLayout& layout = *LayoutOfModeDigits('0', mode);
-    for (int place = kHeaderLength; place < layout.length; ++place) {
-      d.allowed.emplace_back(AllowedAt(layout, place));
-      d.groupStart.push_back(BlankMayStandBefore(layout, place));
-    }
-    if (depth > 0) {
-      d.allowed.resize(depth);
-      d.groupStart.resize(depth);
-    }
-    d.levels.resize(d.allowed.size() + 1);
-    d.levels[0].push_back({HeaderQuarters(), 0.0, -1, 0, false, 0});
-    std::vector<int> at;  // per quarter of the next level: its node, or -1
-    for (std::size_t i = 0; i < d.allowed.size(); ++i) {
-      std::vector<Node> next;
-      const std::vector<Node>& level = d.levels[i];
-      const int base = level.front().q;
-      const int longestStep = fieldGapQuarters_.back() + 2 + Keying('0').quarters;
-      at.assign(static_cast<std::size_t>(level.back().q - base + longestStep + 1), -1);
-      for (std::size_t p = 0; p < level.size(); ++p) {
-        Expand(level[p], d.allowed[i], d.groupStart[i],
-               [&](int end, double w, char c, bool word, int jitter) {
-                 const Node node{end, level[p].score + w, static_cast<int>(p), c, word, jitter};
-                 int& slot = at[static_cast<std::size_t>(end - base)];
-                 if (slot < 0) {
-                   slot = static_cast<int>(next.size());
-                   next.push_back(node);
-                 } else if (node.score > next[static_cast<std::size_t>(slot)].score) {
-                   next[static_cast<std::size_t>(slot)] = node;
-                 }
-               });
-      }
-      if (next.size() <= kBeamWidth) {
-        std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.q < b.q; });
-      } else {
-        // Paths further on have taken in more keying: a path behind is credited with the
-        // most it could still gain up to there, so that short characters are not pushed out.
-        auto key = [&](const Node& n) {
-          return n.score - (phaseKnown_ ? Reach(n.q) : Potential(n.q));
-        };
-        std::nth_element(next.begin(), next.begin() + kBeamWidth, next.end(),
-                         [&](const Node& a, const Node& b) { return key(a) > key(b); });
-        next.resize(kBeamWidth);
-        std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.q < b.q; });
-      }
-      d.levels[i + 1] = std::move(next);
-    }
-    // What follows the frame after a word space (chatter, the next frame) counts as
-    // keyed wherever it looks keyed, the same for every ending: else an ending that reaches
-    // into the chatter would gain by it.
-    const std::vector<Node>& last = d.levels.back();
-    int horizon = 0;
-    for (const Node& n : last) horizon = std::max(horizon, n.q + 28);
-    d.tail.assign(last.size(), 0.0);
-    for (std::size_t p = 0; p < last.size(); ++p) {
-      d.tail[p] = Potential(horizon) - Potential(last[p].q + 28);
-      if (last[p].score + d.tail[p] > d.score) {
-        d.score = last[p].score + d.tail[p];
-        d.bestEnd = static_cast<int>(p);
-      }
-    }
-    return d;
+  // The lattice of one mode's frame (FrameLattice.h), up to `depth` characters after the
+  // header (all when 0).
+  FrameDecode DecodeMode(char mode, std::size_t depth = 0) const {
+    return lattice_.DecodeMode(mode, slots_, HeaderQuarters(), phaseKnown_, depth);
   }
 
   // The keyed amplitude per tick about a place of the frame (units from the header's start).
@@ -809,26 +639,7 @@ class BeaconAudioDecoder::Impl {
   // a character misfits its keying, lies in a deep fade, or is unsure near a jump of the tone.
   DecodedLine FrameLine(FrameDecode& d, double modeMargin, FrameFit& fit) {
     const std::size_t levels = d.allowed.size();
-    std::vector<std::vector<double>> backward(levels + 1);
-    backward[levels] = d.tail;
-    std::vector<std::array<double, 128>> best(levels);
-    for (auto& b : best) b.fill(-std::numeric_limits<double>::infinity());
-    for (std::size_t i = levels; i-- > 0;) {
-      const std::vector<Node>& next = d.levels[i + 1];
-      backward[i].assign(d.levels[i].size(), -std::numeric_limits<double>::infinity());
-      for (std::size_t p = 0; p < d.levels[i].size(); ++p) {
-        const Node& node = d.levels[i][p];
-        Expand(node, d.allowed[i], d.groupStart[i], [&](int end, double w, char c, bool, int) {
-          auto it = std::lower_bound(next.begin(), next.end(), end,
-                                     [](const Node& n, int q) { return n.q < q; });
-          if (it == next.end() || it->q != end) return;
-          const double through = w + backward[i + 1][static_cast<std::size_t>(it - next.begin())];
-          backward[i][p] = std::max(backward[i][p], through);
-          auto& slot = best[i][static_cast<std::size_t>(c) & 127];
-          slot = std::max(slot, node.score + through);
-        });
-      }
-    }
+    const std::vector<double> margins = lattice_.Margins(d, slots_);
     const std::vector<const Node*> path = BestPath(d);
     DecodedLine line;
     line.frame = true;
@@ -861,10 +672,7 @@ class BeaconAudioDecoder::Impl {
           KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q, i + 1 == levels);
       fit.lostTiming = fit.lostTiming || faded || keyedGap;
       fit.misfits += keyedGap ? 1 : 0;
-      double margin = std::numeric_limits<double>::infinity();
-      for (char c : d.allowed[i])
-        if (c != n.character)
-          margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
+      double margin = margins[i];
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that keys where nothing is heard, or leaves silence where keying is, is
       // not what was keyed, however it fitted beside the others.
@@ -1107,7 +915,6 @@ class BeaconAudioDecoder::Impl {
 
   // Keying.
   HeaderTemplate header_;
-  int letterGapQuarters_ = 12;
   // The keyer's timing, measured on the frame's header, and each character keyed by it.
   KeyerTiming timing_;
   // The envelope's level halfway up the header's keying (in amplitude), and the header's
@@ -1117,13 +924,8 @@ class BeaconAudioDecoder::Impl {
   // start before it, and a search after a frame given up must go on from past both.
   std::int64_t matchStart_ = 0;
   std::vector<HeardElement> headerHeard_;
-  std::array<CharacterKeying, 128> keyings_ = [] {
-    std::array<CharacterKeying, 128> t{};
-    for (int i = 0; i < 128; ++i)
-      t[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i), {});
-    return t;
-  }();
-  std::vector<int> fieldGapQuarters_;
+  // The frame's lattice: each character keyed by the keyer's timing, the gaps it may follow.
+  FrameLattice lattice_;
   double unitTicks_ = 0;  // ticks per dot
   double lastFrameUnit_ = 0;
   SpeedTracker speed_;
