@@ -17,6 +17,7 @@
 #include "decoding/audio/FrameSlots.h"
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/HeaderSearch.h"
+#include "decoding/audio/KeyerPhase.h"
 #include "decoding/audio/KeyerTiming.h"
 #include "decoding/audio/MorseCode.h"
 #include "decoding/audio/SpeedEstimator.h"
@@ -43,19 +44,6 @@ constexpr double kFadeSnrDb = 6.0;
 // The stretch of a dash looked at for a silence inside it, in units: the silence between two
 // dots is a unit less the weight, a half unit at the heaviest weight keyed (0.4 dots) and more.
 constexpr double kBrokenDashWindow = 0.5;
-// A frame's keying keeps to one phase step per unit when its elements, turned back by it, add
-// up to this many times their energy (about 8 at most for elements of unrelated phases).
-constexpr double kPhaseCoherence = 30;
-// Units either side of a slot whose decided elements show the phase it must have.
-constexpr double kPhaseReach = 24;
-// The local turn of the phase per unit: fitted per stretch of kSlopeBlock units to the
-// decided elements within kSlopeReach units, up to kMaxSlope radians per unit either way; the
-// elements agree on one when they add up to kLocalCoherence times their energy (four or so
-// for elements of unrelated phases).
-constexpr double kSlopeBlock = 8;
-constexpr double kSlopeReach = 48;
-constexpr double kMaxSlope = 0.6;
-constexpr double kLocalCoherence = 6;
 constexpr double kRescanSeconds = 60;
 // From the keyed level over the noise floor the decoder measures to a signal-to-noise ratio in
 // 500 Hz (the floor is a low quantile of the noise energy, a tick's bandwidth is not 500 Hz):
@@ -290,7 +278,7 @@ class BeaconAudioDecoder::Impl {
 
   // Soft values of the frame (FrameSlots.h); the keying's phase found before is forgotten.
   void PrepareSlots(bool steadyMixer = false) {
-    phaseKnown_ = false;
+    phase_.Forget();
     slots_.Prepare(history_, frameStart_, frameUnit_, header_, timing_, steadyMixer,
                    mixer_.TickPhaseStep());
   }
@@ -303,37 +291,7 @@ class BeaconAudioDecoder::Impl {
     return FrameLattice::BestPath(d);
   }
 
-  // Where `power` peaks in [from, to]: the best of a grid of `step`, then narrowed by halving
-  // steps about it down to `finest`. Returns the place and the power there.
-  template <typename Power>
-  static std::pair<double, double> Peak(Power&& power, double from, double to, double step,
-                                        double finest) {
-    double best = 0, at = from;
-    for (int i = 0; from + i * step <= to + 1e-9; ++i) {
-      if (const double p = power(from + i * step); p > best) {
-        best = p;
-        at = from + i * step;
-      }
-    }
-    for (double h = step / 2; h > finest; h /= 2) {
-      const double l = power(at - h), r = power(at + h);
-      if (l > best && l >= r) {
-        best = l;
-        at -= h;
-      } else if (r > best) {
-        best = r;
-        at += h;
-      }
-    }
-    return {at, best};
-  }
-
-  // The elements a decision keyed, the header's and the frame's: start and length in units,
-  // and the start on the keyer's own grid (the path's timing slips taken out).
-  struct KeyedElement {
-    double start, length, gridStart;
-    bool operator<(const KeyedElement& o) const { return start < o.start; }
-  };
+  // The elements a decision keyed, the header's and the frame's (KeyerPhase.h).
   std::vector<KeyedElement> PathElements(const FrameDecode& d) const {
     std::vector<KeyedElement> keyed;
     for (auto [a, b] : header_.on) keyed.push_back({double(a), double(b - a), double(a)});
@@ -427,119 +385,8 @@ class BeaconAudioDecoder::Impl {
     if (std::abs(end - header_.units) < kFurthestEnd) header_.units = end;
   }
 
-  // A keyer's phase at the start of each element moves on by the same step per unit: nothing
-  // when its oscillator runs on through the gaps, a fixed turn when it starts every element
-  // afresh on a sample grid. Finds that step from the elements a first decision keyed; when
-  // the frame's elements keep to it, later slots are weighed against the phase their
-  // neighbours show.
-  double PhaseFromPath(const FrameDecode& d) {
-    phaseKnown_ = false;
-    const auto keyed = PathElements(d);
-    std::vector<Complex> byUnit;
-    double energy = 0;
-    for (auto [start, length, gridStart] : keyed) {
-      double ticks = 0;
-      const auto s = Slot(start, length, ticks);
-      if (!s) continue;
-      const auto k = static_cast<std::size_t>(std::max(0L, std::lround(gridStart)));
-      if (byUnit.size() <= k) byUnit.resize(k + 1);
-      byUnit[k] += *s;
-      energy += std::norm(*s);
-    }
-    if (byUnit.size() < 16 || energy <= 0) return 0;
-    constexpr int kSteps = 2048;
-    auto power = [&](double step) {
-      Complex sum{}, turn{1, 0};
-      const Complex by = std::polar(1.0, -step);
-      for (const Complex& v : byUnit) {
-        sum += v * turn;
-        turn *= by;
-      }
-      return std::norm(sum);
-    };
-    constexpr double kGrid = 2 * std::numbers::pi / kSteps;
-    const auto [bestStep, best] =
-        Peak(power, -std::numbers::pi, std::numbers::pi - kGrid, kGrid, 1e-6);
-    const double coherence = best / energy;
-    if (coherence < kPhaseCoherence) return coherence;
-    phaseStep_ = bestStep;
-    phaseElements_.clear();
-    phaseSlip_.clear();
-    phaseTurned_.clear();
-    for (auto [start, length, gridStart] : keyed) {
-      double ticks = 0;
-      const auto s = Slot(start, length, ticks);
-      if (!s) continue;
-      phaseElements_.emplace_back(start, length);
-      phaseSlip_.push_back(start - gridStart);
-      phaseTurned_.push_back(*s * std::polar(1.0, -phaseStep_ * gridStart));
-    }
-    FitLocalPhaseSlopes();
-    phaseEnd_ = keyed.back().start + keyed.back().length;
-    phaseKnown_ = true;
-    return coherence;
-  }
-
-  // Where the tone drifts, the phase moves on by a little more or less than the frame's step
-  // per unit, and by how much changes along the frame. Per stretch of a few units: the extra
-  // turn per unit that best lines up the decided elements around it, or none when nothing
-  // lines them up (there each slot is weighed on its own, as in the first pass).
-  void FitLocalPhaseSlopes() {
-    const double end = phaseElements_.empty() ? 0 : phaseElements_.back().first + 4;
-    const auto blocks = static_cast<std::size_t>(end / kSlopeBlock) + 1;
-    localSlope_.assign(blocks, 0.0);
-    localCoherent_.assign(blocks, false);
-    std::vector<std::pair<double, Complex>> near;  // offset from the centre, weighted sum
-    for (std::size_t b = 0; b < blocks; ++b) {
-      const double centre = (static_cast<double>(b) + 0.5) * kSlopeBlock;
-      near.clear();
-      double incoherent = 0;
-      for (std::size_t i = 0; i < phaseElements_.size(); ++i) {
-        const double d = phaseElements_[i].first - centre;
-        if (std::abs(d) >= kSlopeReach) continue;
-        const double w = 1 - std::abs(d) / kSlopeReach;
-        near.emplace_back(d, w * phaseTurned_[i]);
-        incoherent += std::norm(w * phaseTurned_[i]);
-      }
-      if (near.size() < 4 || incoherent <= 0) continue;
-      auto power = [&](double slope) {
-        Complex sum{};
-        for (auto [d, v] : near) sum += v * std::polar(1.0, -slope * d);
-        return std::norm(sum);
-      };
-      const auto [bestSlope, best] = Peak(power, -kMaxSlope, kMaxSlope, 0.02, 1e-4);
-      localSlope_[b] = bestSlope;
-      localCoherent_[b] = best >= kLocalCoherence * incoherent;
-    }
-  }
-
-  // The decided elements within reach of a slot, but those it overlaps, turned to the phase
-  // the slot would have at its start. The nearer an element, the more it weighs (falling
-  // linearly to nothing at the reach).
-  Complex PhaseReference(double start, double length) const {
-    const auto b = std::min(localSlope_.size() - 1,
-                            static_cast<std::size_t>(std::max(0.0, start) / kSlopeBlock));
-    if (!localCoherent_[b]) return {};
-    const double slope = localSlope_[b];
-    auto first = [&](double unit) {
-      return static_cast<std::size_t>(std::lower_bound(phaseElements_.begin(), phaseElements_.end(),
-                                                       std::make_pair(unit, -1.0)) -
-                                      phaseElements_.begin());
-    };
-    Complex total{};
-    for (std::size_t i = first(start - kPhaseReach); i < phaseElements_.size(); ++i) {
-      const auto [x, elementLength] = phaseElements_[i];
-      if (x >= start + kPhaseReach) break;
-      // Not the elements overlapping the slot: starting before its end and ending after its start.
-      if (x < start + length && x + elementLength > start) continue;
-      const double d = x - start;
-      total += (1 - std::abs(d) / kPhaseReach) * phaseTurned_[i] * std::polar(1.0, -slope * d);
-    }
-    // The slot on the keyer's grid: as slipped as the decided element nearest before it.
-    const std::size_t near = first(start + 0.5);
-    const double slip = near > 0 ? phaseSlip_[near - 1] : 0.0;
-    return total * std::polar(1.0, phaseStep_ * std::round(start - slip));
-  }
+  // The keying's phase (KeyerPhase.h) from the elements a first decision keyed.
+  double PhaseFromPath(const FrameDecode& d) { return phase_.Find(PathElements(d), slots_); }
 
   // Where the frame's first character may start, in quarter units from the header's start.
   int HeaderQuarters() const { return static_cast<int>(std::lround(4 * header_.units)); }
@@ -561,7 +408,7 @@ class BeaconAudioDecoder::Impl {
   // The lattice of one mode's frame (FrameLattice.h), up to `depth` characters after the
   // header (all when 0).
   FrameDecode DecodeMode(char mode, std::size_t depth = 0) const {
-    return lattice_.DecodeMode(mode, slots_, HeaderQuarters(), phaseKnown_, depth);
+    return lattice_.DecodeMode(mode, slots_, HeaderQuarters(), phase_.Known(), depth);
   }
 
   // The keyed amplitude per tick about a place of the frame (units from the header's start).
@@ -768,11 +615,12 @@ class BeaconAudioDecoder::Impl {
       PrepareSlots(false);
       PhaseFromPath(winner);
     }
-    if (phaseKnown_)
+    if (phase_.Known())
       slots_.SetLevels(
           slots_.Level(), timing_, HeaderQuarters(),
-          [this](double start, double length) { return PhaseReference(start, length); }, phaseEnd_);
-    if (phaseKnown_ || narrowed) {
+          [this](double start, double length) { return phase_.Reference(start, length); },
+          phase_.End());
+    if (phase_.Known() || narrowed) {
       if (FrameDecode again = DecodeMode(winner.mode); again.bestEnd >= 0)
         winner = std::move(again);
     }
@@ -943,18 +791,8 @@ class BeaconAudioDecoder::Impl {
   std::int64_t frameStart_ = 0, frameEnd_ = 0, nextAttempt_ = 0;
   double frameUnit_ = 0;
   FrameSlots slots_;
-  // The keying's phase: its step per unit, the decided elements (start, length) and the
-  // running sum of their slots turned back by it.
-  bool phaseKnown_ = false;
-  double phaseStep_ = 0;
-  double phaseEnd_ = 0;  // units: the end of the last element decided
-  std::vector<std::pair<double, double>> phaseElements_;
-  std::vector<double> phaseSlip_;
-  std::vector<Complex> phaseTurned_;
-  // Per stretch of kSlopeBlock units: the phase's extra turn per unit there, and whether the
-  // elements around agree on one.
-  std::vector<double> localSlope_;
-  std::vector<bool> localCoherent_;
+  // The keying's phase, found on a first decision of the frame.
+  KeyerPhase phase_;
 
   // Chatter.
   ChatterDecoder chatter_{tickRate_};
