@@ -13,8 +13,11 @@
 #include "decoding/audio/ChatterDecoder.h"
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
+#include "decoding/audio/FrameLattice.h"
+#include "decoding/audio/FrameSlots.h"
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/HeaderSearch.h"
+#include "decoding/audio/KeyerPhase.h"
 #include "decoding/audio/KeyerTiming.h"
 #include "decoding/audio/MorseCode.h"
 #include "decoding/audio/SpeedEstimator.h"
@@ -34,32 +37,13 @@ constexpr double kToneLookahead = 3.0;  // seconds the tone search runs ahead of
 // halfway by this many ticks on a start and earlier on an end (measured: elements of a
 // synthesized pass read 3.4 ticks short at 15 and 30 WPM).
 constexpr double kEnvelopeEdgeLag = kNarrowTicks * (0.70710678 - 0.5);
-constexpr double kDoubtNats = 10.0;     // a character decided by less is unsure
-constexpr double kJitterPenalty = 1.0;  // nats for a quarter unit of timing slip
-// A character may slip by a quarter unit from where the one before it ends, or by half a unit
-// from a keyer whose jitter is more than this (dots, deviation of each element and silence):
-// over the longest character's nine runs that adds up to a quarter unit and more.
-constexpr double kWideJitter = 0.08;
+constexpr double kDoubtNats = 10.0;  // a character decided by less is unsure
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
 // characters there are fitted to little, and the timing after it cannot be trusted.
 constexpr double kFadeSnrDb = 6.0;
 // The stretch of a dash looked at for a silence inside it, in units: the silence between two
 // dots is a unit less the weight, a half unit at the heaviest weight keyed (0.4 dots) and more.
 constexpr double kBrokenDashWindow = 0.5;
-constexpr std::size_t kBeamWidth = 160;
-// A frame's keying keeps to one phase step per unit when its elements, turned back by it, add
-// up to this many times their energy (about 8 at most for elements of unrelated phases).
-constexpr double kPhaseCoherence = 30;
-// Units either side of a slot whose decided elements show the phase it must have.
-constexpr double kPhaseReach = 24;
-// The local turn of the phase per unit: fitted per stretch of kSlopeBlock units to the
-// decided elements within kSlopeReach units, up to kMaxSlope radians per unit either way; the
-// elements agree on one when they add up to kLocalCoherence times their energy (four or so
-// for elements of unrelated phases).
-constexpr double kSlopeBlock = 8;
-constexpr double kSlopeReach = 48;
-constexpr double kMaxSlope = 0.6;
-constexpr double kLocalCoherence = 6;
 constexpr double kRescanSeconds = 60;
 // How long a tone the operator tried stays without a frame from it: a beacon keys a frame
 // every half minute to few minutes, and the slowest frame lasts about a minute.
@@ -73,72 +57,6 @@ constexpr double kSnrOffsetDb = 2.8;
 // The dot's length a frame's decided keying may move it from the header's measure: the header
 // gives it to a few percent under a keyer's jitter.
 constexpr double kMostUnitChange = 0.05;
-// Gaps longer than a letter gap by this much or more show as a blank in the frame's line.
-constexpr double kBlankOverLetterGap = 2;
-
-// One keyed element of a character: its start in quarter units from the character's start.
-struct Element {
-  int offset;
-  bool dash;
-};
-
-// A character as the keyer keys it: its elements and its length to the end of the last one
-// (weight not counted), in quarter units, each to the nearest quarter.
-struct CharacterKeying {
-  char character = 0;
-  int quarters = 0;
-  std::vector<Element> elements;
-};
-
-CharacterKeying KeyingOf(char c, const KeyerTiming& timing) {
-  CharacterKeying k;
-  k.character = c;
-  const std::string_view text(&k.character, 1);
-  for (const KeyedSpan& e : KeyedSpans(text, 3, timing))
-    k.elements.push_back({static_cast<int>(std::lround(4 * e.start)), e.dash});
-  k.quarters = static_cast<int>(std::lround(4 * KeyedLength(text, 3, timing)));
-  return k;
-}
-
-// The longest a frame can take after its header, in units: every character the longest
-// hexadecimal one (a zero) after the longest letter gap, every field after the longest word
-// space.
-int LongestFrameUnits() {
-  int fields = 0, characters = 0;
-  for (const ModeLayout& layout : kModeLayouts) {
-    fields = std::max(fields, static_cast<int>(layout.fields.size()) + 1);
-    characters = std::max(characters, layout.length - static_cast<int>(kHeader.size()));
-  }
-  const double zero = PatternUnits(MorsePattern('0')) + kLongestLetterGap;
-  return static_cast<int>(characters * zero + fields * (kLongestWordGap - kLongestLetterGap)) + 16;
-}
-
-double LogBesselI0(double x) {
-  if (x < 3.75) {
-    const double t = (x / 3.75) * (x / 3.75);
-    return std::log(
-        1 + t * (3.5156229 +
-                 t * (3.0899424 +
-                      t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813))))));
-  }
-  const double t = 3.75 / x;
-  return x - 0.5 * std::log(x) +
-         std::log(
-             0.39894228 +
-             t * (0.01328592 +
-                  t * (0.00225319 +
-                       t * (-0.00157565 +
-                            t * (0.00916281 +
-                                 t * (-0.02057706 +
-                                      t * (0.02635537 + t * (-0.01647633 + t * 0.00392377))))))));
-}
-
-// The log-likelihood ratio of "keyed" against "not keyed" for the magnitude y of a coherent
-// sum, when keying adds amplitude a and the noise has variance v.
-double KeyedLlr(double y, double a, double v) {
-  if (v <= 0) return 0;
-  return LogBesselI0(2 * a * y / v) - a * a / v;
-}
 
 }  // namespace
 
@@ -368,237 +286,24 @@ class BeaconAudioDecoder::Impl {
 
   // ------------------------------------------------------------- frame lattice
 
-  struct Node {
-    int q;         // quarter units after the header's start where the last character ends
-    double score;  // forward score
-    int prev;      // node of the previous level
-    char character;
-    bool wordGap;  // a word space before the character
-    int jitter;
-  };
+  using Node = LatticeNode;
 
-  struct FrameDecode {
-    char mode = 0;
-    double score = -std::numeric_limits<double>::infinity();
-    double modeScore = -std::numeric_limits<double>::infinity();
-    std::vector<std::vector<Node>> levels;
-    std::vector<std::string> allowed;
-    std::vector<bool> groupStart;
-    std::vector<double> tail;  // per ending: the credit for what follows the frame
-    int bestEnd = -1;
-  };
-
-  // Soft values of the frame: for each quarter unit after the header's start, the
-  // log-likelihood ratio that a dot, and that a dash, starts there. `steadyMixer` takes the
-  // frame as if mixed at one frequency throughout (see below); else as the mixer, which
-  // follows the tone, gave it.
+  // Soft values of the frame (FrameSlots.h); the keying's phase found before is forgotten.
   void PrepareSlots(bool steadyMixer = false) {
-    const double u = frameUnit_;
-    // Longer dashes make a longer frame.
-    const int frameUnits =
-        static_cast<int>(LongestFrameUnits() * std::max(1.0, timing_.dash / 3)) + 1;
-    const int quarters = 4 * (HeaderQuarters() / 4 + frameUnits + 9);
-    dot_.assign(static_cast<std::size_t>(quarters), 0.0);
-    dash_.assign(static_cast<std::size_t>(quarters), 0.0);
-    phaseKnown_ = false;
-    const double t0 = static_cast<double>(frameStart_);
-    const std::int64_t avail = Available();
-    const std::int64_t last =
-        std::min(avail, frameStart_ + static_cast<std::int64_t>(quarters / 4.0 * u) + 2);
-    // The frame as if mixed at one frequency throughout, the mixer's when the frame began: the
-    // tone search may have moved the mixer since, and each move turns the phase of all after
-    // it. A keyer that starts every element afresh keeps to a phase step per unit only so.
-    std::vector<Complex> steady;
-    steady.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, last - frameStart_)));
-    if (frameStart_ < last) {
-      const std::size_t i0 = Index(frameStart_);
-      const double theta0 = history_.Phase(frameStart_);
-      const double omega =
-          i0 > 0 ? theta0 - history_.Phase(frameStart_ - 1) : mixer_.TickPhaseStep();
-      for (std::int64_t n = frameStart_; n < last; ++n) {
-        const double drift =
-            steadyMixer ? theta0 + omega * static_cast<double>(n - frameStart_) - history_.Phase(n)
-                        : 0.0;
-        steady.push_back(Complex(history_.Tick(n)) * std::polar(1.0, drift));
-      }
-    }
-    auto steadySum = [&](std::int64_t a, std::int64_t b) {
-      Complex sum{};
-      for (std::int64_t n = std::max(a, frameStart_); n < std::min(b, last); ++n)
-        sum += steady[static_cast<std::size_t>(n - frameStart_)];
-      return sum;
-    };
-    // The residual frequency error from the header's keyed ticks, removed by a rotation.
-    Complex turn{};
-    for (auto [a, b] : header_.on) {
-      const auto ta = static_cast<std::int64_t>(t0 + (a + 0.2) * u);
-      const auto tb = static_cast<std::int64_t>(t0 + (b - 0.2) * u);
-      for (std::int64_t n = Clamp(ta); n + 2 * kNarrowTicks <= Clamp(tb); n += kNarrowTicks)
-        turn += steadySum(n + kNarrowTicks, n + 2 * kNarrowTicks) *
-                std::conj(steadySum(n, n + kNarrowTicks));
-    }
-    const double dphi = std::abs(turn) > 0 ? std::arg(turn) / kNarrowTicks : 0.0;
-    rotated_.assign(1, Complex{});
-    for (std::int64_t n = frameStart_; n < last; ++n) {
-      const double phase = -dphi * static_cast<double>(n - frameStart_);
-      rotated_.push_back(rotated_.back() + steady[static_cast<std::size_t>(n - frameStart_)] *
-                                               std::polar(1.0, phase));
-    }
-    // Noise of a one-unit sum from the header's gaps (away from the edges).
-    double noiseSum = 0, noiseTicks = 0;
-    for (auto [a, b] : header_.off) {
-      double ticks = 0;
-      if (auto s = Slot(a + 0.25, b - a - 0.5, ticks)) {
-        noiseSum += std::norm(*s);
-        noiseTicks += ticks;
-      }
-    }
-    const double perTick = noiseSum / std::max(1.0, noiseTicks);
-    double unitTicks = 0;
-    Slot(0, 1, unitTicks);
-    if (unitTicks <= 0) unitTicks = u;
-    // The keyed level per unit slot, following slow fading: the mean of the strongest slots
-    // around.
-    const int units = quarters / 4;
-    std::vector<double> slotEnergy(static_cast<std::size_t>(units), -1);
-    for (int k = 0; k < units; ++k) {
-      double ticks = 0;
-      if (auto s = Slot(k, 1, ticks))
-        slotEnergy[static_cast<std::size_t>(k)] = std::norm(*s) / ticks - perTick;
-    }
-    std::vector<double> level(static_cast<std::size_t>(units), 0);
-    std::vector<double> window;
-    for (int k = 0; k < units; k += 4) {
-      window.clear();
-      for (int j = std::max(0, k - 24); j < std::min(units, k + 24); ++j)
-        if (slotEnergy[static_cast<std::size_t>(j)] > -0.5 * perTick ||
-            slotEnergy[static_cast<std::size_t>(j)] >= 0)
-          window.push_back(slotEnergy[static_cast<std::size_t>(j)]);
-      double a2 = 0;
-      if (window.size() >= 8) {
-        const auto cut = static_cast<long>(window.size() * 6 / 10);
-        std::nth_element(window.begin(), window.begin() + cut, window.end());
-        double sum = 0;
-        for (auto it = window.begin() + cut; it != window.end(); ++it) sum += *it;
-        a2 = std::max(0.0, sum / static_cast<double>(window.end() - (window.begin() + cut)));
-      }
-      for (int j = k; j < std::min(units, k + 4); ++j) level[static_cast<std::size_t>(j)] = a2;
-    }
-    slotNoise_ = perTick;
-    slotUnitTicks_ = unitTicks;
-    SetLevels(std::move(level));
+    phase_.Forget();
+    slots_.Prepare(history_, frameStart_, frameUnit_, header_, timing_, steadyMixer,
+                   mixer_.TickPhaseStep());
   }
 
-  // The span of ticks of a slot after the frame's start, in units; nothing where the signal
-  // has not been heard.
   std::optional<Complex> Slot(double startUnit, double lengthUnits, double& ticks) const {
-    const double u = frameUnit_;
-    const auto covered = static_cast<std::int64_t>(rotated_.size()) - 1;
-    const auto a = static_cast<std::int64_t>(std::lround(startUnit * u));
-    const auto b = static_cast<std::int64_t>(std::lround((startUnit + lengthUnits) * u));
-    if (a < 0 || b > covered || b <= a) return std::nullopt;
-    ticks = static_cast<double>(b - a);
-    return rotated_[static_cast<std::size_t>(b)] - rotated_[static_cast<std::size_t>(a)];
+    return slots_.Slot(startUnit, lengthUnits, ticks);
   }
 
-  // The soft values of every slot for the keyed level per unit (a2: keyed power per tick
-  // times the ticks of a unit).
-  void SetLevels(std::vector<double> level) {
-    const int quarters = static_cast<int>(dot_.size());
-    const int units = static_cast<int>(level.size());
-    const double perTick = slotNoise_, unitTicks = slotUnitTicks_;
-    // Amplitude per tick squared equals a2 / unitTicks.
-    for (int q = 0; q < quarters; ++q) {
-      const double startUnit = q / 4.0;
-      const double a2 = level[static_cast<std::size_t>(std::min(units - 1, q / 4))];
-      const double amp = std::sqrt(a2 / unitTicks);  // per tick
-      double ticks = 0;
-      for (const bool dash : {false, true}) {
-        std::vector<double>& llr = dash ? dash_ : dot_;
-        const double length = dash ? timing_.DashOn() : timing_.DotOn();
-        const auto s = Slot(startUnit, length, ticks);
-        if (!s) continue;
-        if (phaseKnown_ && startUnit + length <= phaseEnd_) {
-          // The keying's phase from the elements decided around: the slot's sum and theirs
-          // turned to its start add up where it is keyed.
-          const Complex r = PhaseReference(startUnit, length);
-          llr[static_cast<std::size_t>(q)] = LogBesselI0(2 * amp * std::abs(*s + r) / perTick) -
-                                             LogBesselI0(2 * amp * std::abs(r) / perTick) -
-                                             amp * amp * ticks / perTick;
-        } else {
-          llr[static_cast<std::size_t>(q)] = KeyedLlr(std::abs(*s), amp * ticks, perTick * ticks);
-        }
-      }
-    }
-    potential_.assign(1, 0.0);
-    for (double llr : dot_) potential_.push_back(potential_.back() + std::max(0.0, llr) / 4);
-    // The most any keying could gain up to each quarter: dots and dashes wherever they fit,
-    // a unit apart at least. Ranks paths that have come different distances.
-    // From one element's start to the next one's: a dot and a unit's silence, a dash and one.
-    const int afterDot = 8, afterDash = static_cast<int>(std::lround(4 * (timing_.dash + 1)));
-    reach_.assign(static_cast<std::size_t>(quarters + afterDash + 1), 0.0);
-    for (int q = 0; q < quarters; ++q) {
-      const double here = reach_[static_cast<std::size_t>(q)];
-      auto lift = [&](int at, double v) {
-        double& p = reach_[static_cast<std::size_t>(at)];
-        p = std::max(p, v);
-      };
-      lift(q + 1, here);
-      lift(q + afterDot, here + std::max(0.0, dot_[static_cast<std::size_t>(q)]));
-      lift(q + afterDash, here + std::max(0.0, dash_[static_cast<std::size_t>(q)]));
-    }
-    reach_.resize(static_cast<std::size_t>(quarters) + 1);
-    frameLevel_ = std::sqrt(
-        level.empty() ? 0
-                      : level[static_cast<std::size_t>(std::min(units - 1, HeaderQuarters() / 4))] /
-                            unitTicks);
-    slotLevel_ = level;
-    for (double& a2 : level) a2 /= std::max(perTick, std::numeric_limits<double>::min());
-    unitSnr_ = std::move(level);
-  }
-
-  // The best path's node of each character.
   static std::vector<const Node*> BestPath(const FrameDecode& d) {
-    std::vector<const Node*> path(d.allowed.size());
-    int at = d.bestEnd;
-    for (std::size_t i = path.size(); i-- > 0;) {
-      path[i] = &d.levels[i + 1][static_cast<std::size_t>(at)];
-      at = path[i]->prev;
-    }
-    return path;
+    return FrameLattice::BestPath(d);
   }
 
-  // Where `power` peaks in [from, to]: the best of a grid of `step`, then narrowed by halving
-  // steps about it down to `finest`. Returns the place and the power there.
-  template <typename Power>
-  static std::pair<double, double> Peak(Power&& power, double from, double to, double step,
-                                        double finest) {
-    double best = 0, at = from;
-    for (int i = 0; from + i * step <= to + 1e-9; ++i) {
-      if (const double p = power(from + i * step); p > best) {
-        best = p;
-        at = from + i * step;
-      }
-    }
-    for (double h = step / 2; h > finest; h /= 2) {
-      const double l = power(at - h), r = power(at + h);
-      if (l > best && l >= r) {
-        best = l;
-        at -= h;
-      } else if (r > best) {
-        best = r;
-        at += h;
-      }
-    }
-    return {at, best};
-  }
-
-  // The elements a decision keyed, the header's and the frame's: start and length in units,
-  // and the start on the keyer's own grid (the path's timing slips taken out).
-  struct KeyedElement {
-    double start, length, gridStart;
-    bool operator<(const KeyedElement& o) const { return start < o.start; }
-  };
+  // The elements a decision keyed, the header's and the frame's (KeyerPhase.h).
   std::vector<KeyedElement> PathElements(const FrameDecode& d) const {
     std::vector<KeyedElement> keyed;
     for (auto [a, b] : header_.on) keyed.push_back({double(a), double(b - a), double(a)});
@@ -692,268 +397,39 @@ class BeaconAudioDecoder::Impl {
     if (std::abs(end - header_.units) < kFurthestEnd) header_.units = end;
   }
 
-  // A keyer's phase at the start of each element moves on by the same step per unit: nothing
-  // when its oscillator runs on through the gaps, a fixed turn when it starts every element
-  // afresh on a sample grid. Finds that step from the elements a first decision keyed; when
-  // the frame's elements keep to it, later slots are weighed against the phase their
-  // neighbours show.
-  double PhaseFromPath(const FrameDecode& d) {
-    phaseKnown_ = false;
-    const auto keyed = PathElements(d);
-    std::vector<Complex> byUnit;
-    double energy = 0;
-    for (auto [start, length, gridStart] : keyed) {
-      double ticks = 0;
-      const auto s = Slot(start, length, ticks);
-      if (!s) continue;
-      const auto k = static_cast<std::size_t>(std::max(0L, std::lround(gridStart)));
-      if (byUnit.size() <= k) byUnit.resize(k + 1);
-      byUnit[k] += *s;
-      energy += std::norm(*s);
-    }
-    if (byUnit.size() < 16 || energy <= 0) return 0;
-    constexpr int kSteps = 2048;
-    auto power = [&](double step) {
-      Complex sum{}, turn{1, 0};
-      const Complex by = std::polar(1.0, -step);
-      for (const Complex& v : byUnit) {
-        sum += v * turn;
-        turn *= by;
-      }
-      return std::norm(sum);
-    };
-    constexpr double kGrid = 2 * std::numbers::pi / kSteps;
-    const auto [bestStep, best] =
-        Peak(power, -std::numbers::pi, std::numbers::pi - kGrid, kGrid, 1e-6);
-    const double coherence = best / energy;
-    if (coherence < kPhaseCoherence) return coherence;
-    phaseStep_ = bestStep;
-    phaseElements_.clear();
-    phaseSlip_.clear();
-    phaseTurned_.clear();
-    for (auto [start, length, gridStart] : keyed) {
-      double ticks = 0;
-      const auto s = Slot(start, length, ticks);
-      if (!s) continue;
-      phaseElements_.emplace_back(start, length);
-      phaseSlip_.push_back(start - gridStart);
-      phaseTurned_.push_back(*s * std::polar(1.0, -phaseStep_ * gridStart));
-    }
-    FitLocalPhaseSlopes();
-    phaseEnd_ = keyed.back().start + keyed.back().length;
-    phaseKnown_ = true;
-    return coherence;
-  }
-
-  // Where the tone drifts, the phase moves on by a little more or less than the frame's step
-  // per unit, and by how much changes along the frame. Per stretch of a few units: the extra
-  // turn per unit that best lines up the decided elements around it, or none when nothing
-  // lines them up (there each slot is weighed on its own, as in the first pass).
-  void FitLocalPhaseSlopes() {
-    const double end = phaseElements_.empty() ? 0 : phaseElements_.back().first + 4;
-    const auto blocks = static_cast<std::size_t>(end / kSlopeBlock) + 1;
-    localSlope_.assign(blocks, 0.0);
-    localCoherent_.assign(blocks, false);
-    std::vector<std::pair<double, Complex>> near;  // offset from the centre, weighted sum
-    for (std::size_t b = 0; b < blocks; ++b) {
-      const double centre = (static_cast<double>(b) + 0.5) * kSlopeBlock;
-      near.clear();
-      double incoherent = 0;
-      for (std::size_t i = 0; i < phaseElements_.size(); ++i) {
-        const double d = phaseElements_[i].first - centre;
-        if (std::abs(d) >= kSlopeReach) continue;
-        const double w = 1 - std::abs(d) / kSlopeReach;
-        near.emplace_back(d, w * phaseTurned_[i]);
-        incoherent += std::norm(w * phaseTurned_[i]);
-      }
-      if (near.size() < 4 || incoherent <= 0) continue;
-      auto power = [&](double slope) {
-        Complex sum{};
-        for (auto [d, v] : near) sum += v * std::polar(1.0, -slope * d);
-        return std::norm(sum);
-      };
-      const auto [bestSlope, best] = Peak(power, -kMaxSlope, kMaxSlope, 0.02, 1e-4);
-      localSlope_[b] = bestSlope;
-      localCoherent_[b] = best >= kLocalCoherence * incoherent;
-    }
-  }
-
-  // The decided elements within reach of a slot, but those it overlaps, turned to the phase
-  // the slot would have at its start. The nearer an element, the more it weighs (falling
-  // linearly to nothing at the reach).
-  Complex PhaseReference(double start, double length) const {
-    const auto b = std::min(localSlope_.size() - 1,
-                            static_cast<std::size_t>(std::max(0.0, start) / kSlopeBlock));
-    if (!localCoherent_[b]) return {};
-    const double slope = localSlope_[b];
-    auto first = [&](double unit) {
-      return static_cast<std::size_t>(std::lower_bound(phaseElements_.begin(), phaseElements_.end(),
-                                                       std::make_pair(unit, -1.0)) -
-                                      phaseElements_.begin());
-    };
-    Complex total{};
-    for (std::size_t i = first(start - kPhaseReach); i < phaseElements_.size(); ++i) {
-      const auto [x, elementLength] = phaseElements_[i];
-      if (x >= start + kPhaseReach) break;
-      // Not the elements overlapping the slot: starting before its end and ending after its start.
-      if (x < start + length && x + elementLength > start) continue;
-      const double d = x - start;
-      total += (1 - std::abs(d) / kPhaseReach) * phaseTurned_[i] * std::polar(1.0, -slope * d);
-    }
-    // The slot on the keyer's grid: as slipped as the decided element nearest before it.
-    const std::size_t near = first(start + 0.5);
-    const double slip = near > 0 ? phaseSlip_[near - 1] : 0.0;
-    return total * std::polar(1.0, phaseStep_ * std::round(start - slip));
-  }
+  // The keying's phase (KeyerPhase.h) from the elements a first decision keyed.
+  double PhaseFromPath(const FrameDecode& d) { return phase_.Find(PathElements(d), slots_); }
 
   // Where the frame's first character may start, in quarter units from the header's start.
   int HeaderQuarters() const { return static_cast<int>(std::lround(4 * header_.units)); }
 
-  double Reach(int q) const {
-    return reach_[static_cast<std::size_t>(std::clamp(q, 0, static_cast<int>(reach_.size()) - 1))];
-  }
-
-  double Potential(int q) const {
-    return potential_[static_cast<std::size_t>(
-        std::clamp(q, 0, static_cast<int>(potential_.size()) - 1))];
-  }
-
-  double CharScore(const CharacterKeying& k, int start) const {
-    double s = 0;
-    for (const Element& e : k.elements) {
-      const int q = start + e.offset;
-      if (q < 0 || q >= static_cast<int>(dot_.size())) continue;
-      s += e.dash ? dash_[static_cast<std::size_t>(q)] : dot_[static_cast<std::size_t>(q)];
-    }
-    return s;
-  }
-
-  const CharacterKeying& Keying(char c) const {
-    return keyings_[static_cast<std::size_t>(c) & 127];
-  }
+  const CharacterKeying& Keying(char c) const { return lattice_.Keying(c); }
 
   // The keyer's timing for the frame: its characters' elements placed by it.
   void SetTiming(const KeyerTiming& timing) {
     timing_ = timing;
-    for (int i = 0; i < 128; ++i)
-      keyings_[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i), timing);
+    lattice_.SetTiming(timing);
   }
 
-  // The gaps a character may follow, in quarter units: the header's letter gap, and where a
-  // field starts, every whole number of units up to the longest word space.
-  void SetGaps() {
-    fieldGapQuarters_ = FieldGapQuarters(header_.letterGap);
-    letterGapQuarters_ = fieldGapQuarters_.front();
-  }
+  void SetGaps() { lattice_.SetGaps(header_.letterGap); }
 
-  // A keyer keys every word space of a frame alike: once a first decision has found the
-  // frame's, only it (and the letter gap) may stand where a field starts. Tells whether that
-  // narrowed the gaps.
   bool KeepToPathsWordGap(const FrameDecode& d) {
-    std::vector<int> gaps;
-    int previous = HeaderQuarters();
-    for (const Node* n : BestPath(d)) {
-      gaps.push_back(n->q - Keying(n->character).quarters - n->jitter - previous);
-      previous = n->q;
-    }
-    std::vector<int> kept = KeepMostCommonWordGap(gaps, letterGapQuarters_);
-    if (kept == fieldGapQuarters_) return false;
-    fieldGapQuarters_ = std::move(kept);
-    return true;
+    return lattice_.KeepToPathsWordGap(d, HeaderQuarters());
   }
 
-  template <typename Visit>
-  void Expand(const Node& node, const std::string& allowed, bool fieldStart, Visit visit) {
-    static constexpr std::array<int, 5> kJitters = {0, -1, 1, -2, 2};
-    const int blank = letterGapQuarters_ + static_cast<int>(4 * kBlankOverLetterGap);
-    const std::size_t jitters = timing_.jitter > kWideJitter ? 5 : 3;
-    for (std::size_t g = 0; g < (fieldStart ? fieldGapQuarters_.size() : 1); ++g) {
-      const int gap = fieldGapQuarters_[g];
-      for (std::size_t j = 0; j < jitters; ++j) {
-        const int jitter = kJitters[j];
-        const int start = node.q + gap + jitter;
-        for (char c : allowed) {
-          const CharacterKeying& k = Keying(c);
-          const double w = CharScore(k, start) - kJitterPenalty * std::abs(jitter);
-          visit(start + k.quarters, w, c, gap >= blank, jitter);
-        }
-      }
-    }
-  }
-
-  // The lattice of one mode's frame, up to `depth` characters after the header (all when 0).
-  FrameDecode DecodeMode(char mode, std::size_t depth = 0) {
-    FrameDecode d;
-    d.mode = mode;
-    const ModeLayout& layout = *LayoutOfModeDigits('0', mode);
-    for (int place = kHeaderLength; place < layout.length; ++place) {
-      d.allowed.emplace_back(AllowedAt(layout, place));
-      d.groupStart.push_back(BlankMayStandBefore(layout, place));
-    }
-    if (depth > 0) {
-      d.allowed.resize(depth);
-      d.groupStart.resize(depth);
-    }
-    d.levels.resize(d.allowed.size() + 1);
-    d.levels[0].push_back({HeaderQuarters(), 0.0, -1, 0, false, 0});
-    std::vector<int> at;  // per quarter of the next level: its node, or -1
-    for (std::size_t i = 0; i < d.allowed.size(); ++i) {
-      std::vector<Node> next;
-      const std::vector<Node>& level = d.levels[i];
-      const int base = level.front().q;
-      const int longestStep = fieldGapQuarters_.back() + 2 + Keying('0').quarters;
-      at.assign(static_cast<std::size_t>(level.back().q - base + longestStep + 1), -1);
-      for (std::size_t p = 0; p < level.size(); ++p) {
-        Expand(level[p], d.allowed[i], d.groupStart[i],
-               [&](int end, double w, char c, bool word, int jitter) {
-                 const Node node{end, level[p].score + w, static_cast<int>(p), c, word, jitter};
-                 int& slot = at[static_cast<std::size_t>(end - base)];
-                 if (slot < 0) {
-                   slot = static_cast<int>(next.size());
-                   next.push_back(node);
-                 } else if (node.score > next[static_cast<std::size_t>(slot)].score) {
-                   next[static_cast<std::size_t>(slot)] = node;
-                 }
-               });
-      }
-      if (next.size() <= kBeamWidth) {
-        std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.q < b.q; });
-      } else {
-        // Paths further on have taken in more keying: a path behind is credited with the
-        // most it could still gain up to there, so that short characters are not pushed out.
-        auto key = [&](const Node& n) {
-          return n.score - (phaseKnown_ ? Reach(n.q) : Potential(n.q));
-        };
-        std::nth_element(next.begin(), next.begin() + kBeamWidth, next.end(),
-                         [&](const Node& a, const Node& b) { return key(a) > key(b); });
-        next.resize(kBeamWidth);
-        std::sort(next.begin(), next.end(), [](const Node& a, const Node& b) { return a.q < b.q; });
-      }
-      d.levels[i + 1] = std::move(next);
-    }
-    // What follows the frame after a word space (chatter, the next frame) counts as
-    // keyed wherever it looks keyed, the same for every ending: else an ending that reaches
-    // into the chatter would gain by it.
-    const std::vector<Node>& last = d.levels.back();
-    int horizon = 0;
-    for (const Node& n : last) horizon = std::max(horizon, n.q + 28);
-    d.tail.assign(last.size(), 0.0);
-    for (std::size_t p = 0; p < last.size(); ++p) {
-      d.tail[p] = Potential(horizon) - Potential(last[p].q + 28);
-      if (last[p].score + d.tail[p] > d.score) {
-        d.score = last[p].score + d.tail[p];
-        d.bestEnd = static_cast<int>(p);
-      }
-    }
-    return d;
+  // The lattice of one mode's frame (FrameLattice.h), up to `depth` characters after the
+  // header (all when 0).
+  FrameDecode DecodeMode(char mode, std::size_t depth = 0) const {
+    return lattice_.DecodeMode(mode, slots_, HeaderQuarters(), phase_.Known(), depth);
   }
 
   // The keyed amplitude per tick about a place of the frame (units from the header's start).
   double AmplitudeAt(double unit) const {
-    if (slotLevel_.empty() || slotUnitTicks_ <= 0) return 0;
+    const std::vector<double>& level = slots_.Level();
+    if (level.empty() || slots_.UnitTicks() <= 0) return 0;
     const auto at = static_cast<std::size_t>(
-        std::clamp(static_cast<int>(unit), 0, static_cast<int>(slotLevel_.size()) - 1));
-    return std::sqrt(std::max(0.0, slotLevel_[at]) / slotUnitTicks_);
+        std::clamp(static_cast<int>(unit), 0, static_cast<int>(level.size()) - 1));
+    return std::sqrt(std::max(0.0, level[at]) / slots_.UnitTicks());
   }
 
   // Whether an element of a character of the best path is next to silent where the path keys
@@ -966,7 +442,7 @@ class BeaconAudioDecoder::Impl {
       const double length = (e.dash ? timing_.DashOn() : timing_.DotOn()) - 0.5;
       double ticks = 0;
       if (const auto sum = Slot(from, length, ticks);
-          sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(from), slotNoise_))
+          sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(from), slots_.Noise()))
         return true;
       // A dash broken by a silence is two elements: a B where a 5 was keyed (both nine units
       // long) keys its dash over the 5's first two dots and the silence between them, about
@@ -977,7 +453,7 @@ class BeaconAudioDecoder::Impl {
       for (double at = dashStart + 1 - kBrokenDashWindow / 2;
            at + kBrokenDashWindow / 2 <= dashEnd - 1 + 1e-9; at += 0.25) {
         if (const auto sum = Slot(at, kBrokenDashWindow, ticks);
-            sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(at), slotNoise_))
+            sum && StretchLacksKeying(*sum, ticks, AmplitudeAt(at), slots_.Noise()))
           return true;
       }
     }
@@ -998,7 +474,7 @@ class BeaconAudioDecoder::Impl {
     auto keyed = [&](double from, double length = 0.5) {
       double ticks = 0;
       const auto sum = Slot(from, length, ticks);
-      return sum && StretchHoldsKeying(*sum, ticks, AmplitudeAt(from), slotNoise_);
+      return sum && StretchHoldsKeying(*sum, ticks, AmplitudeAt(from), slots_.Noise());
     };
     const double weight = std::max(0.0, timing_.weight);
     for (double at = previousEnd / 4.0 + weight + 0.5; at + 1 <= start; at += 1)
@@ -1022,26 +498,7 @@ class BeaconAudioDecoder::Impl {
   // a character misfits its keying, lies in a deep fade, or is unsure near a jump of the tone.
   DecodedLine FrameLine(FrameDecode& d, double modeMargin, FrameFit& fit) {
     const std::size_t levels = d.allowed.size();
-    std::vector<std::vector<double>> backward(levels + 1);
-    backward[levels] = d.tail;
-    std::vector<std::array<double, 128>> best(levels);
-    for (auto& b : best) b.fill(-std::numeric_limits<double>::infinity());
-    for (std::size_t i = levels; i-- > 0;) {
-      const std::vector<Node>& next = d.levels[i + 1];
-      backward[i].assign(d.levels[i].size(), -std::numeric_limits<double>::infinity());
-      for (std::size_t p = 0; p < d.levels[i].size(); ++p) {
-        const Node& node = d.levels[i][p];
-        Expand(node, d.allowed[i], d.groupStart[i], [&](int end, double w, char c, bool, int) {
-          auto it = std::lower_bound(next.begin(), next.end(), end,
-                                     [](const Node& n, int q) { return n.q < q; });
-          if (it == next.end() || it->q != end) return;
-          const double through = w + backward[i + 1][static_cast<std::size_t>(it - next.begin())];
-          backward[i][p] = std::max(backward[i][p], through);
-          auto& slot = best[i][static_cast<std::size_t>(c) & 127];
-          slot = std::max(slot, node.score + through);
-        });
-      }
-    }
+    const std::vector<double> margins = lattice_.Margins(d, slots_);
     const std::vector<const Node*> path = BestPath(d);
     DecodedLine line;
     line.frame = true;
@@ -1051,6 +508,7 @@ class BeaconAudioDecoder::Impl {
     fit = FrameFit{};
     fit.characters = levels;
     const double fadeSnr = std::pow(10.0, kFadeSnrDb / 10);
+    const std::vector<double>& unitSnr = slots_.UnitSnr();
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
       if (n.wordGap) {
@@ -1058,8 +516,7 @@ class BeaconAudioDecoder::Impl {
         line.doubt += ' ';
       }
       const int begin = (i == 0 ? HeaderQuarters() : path[i - 1]->q) / 4;
-      const int middle =
-          std::clamp((begin + n.q / 4) / 2, 0, static_cast<int>(unitSnr_.size()) - 1);
+      const int middle = std::clamp((begin + n.q / 4) / 2, 0, static_cast<int>(unitSnr.size()) - 1);
       // Where the mixer's tone jumped, the keying may have been mixed off its tone (the
       // retune comes within the spectrum's memory of the step that made it, before or after:
       // the mixer runs the tone search's lookahead behind it). An unsure character there says
@@ -1069,15 +526,12 @@ class BeaconAudioDecoder::Impl {
       };
       const bool offTone = toneJumps_.Near(tickOf(begin), tickOf(n.q / 4.0),
                                            static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
-      const bool faded = unitSnr_[static_cast<std::size_t>(middle)] < fadeSnr;
+      const bool faded = unitSnr[static_cast<std::size_t>(middle)] < fadeSnr;
       const bool keyedGap =
           KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q, i + 1 == levels);
       fit.lostTiming = fit.lostTiming || faded || keyedGap;
       fit.misfits += keyedGap ? 1 : 0;
-      double margin = std::numeric_limits<double>::infinity();
-      for (char c : d.allowed[i])
-        if (c != n.character)
-          margin = std::min(margin, d.score - best[i][static_cast<std::size_t>(c) & 127]);
+      double margin = margins[i];
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that keys where nothing is heard, or leaves silence where keying is, is
       // not what was keyed, however it fitted beside the others.
@@ -1173,8 +627,12 @@ class BeaconAudioDecoder::Impl {
       PrepareSlots(false);
       PhaseFromPath(winner);
     }
-    if (phaseKnown_) SetLevels(slotLevel_);
-    if (phaseKnown_ || narrowed) {
+    if (phase_.Known())
+      slots_.SetLevels(
+          slots_.Level(), timing_, HeaderQuarters(),
+          [this](double start, double length) { return phase_.Reference(start, length); },
+          phase_.End());
+    if (phase_.Known() || narrowed) {
       if (FrameDecode again = DecodeMode(winner.mode); again.bestEnd >= 0)
         winner = std::move(again);
     }
@@ -1203,7 +661,7 @@ class BeaconAudioDecoder::Impl {
       scanPos_ = std::max(frameStart_, matchStart_) + static_cast<std::int64_t>(frameUnit_);
       return true;
     }
-    if (frameLevel_ > 0) level_ = frameLevel_;
+    if (slots_.FrameLevel() > 0) level_ = slots_.FrameLevel();
     lastFrameUnit_ = frameUnit_;
     scanPos_ = frameEnd_ + static_cast<std::int64_t>(frameUnit_);
     chatter_.Restart(scanPos_);
@@ -1323,7 +781,6 @@ class BeaconAudioDecoder::Impl {
 
   // Keying.
   HeaderTemplate header_;
-  int letterGapQuarters_ = 12;
   // The keyer's timing, measured on the frame's header, and each character keyed by it.
   KeyerTiming timing_;
   // The envelope's level halfway up the header's keying (in amplitude), and the header's
@@ -1333,13 +790,8 @@ class BeaconAudioDecoder::Impl {
   // start before it, and a search after a frame given up must go on from past both.
   std::int64_t matchStart_ = 0;
   std::vector<HeardElement> headerHeard_;
-  std::array<CharacterKeying, 128> keyings_ = [] {
-    std::array<CharacterKeying, 128> t{};
-    for (int i = 0; i < 128; ++i)
-      t[static_cast<std::size_t>(i)] = KeyingOf(static_cast<char>(i), {});
-    return t;
-  }();
-  std::vector<int> fieldGapQuarters_;
+  // The frame's lattice: each character keyed by the keyer's timing, the gaps it may follow.
+  FrameLattice lattice_;
   double unitTicks_ = 0;  // ticks per dot
   double lastFrameUnit_ = 0;
   SpeedTracker speed_;
@@ -1355,25 +807,10 @@ class BeaconAudioDecoder::Impl {
   // The frame being decided.
   bool locked_ = false;
   std::int64_t frameStart_ = 0, frameEnd_ = 0, nextAttempt_ = 0;
-  double frameUnit_ = 0, frameLevel_ = 0;
-  std::vector<Complex> rotated_;
-  std::vector<double> dot_, dash_, potential_, reach_;
-  // Per unit after the header's start: a dot's keyed energy over the noise.
-  std::vector<double> unitSnr_;
-  double slotNoise_ = 0, slotUnitTicks_ = 0;  // a tick's noise power, a unit's ticks
-  std::vector<double> slotLevel_;             // per unit: keyed power per tick times a unit's ticks
-  // The keying's phase: its step per unit, the decided elements (start, length) and the
-  // running sum of their slots turned back by it.
-  bool phaseKnown_ = false;
-  double phaseStep_ = 0;
-  double phaseEnd_ = 0;  // units: the end of the last element decided
-  std::vector<std::pair<double, double>> phaseElements_;
-  std::vector<double> phaseSlip_;
-  std::vector<Complex> phaseTurned_;
-  // Per stretch of kSlopeBlock units: the phase's extra turn per unit there, and whether the
-  // elements around agree on one.
-  std::vector<double> localSlope_;
-  std::vector<bool> localCoherent_;
+  double frameUnit_ = 0;
+  FrameSlots slots_;
+  // The keying's phase, found on a first decision of the frame.
+  KeyerPhase phase_;
 
   // Chatter.
   ChatterDecoder chatter_{tickRate_};
