@@ -265,6 +265,16 @@ TEST_F(ListenPanelTest, SaysWhenTheInputIsSilentOrDeliversNothing) {
   EXPECT_TRUE(Text().empty());
 }
 
+// A panel of its own (no window) over one fake receiver, its choice remembered in `dir`.
+ListenPanelOptions OneReceiver(const std::shared_ptr<FakeSoundState>& state,
+                               const test::TempDir& dir) {
+  state->devices = {{"rx", "Receiver", true}};
+  ListenPanelOptions options;
+  options.inputs = std::make_unique<test::FakeSoundInputs>(state);
+  options.settingsFile = QString::fromStdString((dir.path() / "listen.ini").string());
+  return options;
+}
+
 // Two signals keyed in the passband, the beacon the weaker: the waterfall flags both, a click
 // on the beacon's flag has the decoder try it, and the frames come from it.
 TEST(ListenPanel, AClickOnASignalInTheWaterfallDecodesThatOne) {
@@ -291,11 +301,8 @@ TEST(ListenPanel, AClickOnASignalInTheWaterfallDecodesThatOne) {
   test::MixInto(samples, test::SynthesizeCw(beacon));
 
   auto state = std::make_shared<FakeSoundState>();
-  state->devices = {{"rx", "Receiver", true}};
   test::TempDir dir;
-  ListenPanelOptions options;
-  options.inputs = std::make_unique<test::FakeSoundInputs>(state);
-  options.settingsFile = QString::fromStdString((dir.path() / "listen.ini").string());
+  ListenPanelOptions options = OneReceiver(state, dir);
   std::string text;
   options.appendText = [&](const std::string& t) { text += t; };
   options.bufferSeconds = static_cast<double>(samples.size()) / 8000 + 1;
@@ -353,11 +360,8 @@ TEST(ListenPanel, AClickOnASignalInTheWaterfallDecodesThatOne) {
 // back and says so when the input is gone.
 TEST(ListenPanel, AnInputThatStopsDeliveringEndsListeningAndStartListsTheInputsAgain) {
   auto state = std::make_shared<FakeSoundState>();
-  state->devices = {{"rx", "Receiver", true}};
   test::TempDir dir;
-  ListenPanelOptions options;
-  options.inputs = std::make_unique<test::FakeSoundInputs>(state);
-  options.settingsFile = QString::fromStdString((dir.path() / "listen.ini").string());
+  ListenPanelOptions options = OneReceiver(state, dir);
   options.stalledSeconds = 0.3;
   ListenPanel panel(std::move(options));
   panel.Start();
@@ -383,11 +387,8 @@ TEST(ListenPanel, AnInputThatStopsDeliveringEndsListeningAndStartListsTheInputsA
 
 TEST(ListenPanel, SaysHowMuchAudioAFullBufferLost) {
   auto state = std::make_shared<FakeSoundState>();
-  state->devices = {{"rx", "Receiver", true}};
   test::TempDir dir;
-  ListenPanelOptions options;
-  options.inputs = std::make_unique<test::FakeSoundInputs>(state);
-  options.settingsFile = QString::fromStdString((dir.path() / "listen.ini").string());
+  ListenPanelOptions options = OneReceiver(state, dir);
   options.bufferSeconds = 0.1;
   ListenPanel panel(std::move(options));
   panel.Start();
