@@ -57,6 +57,10 @@ constexpr double kReleaseSeconds = 150;
 // two candidates) when they start within this time and agree on most characters.
 constexpr double kSameFrameSeconds = 3;
 constexpr double kSameFrameAgreement = 0.8;
+// A channel is told keyed or steady again this often: the verdict weighs the last seconds'
+// blocks and moves slowly, and taking it at every hop of the spectrum cost more than mixing
+// the channel.
+constexpr double kVerdictSeconds = 0.25;
 
 std::size_t Doubts(const DecodedLine& line) {
   return static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
@@ -155,6 +159,8 @@ class PassbandDecoder::Impl {
     std::int64_t samples = 0;                  // channel samples so far
     std::vector<std::complex<float>> waiting;  // before it is told keyed or steady
     std::int64_t waitingFrom = 0;
+    bool steady = false;           // the last verdict
+    std::int64_t nextVerdict = 0;  // channel samples
     std::vector<std::complex<float>> out, clean;
     std::vector<float> audioOut;
   };
@@ -244,7 +250,11 @@ class PassbandDecoder::Impl {
       channel.waiting.insert(channel.waiting.end(), channel.out.begin(), channel.out.end());
       return;
     }
-    if (channel.keying.Steady()) {
+    if (channel.samples >= channel.nextVerdict) {
+      channel.steady = channel.keying.Steady();
+      channel.nextVerdict = channel.samples + std::llround(kVerdictSeconds * channel.mixer.Rate());
+    }
+    if (channel.steady) {
       channel.waiting.clear();
       if (channel.inner) Close(id, channel);
       return;
