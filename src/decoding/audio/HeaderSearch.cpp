@@ -93,7 +93,7 @@ const HeaderTemplate& HeaderWithLetterGap(double letterGap) {
 }
 
 HeaderMatch MatchAt(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
-                    double unit, const HeaderTemplate& header) {
+                    double unit, const HeaderTemplate& header, double letterCheck) {
   // The envelope lags the keying by half its window.
   const double s = static_cast<double>(start) + kNarrowTicks / 2.0;
   double on = 0, onTicks = 0, off = 0, offTicks = 0;
@@ -120,14 +120,13 @@ HeaderMatch MatchAt(const TickHistory& history, const HeaderLevels& levels, std:
   m.quality = keyed > levels.noise ? m.contrast / keyed : 0.0;
   if (levels.levelKnown && keyed < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
     m.quality = 0;
-  if (m.quality >= kHeaderQuality &&
-      !EveryLetterKeyed(history, levels.noise, s, unit, header, keyed))
+  if (m.quality >= letterCheck && !EveryLetterKeyed(history, levels.noise, s, unit, header, keyed))
     m.quality = 0;
   return m;
 }
 
 bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
-              double unit, const HeaderTemplate& header) {
+              double unit, const HeaderTemplate& header, double quality) {
   if (header.on.empty() || header.off.empty()) return true;
   const double s = static_cast<double>(start) + kNarrowTicks / 2.0;
   // The keyed intervals and the gaps between them tile the header's stretch: the keyed energy
@@ -149,7 +148,7 @@ bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64
   // Quality q needs meanOff <= (1 - q) meanOn + q noise, with meanOn = (total - off) / onTicks:
   // off (1 / offTicks + (1 - q) / onTicks) <= (1 - q) total / onTicks + q noise. The left
   // side only grows as gaps are added; both sides are bounded the safe way.
-  const double q = kHeaderQuality;
+  const double q = quality;
   const double weight = 1 / offTicksMost + (1 - q) / onTicksMost;
   const double limit = ((1 - q) * total / onTicksLeast + q * levels.noise) / weight;
   double off = 0;

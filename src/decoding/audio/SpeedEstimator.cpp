@@ -49,16 +49,22 @@ std::optional<KeyingEstimate> EstimateKeying(const TickHistory& history, double 
   if (end - begin < static_cast<std::int64_t>(kLeastSeconds * tickRate)) return std::nullopt;
   KeyingEstimate estimate;
   std::vector<double> e, sorted;
+  // Quantiles are asked for in rising order after each smoothing: each one is looked for only
+  // past the one before, which nth_element left with nothing smaller after it.
+  std::vector<double>::iterator from;
   auto smooth = [&](int w) {
     e.clear();
     // Coherent sums: the tone is known to a hertz or so, far less than 1 / (48 ms).
     for (std::int64_t n = begin; n < end; ++n)
       e.push_back(std::norm(history.Sum(n - w - kNarrowTicks, n)) / (w + kNarrowTicks));
     sorted = e;
+    from = sorted.begin();
   };
   auto quantile = [&](double q) {
     auto it = sorted.begin() + static_cast<long>(q * static_cast<double>(sorted.size() - 1));
-    std::nth_element(sorted.begin(), it, sorted.end());
+    if (it < from) from = sorted.begin();
+    std::nth_element(from, it, sorted.end());
+    from = it;
     return *it;
   };
   smooth(1);
