@@ -26,9 +26,15 @@ constexpr double kSameUnit = 0.03;
 constexpr double kUnitSpread = 0.08, kUnitStep = 0.01;
 constexpr double kStartsPerUnit = 4;
 // The coarser grid puts a template up to half a percent of its length and an eighth of a dot
-// off the keying: a header the decoder takes at its bar (kHeaderQuality) keeps well over this
-// one here.
-constexpr double kWatchQuality = 0.7;
+// off the keying, and a header the decoder takes at its bar (kHeaderQuality) may show little
+// over half of it there: each place over kCoarseQuality is looked at again as the decoder
+// refines its best match (every tick within a quarter dot, the dot length within 1.5 % by
+// tenths of a percent, the letter gap a quarter dot either way) and is a header when it
+// reaches the decoder's bar somewhere there.
+constexpr double kCoarseQuality = 0.5;
+constexpr double kRefineReach = 4;
+constexpr double kRefineFrom = 0.985, kRefineTo = 1.0151, kRefineStep = 0.001;
+constexpr double kLetterGapStep = 0.25;
 // Before any speed is known, the last minute is kept to be searched once one is (as the
 // decoder does); the measure reads the last twenty seconds and a little before.
 constexpr double kRescanSeconds = 60;
@@ -90,12 +96,26 @@ bool HeaderWatch::Heard(bool final) {
     const HeaderLevels levels{noise_, level_, levelKnown_};
     const auto step = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(fastest * (1 - kUnitSpread) / kStartsPerUnit));
+    const auto refined = [&](std::int64_t n, double u, double letterGap) {
+      const auto reach = static_cast<std::int64_t>(u / kRefineReach);
+      for (double gap : {letterGap, letterGap - kLetterGapStep, letterGap + kLetterGapStep}) {
+        if (gap < kLetterGaps.front() || gap > kLetterGaps.back()) continue;
+        const HeaderTemplate& header = HeaderWithLetterGap(gap);
+        for (std::int64_t m = n - reach; m <= n + reach; ++m)
+          for (double f = kRefineFrom; f <= kRefineTo; f += kRefineStep)
+            if (MayMatch(history_, levels, m, u * f, header) &&
+                MatchAt(history_, levels, m, u * f, header).quality >= kHeaderQuality)
+              return true;
+      }
+      return false;
+    };
     const auto mayBeHeader = [&](std::int64_t n) {
       for (double u : units)
         for (double gap : kLetterGaps)
           if (const HeaderTemplate& header = HeaderWithLetterGap(gap);
-              MayMatch(history_, levels, n, u, header, kWatchQuality) &&
-              MatchAt(history_, levels, n, u, header, kWatchQuality).quality >= kWatchQuality)
+              MayMatch(history_, levels, n, u, header, kCoarseQuality) &&
+              MatchAt(history_, levels, n, u, header, kCoarseQuality).quality >= kCoarseQuality &&
+              refined(n, u, gap))
             return true;
       return false;
     };

@@ -1,10 +1,11 @@
 #pragma once
 // Whether a channel's keying may hold the beacon's header, for far less work than a beacon
-// decoder: the keying's speed and level measured now and then, and the header's templates laid
-// on the envelope over a coarser grid of starts and dot lengths than the decoder's search, with
-// a lower bar. A place the decoder would take as the header passes here too; keying of another
-// kind (a station calling, a carrier) seldom does. The passband decoder opens a beacon decoder
-// on a channel only once its watch has seen a header.
+// decoder: the keying's speed and level measured now and then, the header's templates laid on
+// the envelope over a coarser grid of starts and dot lengths than the decoder's search with a
+// lower bar, and each place over it looked at again as finely as the decoder refines a match,
+// with the decoder's bar. A place the decoder would take as the header passes here too; keying
+// of another kind (a station calling, a carrier) seldom does. The passband decoder opens a
+// beacon decoder on a channel only once its watch has seen a header.
 #include <complex>
 #include <cstdint>
 #include <vector>

@@ -67,8 +67,9 @@ constexpr double kVerdictSeconds = 0.25;
 // back a minute for the first frame, its speed measure twenty seconds).
 constexpr double kHeldSeconds = 150;
 // A decoder that has given no frame is closed once its watch has seen no header for this long:
-// the longest frame is decided within it (some 100 s at 10 WPM after its header).
-constexpr double kIdleSeconds = 150;
+// the longest frame is decided well within it (some 100 s at 10 WPM after its header), and a
+// weak beacon whose next headers the watch misses keeps its decoder over a few frames.
+constexpr double kIdleSeconds = 300;
 
 std::size_t Doubts(const DecodedLine& line) {
   return static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
