@@ -293,6 +293,12 @@ class PassbandDecoder::Impl {
     held.reserve(static_cast<std::size_t>(channel.samples - from));
     for (std::int64_t n = from; n < channel.samples; ++n)
       held.push_back(channel.held[static_cast<std::size_t>(n % size)]);
+    // A decoder closed earlier on this channel gave no frame; its chatter from where this one
+    // starts would come twice.
+    const double start = channel.firstSeconds + static_cast<double>(from) / channel.mixer.Rate();
+    std::erase_if(pending_, [&](const Pending& p) {
+      return p.channel == id && !p.line.frame && p.line.seconds >= start;
+    });
     Open(id, channel, from);
     Feed(channel, held);
   }
