@@ -356,10 +356,12 @@ class PassbandDecoder::Impl {
 
   // A channel's decoder closes, or the channel ends (`ending`): then a short one never told
   // keyed or steady is read all the same, and so is a keyed one whose watch sees a header in
-  // its last keying (a carrier gives no frames).
+  // its last keying, or that is no longer than what is held (the watch may not have measured
+  // its speed yet; a decoder reads it whole). A carrier gives no frames.
   void Close(int id, Channel& channel, bool ending = false) {
+    const bool whole = channel.samples <= static_cast<std::int64_t>(channel.held.size());
     if (ending && !channel.inner && channel.samples > 0 &&
-        (!channel.keying.Known() || (!channel.steady && channel.watch.Heard(true))))
+        (!channel.keying.Known() || (!channel.steady && (whole || channel.watch.Heard(true)))))
       OpenHeld(id, channel);
     if (!channel.inner) return;
     if (id == lead_) leadHz_ = tracker_.Find(id) != nullptr ? tracker_.Find(id)->hz : leadHz_;
