@@ -96,7 +96,7 @@ const std::vector<float>& Crowded(int minutes) {
       other.noise = false;
       other.toneHz = tones[i];
       other.leadSeconds = 0.5 + i;
-      if (i % 2 == 0) {  // a carrier
+      if (i % 2 == 1) {  // a carrier
         other.text = "T";
         other.dashDots = seconds / 0.06;
       } else {
@@ -120,8 +120,9 @@ void DecodePassband(benchmark::State& state, const std::vector<float>& samples) 
         8000, {}, [&](const kirav::audio::DecodedLine& line) { frames += line.frame ? 1 : 0; });
     for (std::size_t i = 0; i < samples.size(); i += 800) {
       decoder.Push(samples.data() + i, std::min<std::size_t>(800, samples.size() - i));
-      keyed = std::max(keyed, decoder.KeyedSignals());
     }
+    // Read at the end: in the first seconds a carrier's onset may pass for keying.
+    keyed = decoder.KeyedSignals();
     decoder.Finish();
   }
   SetPassCounters(state, samples.size(), frames);

@@ -123,5 +123,51 @@ TEST(HeaderSearch, TheBestMatchWithinAHeadersLengthWins) {
   EXPECT_NEAR(match->unit / kDotTicks, 1, 0.01);
 }
 
+// The quick test the search runs before each full match: it may let a place through that is
+// no header, but must never rule out one the full match takes; on keying that is no header and
+// on noise it rules out most places.
+TEST(HeaderSearch, TheQuickTestRulesOutNoPlaceTheMatchTakes) {
+  struct Case {
+    const char* what;
+    std::string_view text;
+    int letterGap;
+    double sigma;
+    bool header;  // the full match takes some place
+  };
+  const Case cases[] = {
+      {"header, clear", "QZ7KTRKIRAV 02 1A2B", 3, 0.2, true},
+      {"header in noise", "QZ7KTRKIRAV 02 1A2B", 3, 0.7, true},
+      {"header, long letter gaps", "QZ7KTRKIRAV 02 1A2B", 5, 0.5, true},
+      {"another station", "CQ CQ DE QB8XR QB8XR K CQ CQ", 3, 0.3, false},
+      {"noise alone", "", 3, 0.7, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Keying k;
+    k.dotTicks = kDotTicks;
+    k.noise = c.sigma;
+    k.letterGap = c.letterGap;
+    const TickHistory ticks = test::KeyedTicks(std::string(kLead) + std::string(c.text), k, 16);
+    const HeaderLevels levels = LevelsOf(1, c.sigma);
+    int taken = 0, tried = 0, ruledOut = 0;
+    for (std::int64_t n = 0; n + 4000 < ticks.Available(); n += 5) {
+      for (double f = 0.94; f <= 1.06; f += 0.02) {
+        for (double gap : kLetterGaps) {
+          const HeaderTemplate& header = HeaderWithLetterGap(gap);
+          const bool may = MayMatch(ticks, levels, n, kDotTicks * f, header);
+          const bool matched =
+              MatchAt(ticks, levels, n, kDotTicks * f, header).quality >= kHeaderQuality;
+          ASSERT_TRUE(may || !matched) << "start " << n << ", unit " << f << ", gap " << gap;
+          taken += matched ? 1 : 0;
+          ruledOut += may ? 0 : 1;
+          ++tried;
+        }
+      }
+    }
+    EXPECT_EQ(taken > 0, c.header);
+    if (!c.header) EXPECT_GT(ruledOut, tried * 9 / 10);
+  }
+}
+
 }  // namespace
 }  // namespace kirav::audio

@@ -3,6 +3,7 @@
 #include <fftw3.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -154,9 +155,21 @@ void ChannelMixer::Mix(const std::complex<float>* samples, std::size_t count, do
     firInput_[firHead_] = y;
     firInput_[firHead_ + taps] = y;
     firHead_ = (firHead_ + 1) % taps;
-    std::complex<float> z{};
+    // Four running sums side by side: one alone waits on each addition before the next.
     const std::complex<float>* window = firInput_.data() + firHead_;
-    for (std::size_t j = 0; j < taps; ++j) z += window[j] * fir[j];
+    std::array<float, 4> re{}, im{};
+    std::size_t j = 0;
+    for (; j + 4 <= taps; j += 4) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        re[k] += window[j + k].real() * fir[j + k];
+        im[k] += window[j + k].imag() * fir[j + k];
+      }
+    }
+    for (; j < taps; ++j) {
+      re[0] += window[j].real() * fir[j];
+      im[0] += window[j].imag() * fir[j];
+    }
+    std::complex<float> z((re[0] + re[1]) + (re[2] + re[3]), (im[0] + im[1]) + (im[2] + im[3]));
     z *= static_cast<float>(gain_);
     clean.push_back(z);
     const std::complex<float> fill = noise[noiseAt_] * static_cast<float>(noiseScale * gain_);

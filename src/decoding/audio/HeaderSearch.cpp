@@ -63,6 +63,14 @@ HeaderTemplate MakeHeaderTemplate(double letterGap, const KeyerTiming& timing) {
     t.on.emplace_back(e.start, e.end);
     t.letterOf.push_back(e.letter);
   }
+  for (const auto& [a, b] : t.on) t.onUnits += b - a;
+  for (const auto& [a, b] : t.off) t.offUnits += b - a;
+  t.offLongestFirst.resize(t.off.size());
+  for (std::size_t i = 0; i < t.off.size(); ++i) t.offLongestFirst[i] = i;
+  std::stable_sort(t.offLongestFirst.begin(), t.offLongestFirst.end(),
+                   [&](std::size_t x, std::size_t y) {
+                     return t.off[x].second - t.off[x].first > t.off[y].second - t.off[y].first;
+                   });
   t.units = KeyedLength(kBeaconHeader, letterGap, timing);
   return t;
 }
@@ -85,7 +93,7 @@ const HeaderTemplate& HeaderWithLetterGap(double letterGap) {
 }
 
 HeaderMatch MatchAt(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
-                    double unit, const HeaderTemplate& header) {
+                    double unit, const HeaderTemplate& header, double letterCheck) {
   // The envelope lags the keying by half its window.
   const double s = static_cast<double>(start) + kNarrowTicks / 2.0;
   double on = 0, onTicks = 0, off = 0, offTicks = 0;
@@ -112,10 +120,44 @@ HeaderMatch MatchAt(const TickHistory& history, const HeaderLevels& levels, std:
   m.quality = keyed > levels.noise ? m.contrast / keyed : 0.0;
   if (levels.levelKnown && keyed < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
     m.quality = 0;
-  if (m.quality >= kHeaderQuality &&
-      !EveryLetterKeyed(history, levels.noise, s, unit, header, keyed))
+  if (m.quality >= letterCheck && !EveryLetterKeyed(history, levels.noise, s, unit, header, keyed))
     m.quality = 0;
   return m;
+}
+
+bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
+              double unit, const HeaderTemplate& header, double quality) {
+  if (header.on.empty() || header.off.empty()) return true;
+  const double s = static_cast<double>(start) + kNarrowTicks / 2.0;
+  // The keyed intervals and the gaps between them tile the header's stretch: the keyed energy
+  // is the stretch's less the gaps'. Each interval's ticks are its length within a tick either
+  // way (rounding of both ends), so the bounds below hold whatever the rounding.
+  const double total = history.Energy(RoundTick(s + header.on.front().first * unit),
+                                      RoundTick(s + header.on.back().second * unit));
+  const auto onCount = static_cast<double>(header.on.size());
+  const auto offCount = static_cast<double>(header.off.size());
+  const double onTicksLeast = std::max(1.0, header.onUnits * unit - onCount);
+  const double onTicksMost = std::max(1.0, header.onUnits * unit + onCount);
+  const double offTicksMost = std::max(1.0, header.offUnits * unit + offCount);
+  // MatchAt's mean keyed energy is at most the stretch's over the fewest keyed ticks; keying
+  // no stronger than the noise, or far weaker than the level, is no header.
+  const double keyedMost = total / onTicksLeast - levels.noise;
+  if (keyedMost <= levels.noise) return false;
+  if (levels.levelKnown && keyedMost < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
+    return false;
+  // Quality q needs meanOff <= (1 - q) meanOn + q noise, with meanOn = (total - off) / onTicks:
+  // off (1 / offTicks + (1 - q) / onTicks) <= (1 - q) total / onTicks + q noise. The left
+  // side only grows as gaps are added; both sides are bounded the safe way.
+  const double q = quality;
+  const double weight = 1 / offTicksMost + (1 - q) / onTicksMost;
+  const double limit = ((1 - q) * total / onTicksLeast + q * levels.noise) / weight;
+  double off = 0;
+  for (std::size_t i : header.offLongestFirst) {
+    const auto [a, b] = header.off[i];
+    off += history.Energy(RoundTick(s + a * unit), RoundTick(s + b * unit));
+    if (off > limit) return false;
+  }
+  return true;
 }
 
 std::optional<HeaderMatch> SearchHeader(const TickHistory& history, const HeaderLevels& levels,
@@ -142,7 +184,9 @@ std::optional<HeaderMatch> SearchHeader(const TickHistory& history, const Header
   for (std::int64_t n = from; n < stopAt; n += step) {
     for (double u : units) {
       for (double letterGap : kLetterGaps) {
-        const HeaderMatch m = MatchAt(history, levels, n, u, HeaderWithLetterGap(letterGap));
+        const HeaderTemplate& header = HeaderWithLetterGap(letterGap);
+        if (!MayMatch(history, levels, n, u, header)) continue;
+        const HeaderMatch m = MatchAt(history, levels, n, u, header);
         if (m.quality >= kHeaderQuality && (!best || m.contrast > best->contrast)) {
           if (!best) {
             // The best match within a header's length: a weak stretch of other keying may

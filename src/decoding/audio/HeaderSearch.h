@@ -3,6 +3,7 @@
 // each letter gap a keyer may leave, matched against the keying envelope over starts, dot
 // lengths and letter gaps, the best match then refined.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -29,6 +30,8 @@ struct HeaderTemplate {
   std::vector<std::pair<double, double>> on;   // [begin, end)
   std::vector<std::pair<double, double>> off;  // the gaps between them
   std::vector<int> letterOf;                   // per keyed interval, its letter
+  std::vector<std::size_t> offLongestFirst;    // the gaps' indices, the longest first
+  double onUnits = 0, offUnits = 0;            // the keyed and the gaps' length in all
   double units = 0;
   double letterGap = 3;
 };
@@ -64,8 +67,17 @@ struct HeaderMatch {
 
 // How well `header` fits the keying starting at tick `start` at `unit` ticks a dot; a quality
 // of 0 when the keying there is far weaker than the level or one of its letters is not keyed.
+// `letterCheck`: the quality from which every letter must be keyed as well.
 HeaderMatch MatchAt(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
-                    double unit, const HeaderTemplate& header);
+                    double unit, const HeaderTemplate& header, double letterCheck = kHeaderQuality);
+
+// False only when `header` at `start` and `unit` certainly falls short of kHeaderQuality
+// (MatchAt would give less): the header's whole stretch weighed once, then its gaps one by one,
+// the longest first, until their energy alone rules it out. Most places in noise or in other
+// keying are ruled out after one or a few sums, where MatchAt takes one per element and gap.
+// `quality`: the least one looked for.
+bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
+              double unit, const HeaderTemplate& header, double quality = kHeaderQuality);
 
 // The dot lengths the search tries (ticks per dot; 0 when not known).
 struct HeaderSpeeds {

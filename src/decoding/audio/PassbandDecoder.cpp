@@ -13,6 +13,7 @@
 
 #include "decoding/audio/CandidateTracker.h"
 #include "decoding/audio/ChannelMixer.h"
+#include "decoding/audio/HeaderWatch.h"
 #include "decoding/audio/MorseCode.h"
 #include "decoding/audio/PassbandSpectrum.h"
 
@@ -57,6 +58,18 @@ constexpr double kReleaseSeconds = 150;
 // two candidates) when they start within this time and agree on most characters.
 constexpr double kSameFrameSeconds = 3;
 constexpr double kSameFrameAgreement = 0.8;
+// A channel is told keyed or steady again this often: the verdict weighs the last seconds'
+// blocks and moves slowly, and taking it at every hop of the spectrum cost more than mixing
+// the channel.
+constexpr double kVerdictSeconds = 0.25;
+// A keyed channel is read by a beacon decoder only once its header watch has seen what may be
+// the header; the decoder then takes the channel from this long before (its own search goes
+// back a minute for the first frame, its speed measure twenty seconds).
+constexpr double kHeldSeconds = 150;
+// A decoder that has given no frame is closed once its watch has seen no header for this long:
+// the longest frame is decided well within it (some 100 s at 10 WPM after its header), and a
+// weak beacon whose next headers the watch misses keeps its decoder over a few frames.
+constexpr double kIdleSeconds = 300;
 
 std::size_t Doubts(const DecodedLine& line) {
   return static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
@@ -118,7 +131,7 @@ class PassbandDecoder::Impl {
     if (finished_) return;
     finished_ = true;
     AdvanceMix(pushed_);
-    for (auto& [id, channel] : channels_) Close(id, channel);
+    for (auto& [id, channel] : channels_) Close(id, channel, true);
     channels_.clear();
     Release(true);
   }
@@ -139,22 +152,31 @@ class PassbandDecoder::Impl {
   std::size_t Signals() const { return channels_.size(); }
   std::size_t KeyedSignals() const {
     std::size_t n = 0;
-    for (const auto& [id, channel] : channels_) n += channel.inner ? 1 : 0;
+    for (const auto& [id, channel] : channels_)
+      n += channel.keying.Known() && !channel.steady ? 1 : 0;
     return n;
   }
 
  private:
   struct Channel {
     Channel(double rate, bool realInput)
-        : mixer(rate, realInput), keying(mixer.Rate()), audio(mixer.Rate()) {}
+        : mixer(rate, realInput),
+          keying(mixer.Rate()),
+          audio(mixer.Rate()),
+          watch(mixer.Rate()),
+          held(static_cast<std::size_t>(kHeldSeconds * mixer.Rate())) {}
     ChannelMixer mixer;
     KeyingClassifier keying;
     ChannelAudio audio;
+    HeaderWatch watch;
     std::unique_ptr<BeaconAudioDecoder> inner;
-    double firstSeconds = 0;                   // the passband's time of the channel's first sample
-    std::int64_t samples = 0;                  // channel samples so far
-    std::vector<std::complex<float>> waiting;  // before it is told keyed or steady
-    std::int64_t waitingFrom = 0;
+    double firstSeconds = 0;   // the passband's time of the channel's first sample
+    std::int64_t samples = 0;  // channel samples so far
+    // The last kHeldSeconds of samples, a ring: what a decoder opened now reads first.
+    std::vector<std::complex<float>> held;
+    std::int64_t lastHeard = 0;    // channel samples when the watch last saw a header
+    bool steady = false;           // the last verdict
+    std::int64_t nextVerdict = 0;  // channel samples
     std::vector<std::complex<float>> out, clean;
     std::vector<float> audioOut;
   };
@@ -184,7 +206,7 @@ class PassbandDecoder::Impl {
     // Channels for confirmed candidates; the channels of forgotten ones are closed.
     for (auto it = channels_.begin(); it != channels_.end();) {
       if (tracker_.Find(it->first) == nullptr) {
-        Close(it->first, it->second);
+        Close(it->first, it->second, true);
         it = channels_.erase(it);
       } else {
         ++it;
@@ -234,29 +256,51 @@ class PassbandDecoder::Impl {
     }
   }
 
-  // The channel's new samples: to its decoder once it is told keyed; none for a carrier.
+  // The channel's new samples: held, watched for the header, and to its decoder when one is
+  // open. A keyed channel's decoder opens once the watch sees what may be a header and closes
+  // when it has seen none for a while and the decoder gave no frame; a carrier is never read.
   void Read(int id, Channel& channel) {
     channel.keying.Add(channel.clean);
-    const std::int64_t first = channel.samples;
-    channel.samples += static_cast<std::int64_t>(channel.out.size());
-    if (!channel.keying.Known()) {
-      if (channel.waiting.empty()) channel.waitingFrom = first;
-      channel.waiting.insert(channel.waiting.end(), channel.out.begin(), channel.out.end());
-      return;
+    for (const auto& z : channel.out)
+      channel.held[static_cast<std::size_t>(channel.samples++) % channel.held.size()] = z;
+    channel.watch.Add(channel.out);
+    if (channel.inner) Feed(channel, channel.out);
+    // A carrier is not watched, nor a channel whose decoder gave a frame (it stays open).
+    const bool watched = (!channel.keying.Known() || !channel.steady) && framed_.count(id) == 0;
+    const bool heard = watched && channel.watch.Heard();
+    if (!watched) channel.watch.Pass();
+    if (heard) channel.lastHeard = channel.samples;
+    if (!channel.keying.Known()) return;
+    if (channel.samples >= channel.nextVerdict) {
+      channel.steady = channel.keying.Steady();
+      channel.nextVerdict = channel.samples + std::llround(kVerdictSeconds * channel.mixer.Rate());
     }
-    if (channel.keying.Steady()) {
-      channel.waiting.clear();
+    if (channel.steady) {
       if (channel.inner) Close(id, channel);
       return;
     }
-    if (!channel.inner) {
-      const std::int64_t from = channel.waiting.empty() ? first : channel.waitingFrom;
-      Open(id, channel, from);
-      Feed(channel, channel.waiting);
-      channel.waiting.clear();
-      channel.waiting.shrink_to_fit();
-    }
-    Feed(channel, channel.out);
+    if (heard && !channel.inner) OpenHeld(id, channel);
+    const auto idle = static_cast<std::int64_t>(kIdleSeconds * channel.mixer.Rate());
+    if (channel.inner && framed_.count(id) == 0 && channel.samples - channel.lastHeard > idle)
+      Close(id, channel);
+  }
+
+  // A decoder for the channel, given the samples held first.
+  void OpenHeld(int id, Channel& channel) {
+    const auto size = static_cast<std::int64_t>(channel.held.size());
+    const std::int64_t from = std::max<std::int64_t>(0, channel.samples - size);
+    std::vector<std::complex<float>> held;
+    held.reserve(static_cast<std::size_t>(channel.samples - from));
+    for (std::int64_t n = from; n < channel.samples; ++n)
+      held.push_back(channel.held[static_cast<std::size_t>(n % size)]);
+    // A decoder closed earlier on this channel gave no frame; its chatter from where this one
+    // starts would come twice.
+    const double start = channel.firstSeconds + static_cast<double>(from) / channel.mixer.Rate();
+    std::erase_if(pending_, [&](const Pending& p) {
+      return p.channel == id && !p.line.frame && p.line.seconds >= start;
+    });
+    Open(id, channel, from);
+    Feed(channel, held);
   }
 
   void Open(int id, Channel& channel, std::int64_t fromSample) {
@@ -310,14 +354,15 @@ class PassbandDecoder::Impl {
     channel.inner->Push(channel.audioOut.data(), channel.audioOut.size());
   }
 
-  // A channel ends: a short one never told keyed or steady is read all the same (a carrier
-  // gives no frames).
-  void Close(int id, Channel& channel) {
-    if (!channel.inner && !channel.waiting.empty() && !channel.keying.Known()) {
-      Open(id, channel, channel.waitingFrom);
-      Feed(channel, channel.waiting);
-      channel.waiting.clear();
-    }
+  // A channel's decoder closes, or the channel ends (`ending`): then a short one never told
+  // keyed or steady is read all the same, and so is a keyed one whose watch sees a header in
+  // its last keying, or that is no longer than what is held (the watch may not have measured
+  // its speed yet; a decoder reads it whole). A carrier gives no frames.
+  void Close(int id, Channel& channel, bool ending = false) {
+    const bool whole = channel.samples <= static_cast<std::int64_t>(channel.held.size());
+    if (ending && !channel.inner && channel.samples > 0 &&
+        (!channel.keying.Known() || (!channel.steady && (whole || channel.watch.Heard(true)))))
+      OpenHeld(id, channel);
     if (!channel.inner) return;
     if (id == lead_) leadHz_ = tracker_.Find(id) != nullptr ? tracker_.Find(id)->hz : leadHz_;
     channel.inner->Finish();

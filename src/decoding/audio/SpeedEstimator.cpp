@@ -1,6 +1,7 @@
 #include "decoding/audio/SpeedEstimator.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -48,16 +49,22 @@ std::optional<KeyingEstimate> EstimateKeying(const TickHistory& history, double 
   if (end - begin < static_cast<std::int64_t>(kLeastSeconds * tickRate)) return std::nullopt;
   KeyingEstimate estimate;
   std::vector<double> e, sorted;
+  // Quantiles are asked for in rising order after each smoothing: each one is looked for only
+  // past the one before, which nth_element left with nothing smaller after it.
+  std::vector<double>::iterator from;
   auto smooth = [&](int w) {
     e.clear();
     // Coherent sums: the tone is known to a hertz or so, far less than 1 / (48 ms).
     for (std::int64_t n = begin; n < end; ++n)
       e.push_back(std::norm(history.Sum(n - w - kNarrowTicks, n)) / (w + kNarrowTicks));
     sorted = e;
+    from = sorted.begin();
   };
   auto quantile = [&](double q) {
     auto it = sorted.begin() + static_cast<long>(q * static_cast<double>(sorted.size() - 1));
-    std::nth_element(sorted.begin(), it, sorted.end());
+    if (it < from) from = sorted.begin();
+    std::nth_element(from, it, sorted.end());
+    from = it;
     return *it;
   };
   smooth(1);
@@ -98,21 +105,29 @@ std::optional<KeyingEstimate> EstimateKeying(const TickHistory& history, double 
     if (!runs.front().second) runs.erase(runs.begin());
     // A keyed run and the gap after it: the smoothing lengthens one as much as it shortens
     // the other, so their sum is 2, 4, 6, 8 or 10 units.
-    std::vector<double> pairs;
-    for (std::size_t i = 0; i + 1 < runs.size(); i += 2)
+    std::vector<double> pairs, logPairs;
+    for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
       pairs.push_back(runs[i].first + runs[i + 1].first);
+      logPairs.push_back(std::log(pairs.back()));
+    }
     // The mean misfit of the pairs for a unit, or nothing when too few pairs fit it: six at
     // least (pairs over twelve units not counted), a tenth of them a dot and the gap of a unit
     // after it (under three units).
     auto cost = [&](double unit) -> std::optional<double> {
+      // The logarithms taken once: this runs for every unit tried.
+      static const std::array<double, 5> logK = {std::log(2.0), std::log(4.0), std::log(6.0),
+                                                 std::log(8.0), std::log(10.0)};
+      const double logUnit = std::log(unit);
       double sum = 0;
       int used = 0, counted = 0;
-      for (double len : pairs) {
-        const double r = len / unit;
+      for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const double r = pairs[i] / unit;
         if (r > 12) continue;
         double best = kMissCap;
-        for (double k : {2.0, 4.0, 6.0, 8.0, 10.0})
-          best = std::min(best, std::pow(std::log(r / k), 2));
+        for (double lk : logK) {
+          const double miss = logPairs[i] - logUnit - lk;
+          best = std::min(best, miss * miss);
+        }
         if (r < 3) ++used;
         sum += best;
         ++counted;

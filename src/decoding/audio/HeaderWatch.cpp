@@ -1,0 +1,132 @@
+#include "decoding/audio/HeaderWatch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "decoding/audio/HeaderSearch.h"
+#include "decoding/audio/SpeedEstimator.h"
+
+namespace kirav::audio {
+namespace {
+
+// The speed and level are measured every few seconds: the beacon's speed changes slowly, and
+// the measure (of the last twenty seconds) is most of the watch's work. Until a first speed is
+// measured, as often as the decoder measures.
+constexpr double kEstimateSeconds = 6;
+constexpr double kFirstEstimateSeconds = 2;
+// The last few measures are all searched with, as the decoder searches with its last frame's
+// speed and the median of its recent ones besides its own.
+constexpr std::size_t kUnitsKept = 2;
+// Two measures within 3 % are one speed (the decoder's own test of a confirmed estimate).
+constexpr double kSameUnit = 0.03;
+// Dot lengths 8 % either way of each measure (the decoder's search reaches 6 %, and its
+// measure is taken on its own ticks), every 1 % (the decoder's steps are a half percent);
+// starts every quarter dot (the decoder's, every eighth).
+constexpr double kUnitSpread = 0.08, kUnitStep = 0.01;
+constexpr double kStartsPerUnit = 4;
+// The coarser grid puts a template up to half a percent of its length and an eighth of a dot
+// off the keying, and a header the decoder takes at its bar (kHeaderQuality) may show little
+// over half of it there: each place over kCoarseQuality is looked at again as the decoder
+// refines its best match (every tick within a quarter dot, the dot length within 1.5 % by
+// tenths of a percent, the letter gap a quarter dot either way) and is a header when it
+// reaches the decoder's bar somewhere there.
+constexpr double kCoarseQuality = 0.5;
+constexpr double kRefineReach = 4;
+constexpr double kRefineFrom = 0.985, kRefineTo = 1.0151, kRefineStep = 0.001;
+constexpr double kLetterGapStep = 0.25;
+// Before any speed is known, the last minute is kept to be searched once one is (as the
+// decoder does); the measure reads the last twenty seconds and a little before.
+constexpr double kRescanSeconds = 60;
+constexpr double kKeepSeconds = 25;
+// Past the last step of a range, so that rounding in the sum of steps drops none.
+constexpr double kStepMargin = 1e-9;
+
+}  // namespace
+
+HeaderWatch::HeaderWatch(double tickRate) : tickRate_(tickRate) {}
+
+void HeaderWatch::Add(const std::vector<std::complex<float>>& samples) {
+  for (const auto& z : samples) history_.Add(TickHistory::Complex(z), 0);
+}
+
+void HeaderWatch::Estimate() {
+  const std::optional<KeyingEstimate> estimate = EstimateKeying(history_, tickRate_);
+  if (!estimate) return;
+  noise_ = estimate->noise;
+  levelKnown_ = estimate->level.has_value();
+  if (estimate->level) level_ = *estimate->level;
+  if (!estimate->unit) return;
+  const double unit = *estimate->unit;
+  std::erase_if(units_, [&](double u) { return std::abs(u / unit - 1) < kSameUnit; });
+  units_.push_back(unit);
+  if (units_.size() > kUnitsKept) units_.erase(units_.begin());
+}
+
+void HeaderWatch::Pass() {
+  const std::int64_t available = history_.Available();
+  scanPos_ = std::max(scanPos_, available - static_cast<std::int64_t>(kRescanSeconds * tickRate_));
+  history_.DropBefore(
+      std::min(scanPos_, available - static_cast<std::int64_t>(kKeepSeconds * tickRate_)));
+}
+
+bool HeaderWatch::Heard(bool final) {
+  const std::int64_t available = history_.Available();
+  if (available >= nextEstimate_) {
+    Estimate();
+    nextEstimate_ =
+        available + static_cast<std::int64_t>(
+                        (units_.empty() ? kFirstEstimateSeconds : kEstimateSeconds) * tickRate_);
+  }
+  bool heard = false;
+  if (units_.empty() || !levelKnown_) {
+    scanPos_ =
+        std::max(scanPos_, available - static_cast<std::int64_t>(kRescanSeconds * tickRate_));
+  } else {
+    const double fastest = *std::min_element(units_.begin(), units_.end());
+    const double slowest = *std::max_element(units_.begin(), units_.end()) * (1 + kUnitSpread);
+    const double headerUnits = Headers().back().units;  // the longest letter gaps'
+    const auto to = available - static_cast<std::int64_t>(
+                                    final ? headerUnits * slowest + kNarrowTicks
+                                          : headerUnits * slowest + 3 * slowest + kNarrowTicks);
+    std::vector<double> units;
+    for (double u : units_)
+      for (double f = 1 - kUnitSpread; f <= 1 + kUnitSpread + kStepMargin; f += kUnitStep)
+        units.push_back(u * f);
+    const HeaderLevels levels{noise_, level_, levelKnown_};
+    const auto step = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(fastest * (1 - kUnitSpread) / kStartsPerUnit));
+    const auto refined = [&](std::int64_t n, double u, double letterGap) {
+      const auto reach = static_cast<std::int64_t>(u / kRefineReach);
+      for (double gap : {letterGap, letterGap - kLetterGapStep, letterGap + kLetterGapStep}) {
+        if (gap < kLetterGaps.front() || gap > kLetterGaps.back()) continue;
+        const HeaderTemplate& header = HeaderWithLetterGap(gap);
+        for (std::int64_t m = n - reach; m <= n + reach; ++m)
+          for (double f = kRefineFrom; f <= kRefineTo; f += kRefineStep)
+            if (MayMatch(history_, levels, m, u * f, header) &&
+                MatchAt(history_, levels, m, u * f, header).quality >= kHeaderQuality)
+              return true;
+      }
+      return false;
+    };
+    const auto mayBeHeader = [&](std::int64_t n) {
+      for (double u : units)
+        for (double gap : kLetterGaps)
+          if (const HeaderTemplate& header = HeaderWithLetterGap(gap);
+              MayMatch(history_, levels, n, u, header, kCoarseQuality) &&
+              MatchAt(history_, levels, n, u, header, kCoarseQuality).quality >= kCoarseQuality &&
+              refined(n, u, gap))
+            return true;
+      return false;
+    };
+    for (std::int64_t n = std::max(scanPos_, history_.Base()); n < to && !heard; n += step)
+      heard = mayBeHeader(n);
+    // Once one is seen the decoder takes over: the rest need not be searched.
+    scanPos_ = std::max(scanPos_, to);
+  }
+  history_.DropBefore(
+      std::min(scanPos_, available - static_cast<std::int64_t>(kKeepSeconds * tickRate_)));
+  return heard;
+}
+
+}  // namespace kirav::audio
