@@ -165,7 +165,9 @@ TEST(HeaderSearch, TheQuickTestRulesOutNoPlaceTheMatchTakes) {
       }
     }
     EXPECT_EQ(taken > 0, c.header);
-    if (!c.header) EXPECT_GT(ruledOut, tried * 9 / 10);
+    if (!c.header) {
+      EXPECT_GT(ruledOut, tried * 9 / 10);
+    }
   }
 }
 
