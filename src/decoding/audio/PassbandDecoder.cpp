@@ -145,8 +145,8 @@ class PassbandDecoder::Impl {
 
  private:
   struct Channel {
-    Channel(double rate, bool realInput)
-        : mixer(rate, realInput), keying(mixer.Rate()), audio(mixer.Rate()) {}
+    Channel(double rate, bool realInput, int id)
+        : mixer(rate, realInput, id), keying(mixer.Rate()), audio(mixer.Rate()) {}
     ChannelMixer mixer;
     KeyingClassifier keying;
     ChannelAudio audio;
@@ -197,7 +197,7 @@ class PassbandDecoder::Impl {
           if (steps.empty() || step > steps.back()) steps.push_back(step);
       }
       if (!c.confirmed || channels_.count(c.id) != 0) continue;
-      auto [it, added] = channels_.try_emplace(c.id, rate_, !options_.iq);
+      auto [it, added] = channels_.try_emplace(c.id, rate_, !options_.iq, c.id);
       it->second.firstSeconds = static_cast<double>(mixHead_) / rate_ - it->second.mixer.Delay();
     }
     // A frame is decided within a few minutes: older steps are no longer needed.
