@@ -184,8 +184,12 @@ bool CandidateTracker::Fitted(const Candidate& c, double seconds, double from, d
   const auto weightOf = [&](const Candidate::Measured& e) {
     return s_.curvedDrift ? e.weight : e.weight * e.weight;
   };
-  for (const Candidate::Measured& e : c.history) {
-    if (e.seconds < from || e.seconds >= to) continue;
+  // The history is in time order: the window's peaks lie together.
+  const auto timeOf = [](const Candidate::Measured& e, double t) { return e.seconds < t; };
+  const auto begin = std::lower_bound(c.history.begin(), c.history.end(), from, timeOf);
+  const auto end = std::lower_bound(begin, c.history.end(), to, timeOf);
+  for (auto it = begin; it != end; ++it) {
+    const Candidate::Measured& e = *it;
     const double u = e.seconds - seconds, basis[3] = {1, u, u * u}, w = weightOf(e);
     for (int r = 0; r < terms; ++r) {
       for (int k = 0; k < terms; ++k) m[r][k] += w * basis[r] * basis[k];
@@ -211,8 +215,8 @@ bool CandidateTracker::Fitted(const Candidate& c, double seconds, double from, d
     if (suu <= 1e-12) return true;
     const double b = (m[1][3] - uMean * m[0][3]) / suu;
     double residuals = 0;
-    for (const Candidate::Measured& e : c.history) {
-      if (e.seconds < from || e.seconds >= to) continue;
+    for (auto it = begin; it != end; ++it) {
+      const Candidate::Measured& e = *it;
       const double r = e.hz - mean - b * (e.seconds - seconds - uMean);
       residuals += weightOf(e) * r * r;
     }
