@@ -466,12 +466,32 @@ TEST(PassbandDecoder, MarksAFrameItsSignalSteppedAcross) {
   EXPECT_TRUE(frames.front().doubt.empty());
   EXPECT_EQ(frames.back().text, pass.frames[2]);
   EXPECT_TRUE(frames.back().doubt.empty());
-  if (frames.size() == 3) {
-    const DecodedLine& across = frames[1];
-    ASSERT_EQ(across.doubt.size(), across.text.size()) << across.text;
-    for (std::size_t i = 0; i < across.text.size(); ++i)
-      EXPECT_EQ(across.doubt[i], across.text[i] == ' ' ? ' ' : '?') << across.doubt;
+  ASSERT_EQ(frames.size(), 3u);
+  // The frame across the step: what was keyed about the step marked, every character read
+  // wrong marked, and most of it, keyed seconds away from the step, read and not marked.
+  const DecodedLine& across = frames[1];
+  const std::string& keyed = pass.frames[1];
+  ASSERT_EQ(across.text.size(), keyed.size()) << across.text;
+  ASSERT_EQ(across.doubt.size(), across.text.size()) << across.text;
+  std::size_t before = 0;  // keyed characters of the lines before the frame
+  for (std::size_t i = 0, line = 0; i < beacon.text.size() && line < 3; ++i) {
+    if (beacon.text[i] == '\n')
+      ++line;
+    else if (beacon.text[i] != ' ')
+      ++before;
   }
+  const std::vector<test::LineSpan> characters = test::CharacterSpans(beacon);
+  const double step = beacon.toneSteps[0].atSeconds;
+  std::size_t marked = 0, k = before;
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    if (keyed[i] == ' ') continue;
+    const test::LineSpan span = characters.at(k++);
+    const bool atStep = span.end > step - 0.3 && span.start < step + 0.3;
+    SCOPED_TRACE(testing::Message() << "character " << i << " of " << across.text);
+    if (atStep || across.text[i] != keyed[i]) EXPECT_EQ(across.doubt[i], '?');
+    marked += across.doubt[i] == '?' ? 1 : 0;
+  }
+  EXPECT_LT(marked, keyed.size() / 2) << across.doubt;
 }
 
 TEST(PassbandDecoder, ReadsTwoBeaconsOnDifferentTonesAndNothingFromACarrier) {
