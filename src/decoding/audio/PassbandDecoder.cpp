@@ -300,8 +300,8 @@ class PassbandDecoder::Impl {
       const int length = c == ' ' ? kWordGapUnits : PatternUnits(MorsePattern(c)) + kLetterGapUnits;
       // Its keying ends before the channel's next line starts.
       const double from = frame.seconds + units * unit / kHurriedKeying - kNearStepSeconds;
-      const double to = std::min(frame.seconds + (units + length) * unit * kStretchedKeying, next) +
-                        kNearStepSeconds;
+      const double to = std::min(
+          frame.seconds + (units + length) * unit * kStretchedKeying + kNearStepSeconds, next);
       units += length;
       if (c == ' ') continue;
       for (double step : it->second)
