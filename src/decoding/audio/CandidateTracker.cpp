@@ -446,8 +446,15 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
           std::clamp(slope, -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
       c.hz = SmoothHzAt(c.id, seconds, kConfirmWithinSeconds);
     }
+    // Confirmed right beside a confirmed one (a few peaks of its signal a little off), it is
+    // that signal, and goes below: no other signal stepped to it.
+    bool beside = false;
+    for (const Candidate& other : candidates_)
+      beside = beside || (&other != &c && other.confirmed && other.heardSeconds >= 0 &&
+                          std::abs(other.hz - c.hz) < kSameSignalHz);
     Candidate* stepped = nullptr;
     for (Candidate& old : candidates_) {
+      if (beside) break;
       if (&old == &c || !old.confirmed || seconds - old.lastHeard < kStepSilenceSeconds ||
           old.lastHeard > c.firstHeard + kStepOverlapSeconds)
         continue;
