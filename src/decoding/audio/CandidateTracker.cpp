@@ -345,7 +345,8 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
   const double level = floor > 0 ? q[std::size_t(best)] / floor : 0;
   const double strength =
       c.strength * std::exp(-std::max(0.0, seconds - c.strengthAt) / kStrengthSeconds);
-  if (heard && level < kTrustedShare * strength) {
+  // (Audio: an IQ signal's Doppler smears its peaks as it speeds up, and each of them counts.)
+  if (heard && !s_.curvedDrift && level < kTrustedShare * strength) {
     c.lastHeard = seconds;
     c.heardSeconds += s_.hopSeconds;
   } else if (heard) {
