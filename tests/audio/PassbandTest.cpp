@@ -112,6 +112,7 @@ void Track(double rate, bool iq, const Samples& x,
   settings.fastestDriftHzPerSecond = iq ? 250 : 8;
   settings.curvedDrift = iq;
   settings.mirrored = iq;
+  settings.historySeconds = 8.5;  // as the decoder keeps it in audio
   CandidateTracker t(settings);
   tracker = &t;
   s.Push(x.data(), x.size());
@@ -169,6 +170,39 @@ TEST(CandidateTracker, FollowsKeyedSignalsThroughDriftStepsAndGaps) {
     });
     EXPECT_NE(id, 0);
     EXPECT_LT(worst, 4.0);
+  }
+}
+
+// A steady tone, weak, with pauses of several seconds between its lines (noise alone there):
+// the channel is mixed down by one frequency all along, the tone's own, not by one that wanders
+// after the noise's peaks in the pauses or tilts with the peaks' scatter while it keys.
+TEST(CandidateTracker, HoldsASteadyToneStillThroughPauses) {
+  for (const std::uint32_t seed : {3u, 4u}) {
+    SCOPED_TRACE(seed);
+    CwSignal signal;
+    signal.text = "DE QZ7KTR\nQZ7KTRKIRAV 08 58B9A506 70 C4B6AF842D FA81\nDE QZ7KTR\nVVV";
+    signal.wpm = 25;
+    signal.toneHz = 1350;
+    signal.sampleRate = 11025;
+    signal.snrDb = 0;
+    signal.pauseSeconds = 9;
+    signal.seed = seed;
+    const Samples x = AsComplex(test::SynthesizeCw(signal));
+    const double seconds = static_cast<double>(x.size()) / signal.sampleRate;
+    double lowest = 1e9, highest = 0;
+    Track(signal.sampleRate, false, x, [&](double t, const CandidateTracker& tracker) {
+      // Where the decoder's channels mix: 4.5 s behind, with the fit 3 s either side.
+      if (t < 8 || t > seconds) return;
+      for (const Candidate& c : tracker.Candidates()) {
+        if (!c.confirmed) continue;
+        const double hz = tracker.SmoothHzAt(c.id, t - 4.5, 3.0);
+        lowest = std::min(lowest, hz);
+        highest = std::max(highest, hz);
+      }
+    });
+    // Peaks of an 8 Hz bin scatter by a few Hz at 0 dB: their mean over seconds by a fraction.
+    EXPECT_NEAR(lowest, signal.toneHz, 1.0);
+    EXPECT_NEAR(highest, signal.toneHz, 1.0);
   }
 }
 
@@ -267,7 +301,7 @@ TEST(ChannelMixer, KeepsItsSignalAndPutsFlatNoiseForItsNeighbours) {
       x[i] = std::complex<float>(std::polar(0.1, 2 * std::numbers::pi * (hz + 3) * t) +
                                  std::polar(0.316, 2 * std::numbers::pi * (hz + 60) * t));
     }
-    ChannelMixer mixer(rate, false);
+    ChannelMixer mixer(rate, false, 1);
     Samples out, clean;
     mixer.Mix(x.data(), x.size(), hz, hz, 0, out, clean);
     const Samples settled(clean.begin() + static_cast<std::ptrdiff_t>(clean.size() / 4),
@@ -281,7 +315,7 @@ TEST(ChannelMixer, KeepsItsSignalAndPutsFlatNoiseForItsNeighbours) {
     std::mt19937 random(1);
     std::normal_distribution<float> gauss(0, std::sqrt(0.5f));
     for (auto& v : x) v = {gauss(random), gauss(random)};
-    ChannelMixer noisy(rate, false);
+    ChannelMixer noisy(rate, false, 2);
     out.clear();
     clean.clear();
     noisy.Mix(x.data(), x.size(), hz, hz, 1.0, out, clean);
@@ -434,12 +468,32 @@ TEST(PassbandDecoder, MarksAFrameItsSignalSteppedAcross) {
   EXPECT_TRUE(frames.front().doubt.empty());
   EXPECT_EQ(frames.back().text, pass.frames[2]);
   EXPECT_TRUE(frames.back().doubt.empty());
-  if (frames.size() == 3) {
-    const DecodedLine& across = frames[1];
-    ASSERT_EQ(across.doubt.size(), across.text.size()) << across.text;
-    for (std::size_t i = 0; i < across.text.size(); ++i)
-      EXPECT_EQ(across.doubt[i], across.text[i] == ' ' ? ' ' : '?') << across.doubt;
+  ASSERT_EQ(frames.size(), 3u);
+  // The frame across the step: what was keyed about the step marked, every character read
+  // wrong marked, and most of it, keyed seconds away from the step, read and not marked.
+  const DecodedLine& across = frames[1];
+  const std::string& keyed = pass.frames[1];
+  ASSERT_EQ(across.text.size(), keyed.size()) << across.text;
+  ASSERT_EQ(across.doubt.size(), across.text.size()) << across.text;
+  std::size_t before = 0;  // keyed characters of the lines before the frame
+  for (std::size_t i = 0, line = 0; i < beacon.text.size() && line < 3; ++i) {
+    if (beacon.text[i] == '\n')
+      ++line;
+    else if (beacon.text[i] != ' ')
+      ++before;
   }
+  const std::vector<test::LineSpan> characters = test::CharacterSpans(beacon);
+  const double step = beacon.toneSteps[0].atSeconds;
+  std::size_t marked = 0, k = before;
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    if (keyed[i] == ' ') continue;
+    const test::LineSpan span = characters.at(k++);
+    const bool atStep = span.end > step - 0.3 && span.start < step + 0.3;
+    SCOPED_TRACE(testing::Message() << "character " << i << " of " << across.text);
+    if (atStep || across.text[i] != keyed[i]) EXPECT_EQ(across.doubt[i], '?');
+    marked += across.doubt[i] == '?' ? 1 : 0;
+  }
+  EXPECT_LT(marked, keyed.size() / 2) << across.doubt;
 }
 
 TEST(PassbandDecoder, ReadsTwoBeaconsOnDifferentTonesAndNothingFromACarrier) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kirav::audio {
 namespace {
@@ -52,8 +53,8 @@ constexpr double kDriftGain = 0.02;
 // Candidates closer than this are one signal (three bins of 8 Hz): the younger goes.
 constexpr double kSameSignalHz = 25;
 // A confirmed candidate whose signal stopped takes over a new one confirmed within this reach
-// (a receiver retuned by up to 300 Hz, plus its drift while silent) if it was silent from
-// before the new one started.
+// (a receiver retuned by up to 300 Hz, plus its drift while silent and where a peak may be
+// found off its prediction) if it was silent from before the new one started.
 constexpr double kStepReachHz = 300;
 // It is silent now (longer than a letter gap at 20 WPM) and was so from about when the new
 // one stood out (the fast spectrum finds a signal within a hop or two of its start).
@@ -63,6 +64,25 @@ constexpr double kStepOverlapSeconds = 0.15;
 // smallest step a receiver is retuned by is some 50 Hz, the drift's error over a second of
 // silence some 10 to 20 Hz.
 constexpr double kLeastStepHz = 35;
+// A peak heard this far under the signal's recent strongest (9 dB) is taken for noise (in a
+// pause, a key-up gap): it keeps the candidate alive but neither moves it nor enters its
+// history. A keyed signal at 0 dB in 500 Hz stands some 15 dB over the floor of an 8 Hz bin
+// and noise peaks heard 6 to 9 dB. The mark falls by 4 dB in 30 s (the longest pause of a
+// beacon's lines leaves it some 2 dB lower); through a fade's null the candidate coasts.
+constexpr double kTrustedShare = 1.0 / 8;
+constexpr double kStrengthSeconds = 30.0;
+// A line through a candidate's peaks is taken for a drift when its slope stands this many
+// standard errors clear of zero (a steady tone's scatter gives one of 3 in some 400 fits).
+constexpr double kSteadySlopeErrors = 3.0;
+// Audio: when its signal falls silent, a candidate coasts on the drift of a line through its
+// peaks of the last seconds (the hop-to-hop drift of the follower swings by a few Hz/s on a
+// steady tone, and would take it 10 Hz off over a pause).
+constexpr double kCoastFitSeconds = 3.0;
+// Audio: the fit a channel is mixed by takes at least this many peaks (a second or so of keying
+// heard in one hop of two), and the history keeps them across the longest pause between a
+// beacon's lines (10 s) with the fit's window either side.
+constexpr std::ptrdiff_t kLeastPeaks = 30;
+constexpr double kAudioHistorySeconds = 20;
 // Past this silence, the drift is no longer followed blindly.
 constexpr double kDriftHoldSeconds = 2.0;
 // Forgotten after this silence: longer than the pauses between a beacon's lines.
@@ -114,10 +134,43 @@ double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) c
   if (c == nullptr) return 0;
   // Not across a step: the window ends at the nearest step either side.
   double from = seconds - halfWindow, to = seconds + halfWindow;
+  double after = -std::numeric_limits<double>::infinity();
+  double before = std::numeric_limits<double>::infinity();
   for (double step : c->steps) {
-    if (step > seconds) to = std::min(to, step);
-    if (step <= seconds) from = std::max(from, step);
+    if (step > seconds) before = std::min(before, step);
+    if (step <= seconds) after = std::max(after, step);
   }
+  from = std::max(from, after);
+  to = std::min(to, before);
+  if (!s_.curvedDrift) {
+    // Audio: at least the peaks nearest in time (not across a step): about a pause or at its
+    // edges, where the window holds a few peaks or none, the tone's frequency is still
+    // taken from a second or so of its keying, the last before or the first after.
+    const auto& h = c->history;
+    const auto timeOf = [](const Candidate::Measured& e, double t) { return e.seconds < t; };
+    auto lo = std::lower_bound(h.begin(), h.end(), from, timeOf);
+    auto hi = std::lower_bound(h.begin(), h.end(), to, timeOf);
+    const auto first = std::lower_bound(h.begin(), h.end(), after, timeOf);
+    const auto last = std::lower_bound(h.begin(), h.end(), before, timeOf);
+    while (hi - lo < kLeastPeaks && (lo != first || hi != last)) {
+      const bool earlier =
+          hi == last || (lo != first && seconds - (lo - 1)->seconds < hi->seconds - seconds);
+      if (earlier) {
+        --lo;
+        from = lo->seconds;
+      } else {
+        to = hi->seconds + 1e-9;
+        ++hi;
+      }
+    }
+  }
+  double hz = 0;
+  if (!Fitted(*c, seconds, from, to, hz, nullptr)) return HzAt(id, seconds);
+  return hz;
+}
+
+bool CandidateTracker::Fitted(const Candidate& c, double seconds, double from, double to,
+                              double& hz, double* slope) const {
   // A line (a parabola where signals bend: a Doppler curve bends by up to 15 Hz/s/s, which
   // would put a straight line's middle some 3 Hz off) fitted to the frequencies in the window,
   // read at the time, or at the nearest one measured: a fit is not carried beyond its data
@@ -125,26 +178,64 @@ double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) c
   const int terms = s_.curvedDrift ? 3 : 2;
   double m[3][4] = {};
   int n = 0;
-  double first = 0, last = 0;
-  for (const Candidate::Measured& e : c->history) {
-    if (e.seconds < from || e.seconds >= to) continue;
-    const double u = e.seconds - seconds, basis[3] = {1, u, u * u};
+  double first = 0, last = 0, weights = 0, squaredWeights = 0;
+  // Audio: each peak weighs as the square of its power over the floor, so that the strong ones
+  // (the tone keyed down) set the line and the few of noise let through count for little.
+  const auto weightOf = [&](const Candidate::Measured& e) {
+    return s_.curvedDrift ? e.weight : e.weight * e.weight;
+  };
+  // The history is in time order: the window's peaks lie together.
+  const auto timeOf = [](const Candidate::Measured& e, double t) { return e.seconds < t; };
+  const auto begin = std::lower_bound(c.history.begin(), c.history.end(), from, timeOf);
+  const auto end = std::lower_bound(begin, c.history.end(), to, timeOf);
+  for (auto it = begin; it != end; ++it) {
+    const Candidate::Measured& e = *it;
+    const double u = e.seconds - seconds, basis[3] = {1, u, u * u}, w = weightOf(e);
     for (int r = 0; r < terms; ++r) {
-      for (int k = 0; k < terms; ++k) m[r][k] += e.weight * basis[r] * basis[k];
-      m[r][3] += e.weight * basis[r] * e.hz;
+      for (int k = 0; k < terms; ++k) m[r][k] += w * basis[r] * basis[k];
+      m[r][3] += w * basis[r] * e.hz;
     }
+    weights += w;
+    squaredWeights += w * w;
     if (n++ == 0) first = u;
     last = u;
   }
-  if (n < 2) return HzAt(id, seconds);
-  if (n < 3 * terms) return m[0][3] / m[0][0];
+  if (slope != nullptr) *slope = 0;
+  if (n < 2) return false;
+  const double mean = m[0][3] / m[0][0];
+  hz = mean;
+  if (n < 3 * terms) return true;
+  if (terms == 2) {
+    // A straight line only where the peaks leave no doubt that the tone moves: its slope
+    // stands clear of what their scatter alone would give. A steady tone is mixed down by one
+    // frequency, their weighted mean, and keeps its phase from dot to dot as in a recording
+    // read at one tone (a line through scattered peaks tilts a little and turns it).
+    const double uMean = m[0][1] / weights;
+    const double suu = m[1][1] - weights * uMean * uMean;
+    if (suu <= 1e-12) return true;
+    const double b = (m[1][3] - uMean * m[0][3]) / suu;
+    double residuals = 0;
+    for (auto it = begin; it != end; ++it) {
+      const Candidate::Measured& e = *it;
+      const double r = e.hz - mean - b * (e.seconds - seconds - uMean);
+      residuals += weightOf(e) * r * r;
+    }
+    // The slope's standard error from the weighted scatter, over the peaks' effective number.
+    const double effective = weights * weights / squaredWeights;
+    const double error = std::sqrt(residuals / weights / (effective * suu / weights));
+    if (std::abs(b) < kSteadySlopeErrors * error) return true;
+    const double u = std::clamp(0.0, first, last);
+    hz = mean + b * (u - uMean);
+    if (slope != nullptr) *slope = b;
+    return true;
+  }
   // Gauss-Jordan elimination with partial pivoting: row k ends with coefficient k.
   for (int col = 0; col < terms; ++col) {
     int pivot = col;
     for (int r = col + 1; r < terms; ++r)
       if (std::abs(m[r][col]) > std::abs(m[pivot][col])) pivot = r;
     std::swap(m[col], m[pivot]);
-    if (std::abs(m[col][col]) < 1e-12) return m[0][3] / m[0][0];
+    if (std::abs(m[col][col]) < 1e-12) return true;
     for (int r = 0; r < terms; ++r) {
       if (r == col) continue;
       const double f = m[r][col] / m[col][col];
@@ -152,9 +243,11 @@ double CandidateTracker::SmoothHzAt(int id, double seconds, double halfWindow) c
     }
   }
   const double u = std::clamp(0.0, first, last);
-  double hz = 0, power = 1;
+  double power = 1;
+  hz = 0;
   for (int k = 0; k < terms; ++k, power *= u) hz += m[k][3] / m[k][k] * power;
-  return hz;
+  if (slope != nullptr) *slope = m[1][3] / m[1][1] + 2 * m[2][3] / m[2][2] * u;
+  return true;
 }
 
 double CandidateTracker::FloorAt(double hz) const {
@@ -224,6 +317,16 @@ double CandidateTracker::Refined(const std::vector<float>& power, int k) const {
 
 bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<float>& q) {
   const double silent = seconds - c.lastHeard;
+  if (!s_.curvedDrift && silent > 1.5 * s_.hopSeconds && !c.coasting) {
+    // Fallen silent: the drift from here on is that of its recent peaks since its last step
+    // (none when steady).
+    double from = c.lastHeard - kCoastFitSeconds, hz = 0, slope = 0;
+    for (double step : c.steps) from = std::max(from, step);
+    if (Fitted(c, c.lastHeard, from, c.lastHeard + 1, hz, &slope))
+      c.driftHzPerSecond =
+          std::clamp(slope, -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
+    c.coasting = true;
+  }
   const double drift = silent < kDriftHoldSeconds ? c.driftHzPerSecond : 0;
   const double predicted = c.hz + drift * s_.hopSeconds;
   const double reach = kSearchHz + std::abs(drift) * s_.hopSeconds;
@@ -239,22 +342,35 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
   const bool heard = over && (c.overBefore || silent < 2 * s_.hopSeconds);
   c.overBefore = over;
   c.hz = predicted;
-  if (heard) {
+  const double level = floor > 0 ? q[std::size_t(best)] / floor : 0;
+  const double strength =
+      c.strength * std::exp(-std::max(0.0, seconds - c.strengthAt) / kStrengthSeconds);
+  // (Audio: an IQ signal's Doppler smears its peaks as it speeds up, and each of them counts.)
+  if (heard && !s_.curvedDrift && level < kTrustedShare * strength) {
+    c.lastHeard = seconds;
+    c.heardSeconds += s_.hopSeconds;
+  } else if (heard) {
+    c.coasting = false;
+    if (level >= strength) {
+      c.strength = level;
+      c.strengthAt = seconds;
+    }
     const double measured = std::clamp(Refined(q, best), predicted - reach, predicted + reach);
     const double residual = measured - predicted;
     // The history keeps what was measured (on two hops averaged: half a hop back), so that
     // a line fitted to it later has no lag, weighed by how far it stood over the floor.
-    c.history.push_back({seconds - s_.hopSeconds / 2, measured, q[std::size_t(best)] / floor});
+    c.history.push_back({seconds - s_.hopSeconds / 2, measured, level});
     c.hz += kFollowGain * residual;
     c.driftHzPerSecond = std::clamp(c.driftHzPerSecond + kDriftGain * residual / s_.hopSeconds,
                                     -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
     c.lastHeard = seconds;
     c.heardSeconds += s_.hopSeconds;
-    c.level = q[std::size_t(best)] / floor;
+    c.level = level;
   }
   c.hz = std::clamp(c.hz, HzOf(lowBin_), HzOf(highBin_));
-  while (!c.history.empty() && c.history.front().seconds < seconds - s_.historySeconds)
-    c.history.pop_front();
+  const double kept =
+      s_.curvedDrift ? s_.historySeconds : std::max(s_.historySeconds, kAudioHistorySeconds);
+  while (!c.history.empty() && c.history.front().seconds < seconds - kept) c.history.pop_front();
   return heard;
 }
 
@@ -288,6 +404,8 @@ void CandidateTracker::Detect(double seconds) {
       c.hz += s_.binHz * std::clamp(0.5 * (a - d) / (a - 2 * b + d), -0.5, 0.5);
     c.firstHeard = c.lastHeard = seconds;
     c.level = fast_[i] / floor_[i];
+    c.strength = c.level;
+    c.strengthAt = seconds;
     c.history.push_back({seconds, c.hz, c.level});
     candidates_.push_back(std::move(c));
     for (int j = std::max(0, k - reach); j <= std::min(s_.bins - 1, k + reach); ++j)
@@ -333,13 +451,20 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
           std::clamp(slope, -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
       c.hz = SmoothHzAt(c.id, seconds, kConfirmWithinSeconds);
     }
+    // Confirmed right beside a confirmed one (a few peaks of its signal a little off), it is
+    // that signal, and goes below: no other signal stepped to it.
+    bool beside = false;
+    for (const Candidate& other : candidates_)
+      beside = beside || (&other != &c && other.confirmed && other.heardSeconds >= 0 &&
+                          std::abs(other.hz - c.hz) < kSameSignalHz);
     Candidate* stepped = nullptr;
     for (Candidate& old : candidates_) {
+      if (beside) break;
       if (&old == &c || !old.confirmed || seconds - old.lastHeard < kStepSilenceSeconds ||
           old.lastHeard > c.firstHeard + kStepOverlapSeconds)
         continue;
       const double reach =
-          kStepReachHz + std::abs(old.driftHzPerSecond) * (seconds - old.lastHeard);
+          kStepReachHz + kSearchHz + std::abs(old.driftHzPerSecond) * (seconds - old.lastHeard);
       if (std::abs(old.hz - c.hz) > reach) continue;
       if (stepped == nullptr || old.lastHeard > stepped->lastHeard) stepped = &old;
     }
@@ -366,6 +491,8 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
       stepped->lastHeard = c.lastHeard;
       stepped->heardSeconds += c.heardSeconds;
       stepped->level = c.level;
+      stepped->strength = c.strength;
+      stepped->strengthAt = c.strengthAt;
       c.heardSeconds = -1;  // dropped below
     }
   }

@@ -18,7 +18,7 @@ struct TrackerSettings {
   double lowestHz = 300;  // where candidates may be
   double highestHz = 3000;
   double fastestDriftHzPerSecond = 5;
-  double historySeconds = 4;  // how far back HzAt answers
+  double historySeconds = 4;  // how far back HzAt answers (in audio 20 s at least)
   // Drift that bends within seconds and no steps: Doppler in an IQ recording made at a fixed
   // frequency (a signal found again after it was lost is the same one, moved on).
   bool curvedDrift = false;
@@ -34,6 +34,11 @@ struct Candidate {
   double lastHeard = 0;     // seconds, the last hop it stood above the noise
   double heardSeconds = 0;  // time above the noise in all
   double level = 0;         // its last power over the noise floor when heard
+  // Its recent strongest power over the floor, falling slowly while it is not reached again:
+  // a peak far under it is noise in a key-up gap or a pause, not the signal.
+  double strength = 0;
+  double strengthAt = 0;  // seconds, when `strength` was last set
+  bool coasting = false;  // silent, on the drift it had when last heard
   bool confirmed = false;
   bool overBefore = false;  // over the floor in the hop before
   // What was measured, per hop heard: when, where, and how much it counts (its power over
@@ -81,6 +86,11 @@ class CandidateTracker {
   // IQ image): `strongest` is its largest bin, `nearby` its largest within the near span.
   double Leaked(const std::vector<double>& power, double strongest, double nearby, int k) const;
   int NearSpanBins() const;
+  // The fit SmoothHzAt reads, over the candidate's history from `from` to `to`, at `seconds`:
+  // false when too few peaks were measured there. `slope`, when asked for, is its drift (0
+  // where the peaks are those of a steady tone).
+  bool Fitted(const Candidate& c, double seconds, double from, double to, double& hz,
+              double* slope) const;
   double Refined(const std::vector<float>& power, int k) const;
   bool Follow(Candidate& c, double seconds, const std::vector<float>& power);
   void Detect(double seconds);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -108,7 +107,8 @@ const std::vector<std::complex<float>>& ChannelNoise() {
 
 }  // namespace
 
-ChannelMixer::ChannelMixer(double sampleRate, bool realInput) : inputRate_(sampleRate) {
+ChannelMixer::ChannelMixer(double sampleRate, bool realInput, int channel)
+    : inputRate_(sampleRate) {
   decimation_ = std::max(1, static_cast<int>(std::lround(sampleRate / kChannelRateHz)));
   rate_ = sampleRate / decimation_;
   gain_ = realInput ? 2.0 : 1.0;
@@ -116,9 +116,9 @@ ChannelMixer::ChannelMixer(double sampleRate, bool realInput) : inputRate_(sampl
   mixed_.assign(cic_.size(), {});
   fir_ = ChannelFilter(rate_);
   firInput_.assign(2 * fir_.size(), {});
-  // Each channel reads the noise from its own place: channels side by side get unrelated noise.
-  static std::atomic<std::size_t> nextNoise = 0;
-  noiseAt_ = (nextNoise += 7919) % kNoiseSamples;
+  // Channels' places a prime number of samples (some 8 s) apart.
+  constexpr std::size_t kNoiseStride = 7919;
+  noiseAt_ = static_cast<std::size_t>(std::max(0, channel)) * kNoiseStride % kNoiseSamples;
 }
 
 double ChannelMixer::Delay() const {

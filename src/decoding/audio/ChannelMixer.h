@@ -15,8 +15,10 @@ namespace kirav::audio {
 class ChannelMixer {
  public:
   // `sampleRate` of the passband; `realInput` when the passband is audio (its tone shows at
-  // half its amplitude in a complex view and is given back whole).
-  ChannelMixer(double sampleRate, bool realInput);
+  // half its amplitude in a complex view and is given back whole). `channel` numbers it
+  // among its decoder's channels: each reads the noise it puts in from a place of its own (so
+  // that channels side by side get unrelated noise, and a recording is read alike each time).
+  ChannelMixer(double sampleRate, bool realInput, int channel);
 
   double Rate() const { return rate_; }  // of the channel, Hz
   // Seconds by which the channel's output lags the input (the filters' delay).

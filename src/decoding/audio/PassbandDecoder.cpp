@@ -41,11 +41,12 @@ constexpr double kAudioDriftHzPerSecond = 8;
 // filter rolls off); Doppler moves a signal up to 200 Hz/s at 435 MHz, with a margin.
 constexpr double kIqBandShare = 0.45;
 constexpr double kIqDriftHzPerSecond = 250;
-// A frame is marked whole when its signal stepped within this time of its keying (which lasts
-// its characters' units, keyers stretching them by up to a fifth, at the decoder's speed, or
+// A frame's characters are marked when its signal stepped within this time of their keying
+// (which lasts their units, keyers stretching them by up to a fifth, at the decoder's speed, or
 // the slowest there is). Steps are kept as long as the longest frame is decided in.
 constexpr double kNearStepSeconds = 1.0;
 constexpr double kStretchedKeying = 1.2;
+constexpr double kHurriedKeying = 1.1;  // the speed read up to a tenth slower than keyed
 constexpr int kLetterGapUnits = 3;
 constexpr int kWordGapUnits = 7;
 constexpr double kSlowestWpm = 10;
@@ -159,8 +160,8 @@ class PassbandDecoder::Impl {
 
  private:
   struct Channel {
-    Channel(double rate, bool realInput)
-        : mixer(rate, realInput),
+    Channel(double rate, bool realInput, int id)
+        : mixer(rate, realInput, id),
           keying(mixer.Rate()),
           audio(mixer.Rate()),
           watch(mixer.Rate()),
@@ -184,6 +185,7 @@ class PassbandDecoder::Impl {
   struct Pending {
     DecodedLine line;
     int channel;
+    double wpm;  // its decoder's speed when it gave the line (a frame's own), or 0
   };
 
   TrackerSettings Settings() const {
@@ -219,7 +221,7 @@ class PassbandDecoder::Impl {
           if (steps.empty() || step > steps.back()) steps.push_back(step);
       }
       if (!c.confirmed || channels_.count(c.id) != 0) continue;
-      auto [it, added] = channels_.try_emplace(c.id, rate_, !options_.iq);
+      auto [it, added] = channels_.try_emplace(c.id, rate_, !options_.iq, c.id);
       it->second.firstSeconds = static_cast<double>(mixHead_) / rate_ - it->second.mixer.Delay();
     }
     // A frame is decided within a few minutes: older steps are no longer needed.
@@ -317,34 +319,41 @@ class PassbandDecoder::Impl {
             framed_.insert(id);
             lead_ = id;
           }
-          pending_.push_back({std::move(shifted), id});
+          const auto channel = channels_.find(id);
+          const double wpm = channel != channels_.end() && channel->second.inner
+                                 ? channel->second.inner->Wpm()
+                                 : 0.0;
+          pending_.push_back({std::move(shifted), id, wpm});
         });
   }
 
-  // A frame over which its signal stepped (a receiver retuned) is marked whole: its keying was
-  // lost for a moment and its phase jumped, and the decoder, which never saw the tone move, may
-  // have read the characters there with a confidence they do not deserve.
+  // The characters of a frame keyed about a step of its signal (a receiver retuned) are
+  // marked: the keying there was lost for a moment and its phase jumped, and the decoder, which
+  // never saw the tone move, may have read them with a confidence they do not deserve. Where
+  // each character was keyed is known from the units before it at the decoder's speed (or the
+  // slowest there is) when it gave the frame, within what a keyer's stretching and the speed's
+  // error allow.
   // `next`: where the channel's next line starts (the frame ended before), or infinity.
-  void MarkAcrossStep(int id, DecodedLine& frame, double next) {
+  void MarkAcrossStep(int id, DecodedLine& frame, double wpm, double next) {
     const auto it = steps_.find(id);
     if (it == steps_.end()) return;
-    int units = 0;
-    for (char c : frame.text)
-      units += c == ' ' ? kWordGapUnits : PatternUnits(MorsePattern(c)) + kLetterGapUnits;
-    const auto channel = channels_.find(id);
-    const double wpm =
-        channel != channels_.end() && channel->second.inner ? channel->second.inner->Wpm() : 0.0;
     const double unit = 1.2 / (wpm > 0 ? wpm : kSlowestWpm);
-    const double from = frame.seconds - kNearStepSeconds;
-    // Its keying ends before the channel's next line starts.
-    const double to =
-        std::min(frame.seconds + kStretchedKeying * units * unit + kNearStepSeconds, next);
-    bool across = false;
-    for (double step : it->second) across = across || (step >= from && step <= to);
-    if (!across) return;
-    frame.doubt.assign(frame.text.size(), '?');
-    for (std::size_t i = 0; i < frame.text.size(); ++i)
-      if (frame.text[i] == ' ') frame.doubt[i] = ' ';
+    int units = 0;
+    for (std::size_t i = 0; i < frame.text.size(); ++i) {
+      const char c = frame.text[i];
+      const int length = c == ' ' ? kWordGapUnits : PatternUnits(MorsePattern(c)) + kLetterGapUnits;
+      // Its keying ends before the channel's next line starts.
+      const double from = frame.seconds + units * unit / kHurriedKeying - kNearStepSeconds;
+      const double to = std::min(
+          frame.seconds + (units + length) * unit * kStretchedKeying + kNearStepSeconds, next);
+      units += length;
+      if (c == ' ') continue;
+      for (double step : it->second)
+        if (step >= from && step <= to) {
+          if (frame.doubt.size() < frame.text.size()) frame.doubt.resize(frame.text.size(), ' ');
+          frame.doubt[i] = '?';
+        }
+    }
   }
 
   void Feed(Channel& channel, const std::vector<std::complex<float>>& samples) {
@@ -391,7 +400,7 @@ class PassbandDecoder::Impl {
           break;
         }
       }
-      MarkAcrossStep(p.channel, p.line, next);
+      MarkAcrossStep(p.channel, p.line, p.wpm, next);
       bool twice = false;
       for (const DecodedLine& given : given_) twice = twice || SameFrame(given, p.line);
       // Heard twice and not given yet: the surer one goes out, the first of equals.
