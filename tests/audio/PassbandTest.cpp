@@ -490,7 +490,9 @@ TEST(PassbandDecoder, MarksAFrameItsSignalSteppedAcross) {
     const test::LineSpan span = characters.at(k++);
     const bool atStep = span.end > step - 0.3 && span.start < step + 0.3;
     SCOPED_TRACE(testing::Message() << "character " << i << " of " << across.text);
-    if (atStep || across.text[i] != keyed[i]) EXPECT_EQ(across.doubt[i], '?');
+    if (atStep || across.text[i] != keyed[i]) {
+      EXPECT_EQ(across.doubt[i], '?');
+    }
     marked += across.doubt[i] == '?' ? 1 : 0;
   }
   EXPECT_LT(marked, keyed.size() / 2) << across.doubt;

@@ -319,10 +319,9 @@ class PassbandDecoder::Impl {
             framed_.insert(id);
             lead_ = id;
           }
-          const auto channel = channels_.find(id);
-          const double wpm = channel != channels_.end() && channel->second.inner
-                                 ? channel->second.inner->Wpm()
-                                 : 0.0;
+          const auto own = channels_.find(id);
+          const double wpm =
+              own != channels_.end() && own->second.inner ? own->second.inner->Wpm() : 0.0;
           pending_.push_back({std::move(shifted), id, wpm});
         });
   }
