@@ -277,6 +277,41 @@ TEST(AudioDecoder, HearsWeakFramesInAFadeWhateverTheKeyersPhase) {
   }
 }
 
+TEST(AudioDecoder, ReadsFramesThroughSpinNullsMarkingOnlyWhatTheNullsTook) {
+  // A spinning satellite's antenna takes the tone into a null every few seconds, here the
+  // first one on the first frame's header. Nulls of 10 dB leave the keying readable: every
+  // frame exact. Nulls of 20 dB cost the characters keyed in them, marked when misread, and
+  // no more: the header is found and the characters heard well are read and shown as good.
+  for (const double depthDb : {10.0, 20.0}) {
+    SCOPED_TRACE(::testing::Message() << "nulls of " << depthDb << " dB");
+    const Pass pass = MakePass(3);
+    CwSignal signal;
+    signal.text = pass.text;
+    signal.snrDb = 12;
+    signal.spinNullDepthDb = depthDb;
+    signal.spinPeriodSeconds = 10;
+    // The keyed characters: the chatter line's ten, then the first frame's header.
+    const std::vector<test::LineSpan> characters = test::CharacterSpans(signal);
+    signal.spinFirstNullSeconds = characters[10 + 2].start;
+    const std::vector<DecodedLine> frames =
+        Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate));
+    ASSERT_EQ(frames.size(), pass.frames.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      if (depthDb < 20) {
+        EXPECT_EQ(frames[i].text, pass.frames[i]);
+        EXPECT_EQ(frames[i].doubt, "");
+        continue;
+      }
+      ExpectWrongCharactersMarked(frames[i], pass.frames[i]);
+      // A few characters marked about each null (a second or so of keying), not the frame.
+      const auto marked = std::count(frames[i].doubt.begin(), frames[i].doubt.end(), '?');
+      EXPECT_LT(4 * marked, static_cast<long>(test::Squeezed(pass.frames[i]).size()))
+          << frames[i].text << "\n"
+          << frames[i].doubt;
+    }
+  }
+}
+
 TEST(AudioDecoder, GivesTheSameFramesForAnyBlockSizeRateAndKnownToneOrSpeed) {
   const Pass pass = MakePass(7);
   for (double rate : {8000.0, 44100.0, 192000.0}) {

@@ -8,9 +8,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "KeyedTicks.h"
 #include "decoding/audio/HeaderSearch.h"
+#include "decoding/audio/MorseCode.h"
 #include "decoding/audio/TickHistory.h"
 
 namespace kirav::audio {
@@ -73,6 +75,7 @@ TEST(HeaderSearch, KeyingThatIsNoHeaderIsNotTaken) {
   const Case cases[] = {
       // Opens as the header does, then a pause: the gaps are clean, the last letters silent.
       {"call sign then a pause", "QZ7KTR", 1, 0.3, true, false},
+      {"call sign then a pause, in more noise", "QZ7KTR", 1, 1.1, true, false},
       // A tenth of the measured level in amplitude (20 dB down): stray keying, not the beacon.
       {"far weaker than the level", "QZ7KTRKIRAV 02", 0.1, 0.02, true, false},
       // The same keying with no level measured yet is a header.
@@ -87,6 +90,40 @@ TEST(HeaderSearch, KeyingThatIsNoHeaderIsNotTaken) {
     const TickHistory ticks = test::KeyedTicks(std::string(kLead) + std::string(c.text), k, 24);
     const auto match = Search(ticks, LevelsOf(1, c.sigma, c.levelKnown), {kDotTicks, 0, 0});
     EXPECT_EQ(match.has_value(), c.found);
+  }
+}
+
+TEST(HeaderSearch, FindsAHeaderWithAFewLettersInANullButNotOneThatEndsInSilence) {
+  // Where each of the header's letters starts, in dots after the lead (letter gaps of 3).
+  constexpr std::string_view kHeaderText = "QZ7KTRKIRAV";
+  std::vector<double> letterStart{kLeadDots};
+  for (char c : kHeaderText)
+    letterStart.push_back(letterStart.back() + PatternUnits(MorsePattern(c)) + 3);
+  struct Case {
+    const char* what;
+    std::size_t first, last;  // letters in a null of 20 dB
+    bool found;
+  };
+  const Case cases[] = {
+      {"the header's first letters", 0, 1, true},
+      {"four letters in its middle", 3, 6, true},
+      {"five letters", 3, 7, false},
+      {"its last letter", 10, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Keying k;
+    k.dotTicks = kDotTicks;
+    k.noise = 0.3;
+    k.nullFrom = letterStart[c.first];
+    k.nullTo = letterStart[c.last + 1];
+    k.nullGain = 0.1;
+    const TickHistory ticks = test::KeyedTicks(std::string(kLead) + "QZ7KTRKIRAV 02", k, 24);
+    const auto match = Search(ticks, LevelsOf(1, 0.3), {kDotTicks, 0, 0});
+    ASSERT_EQ(match.has_value(), c.found);
+    if (match) {
+      EXPECT_NEAR(static_cast<double>(match->start), kLeadDots * kDotTicks, kDotTicks / 10);
+    }
   }
 }
 

@@ -16,6 +16,8 @@ struct Keying {
   double noise = 0;      // of the complex noise per tick, per component
   bool repeat = false;   // the text over and over, or once and silence after it
   int letterGap = 3;     // dots of silence between the characters of a word
+  // A null: the amplitude times `nullGain` over the dots [nullFrom, nullTo).
+  double nullFrom = 0, nullTo = 0, nullGain = 1;
 };
 
 // `seconds` of ticks (a millisecond each) of `text` keyed with letter gaps of `k.letterGap` dots
@@ -40,7 +42,9 @@ inline TickHistory KeyedTicks(std::string_view text, const Keying& k, double sec
   for (long n = 0; n < ticks; ++n) {
     auto dot = static_cast<std::size_t>(static_cast<double>(n) / k.dotTicks);
     if (k.repeat && !dots.empty()) dot %= dots.size();
-    const double a = dot < dots.size() && dots[dot] ? k.amplitude : 0.0;
+    const auto at = static_cast<double>(dot);
+    const double gain = at >= k.nullFrom && at < k.nullTo ? k.nullGain : 1.0;
+    const double a = dot < dots.size() && dots[dot] ? gain * k.amplitude : 0.0;
     const double re = k.noise > 0 ? gauss(random) : 0.0, im = k.noise > 0 ? gauss(random) : 0.0;
     history.Add(std::polar(a, 0.7) + std::complex<double>(re, im), 0);
   }

@@ -11,6 +11,7 @@
 
 #include "decoding/BeaconFormat.h"
 #include "decoding/audio/ChatterDecoder.h"
+#include "decoding/audio/FadeLevel.h"
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/FrameLattice.h"
@@ -39,7 +40,7 @@ constexpr double kToneLookahead = 3.0;  // seconds the tone search runs ahead of
 constexpr double kEnvelopeEdgeLag = kNarrowTicks * (0.70710678 - 0.5);
 constexpr double kDoubtNats = 10.0;  // a character decided by less is unsure
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
-// characters there are fitted to little, and the timing after it cannot be trusted.
+// characters there and next to it are fitted to little, and marked.
 constexpr double kFadeSnrDb = 6.0;
 // The stretch of a dash looked at for a silence inside it, in units: the silence between two
 // dots is a unit less the weight, a half unit at the heaviest weight keyed (0.4 dots) and more.
@@ -400,6 +401,32 @@ class BeaconAudioDecoder::Impl {
   // The keying's phase (KeyerPhase.h) from the elements a first decision keyed.
   double PhaseFromPath(const FrameDecode& d) { return phase_.Find(PathElements(d), slots_); }
 
+  // The slots weighed by the keyed level the decided elements show where a null takes it far
+  // below the window's (FadeLevel.h): a character there is read against what is left of the
+  // keying, not against keying the null has taken. Tells whether the level moved. The frame's
+  // level, which the chatter and the next header search go by, stays the window's.
+  bool FollowFadeOnPath(const FrameDecode& d) {
+    std::vector<ElementPower> heard;
+    for (const KeyedElement& e : PathElements(d)) {
+      double ticks = 0;
+      if (const auto sum = Slot(e.start, e.length, ticks))
+        heard.push_back({e.start, e.length, std::norm(*sum), ticks});
+    }
+    std::vector<double> level = slots_.Level();
+    if (!FollowFade(level,
+                    LevelAlongElements(heard, slots_.Noise(), slots_.UnitTicks(), level.size()),
+                    kSlotLevelReach))
+      return false;
+    if (phase_.Known())
+      slots_.SetLevels(
+          std::move(level), timing_, HeaderQuarters(),
+          [this](double start, double length) { return phase_.Reference(start, length); },
+          phase_.End());
+    else
+      slots_.SetLevels(std::move(level), timing_, HeaderQuarters());
+    return true;
+  }
+
   // Where the frame's first character may start, in quarter units from the header's start.
   int HeaderQuarters() const { return static_cast<int>(std::lround(4 * header_.units)); }
 
@@ -495,7 +522,7 @@ class BeaconAudioDecoder::Impl {
 
   // The frame's line and, per character, how much better the chosen one did than any other.
   // `fit` tells how its characters fit the keying, and whether the frame's timing is in doubt:
-  // a character misfits its keying, lies in a deep fade, or is unsure near a jump of the tone.
+  // a character misfits its keying or is unsure near a jump of the tone.
   DecodedLine FrameLine(FrameDecode& d, double modeMargin, FrameFit& fit) {
     const std::size_t levels = d.allowed.size();
     const std::vector<double> margins = lattice_.Margins(d, slots_);
@@ -527,21 +554,32 @@ class BeaconAudioDecoder::Impl {
       const bool offTone = toneJumps_.Near(tickOf(begin), tickOf(n.q / 4.0),
                                            static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
       const bool faded = unitSnr[static_cast<std::size_t>(middle)] < fadeSnr;
+      // Next to a null: an element lost in the silence after a character (the dash of an A,
+      // leaving an E) shows nothing of itself but the null.
+      const int next =
+          i + 1 < levels ? (path[i + 1]->q - Keying(path[i + 1]->character).quarters) / 4 : n.q / 4;
+      bool nearNull = faded;
+      for (int u = std::max(0, begin); u <= std::min(next, static_cast<int>(unitSnr.size()) - 1);
+           ++u)
+        nearNull = nearNull || unitSnr[static_cast<std::size_t>(u)] < fadeSnr;
       const bool keyedGap =
           KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q, i + 1 == levels);
-      fit.lostTiming = fit.lostTiming || faded || keyedGap;
+      fit.lostTiming = fit.lostTiming || keyedGap;
       fit.misfits += keyedGap ? 1 : 0;
       double margin = margins[i];
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that keys where nothing is heard, or leaves silence where keying is, is
       // not what was keyed, however it fitted beside the others.
-      const bool doubtful = margin < kDoubtNats || keyedGap || ElementMissing(n);
+      const bool misread = margin < kDoubtNats || keyedGap || ElementMissing(n);
+      // A character in a null is a guess, however it fitted: the keying left there is too
+      // weak to tell. The characters after it are placed by their own keying.
+      const bool doubtful = misread || nearNull;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
-      fit.unsure += doubtful ? 1 : 0;
-      fit.lostTiming = fit.lostTiming || (offTone && doubtful);
-      fit.faded += faded && !doubtful ? 1 : 0;
+      fit.unsure += misread ? 1 : 0;
+      fit.lostTiming = fit.lostTiming || (offTone && misread);
+      fit.faded += faded && !misread ? 1 : 0;
       // The mode's two digits: unsure when another mode comes close, or they are not heard.
       if (i < kModeWidth) fit.modeUnsure = fit.modeUnsure || margin < kDoubtNats || faded;
     }
@@ -636,12 +674,17 @@ class BeaconAudioDecoder::Impl {
       if (FrameDecode again = DecodeMode(winner.mode); again.bestEnd >= 0)
         winner = std::move(again);
     }
+    const double frameLevel = slots_.FrameLevel();
+    if (FollowFadeOnPath(winner)) {
+      if (FrameDecode again = DecodeMode(winner.mode); again.bestEnd >= 0)
+        winner = std::move(again);
+    }
     FrameFit fit;
     DecodedLine line = FrameLine(winner, modeMargin, fit);
     const bool lost = FrameIsWeak(fit);
-    // Where the timing slipped (a group that does not open after a word space) or may have (a
-    // stretch keyed in a deep fade, where a character fitted too short shifts all those after
-    // it, however well they are heard), no character can be trusted to stand where it should.
+    // Where the timing slipped (a group that does not open after a word space, keying where
+    // the path leaves silence) or may have (an unsure character where the tone jumped), no
+    // character can be trusted to stand where it should.
     if (fit.lostTiming) {
       line.doubt.assign(line.text.size(), ' ');
       for (std::size_t i = kHeader.size(); i < line.text.size(); ++i)
@@ -661,7 +704,7 @@ class BeaconAudioDecoder::Impl {
       scanPos_ = std::max(frameStart_, matchStart_) + static_cast<std::int64_t>(frameUnit_);
       return true;
     }
-    if (slots_.FrameLevel() > 0) level_ = slots_.FrameLevel();
+    if (frameLevel > 0) level_ = frameLevel;
     lastFrameUnit_ = frameUnit_;
     scanPos_ = frameEnd_ + static_cast<std::int64_t>(frameUnit_);
     chatter_.Restart(scanPos_);

@@ -125,8 +125,8 @@ void FrameSlots::Prepare(const TickHistory& history, std::int64_t frameStart, do
   Slot(0, 1, unitTicks);
   if (unitTicks <= 0) unitTicks = u;
   // The keyed level per unit slot, following slow fading: per four units, the mean of the
-  // strongest 40 % of the slots within 24 units (fewer than half a frame's units are keyed),
-  // from eight slots heard at least.
+  // strongest 40 % of the slots within kSlotLevelReach units (fewer than half a frame's units
+  // are keyed), from eight slots heard at least.
   const int units = quarters / 4;
   std::vector<double> slotEnergy(static_cast<std::size_t>(units), -1);
   for (int k = 0; k < units; ++k) {
@@ -138,7 +138,7 @@ void FrameSlots::Prepare(const TickHistory& history, std::int64_t frameStart, do
   std::vector<double> window;
   for (int k = 0; k < units; k += 4) {
     window.clear();
-    for (int j = std::max(0, k - 24); j < std::min(units, k + 24); ++j)
+    for (int j = std::max(0, k - kSlotLevelReach); j < std::min(units, k + kSlotLevelReach); ++j)
       if (slotEnergy[static_cast<std::size_t>(j)] > -0.5 * perTick ||
           slotEnergy[static_cast<std::size_t>(j)] >= 0)
         window.push_back(slotEnergy[static_cast<std::size_t>(j)]);

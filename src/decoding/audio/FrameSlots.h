@@ -21,6 +21,9 @@ double LogBesselI0(double x);
 // sum, when keying adds amplitude a and the noise has variance v.
 double KeyedLlr(double y, double a, double v);
 
+// The units either side of a unit whose strongest slots give the keyed level there.
+inline constexpr int kSlotLevelReach = 24;
+
 class FrameSlots {
  public:
   using Complex = std::complex<double>;

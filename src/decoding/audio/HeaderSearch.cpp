@@ -33,12 +33,31 @@ constexpr double kStartsPerUnit = 8;
 constexpr double kRefineReach = 4;
 constexpr double kRefineFrom = 0.985, kRefineTo = 1.0151, kRefineStep = 0.001;
 
-// Whether each of the header's letters is keyed at a start (the envelope's) and unit: its
-// elements over the noise by a good part of the header's mean. Clean gaps alone make no
-// header: a call sign that opens as the header does, followed by a pause, has them too.
-bool EveryLetterKeyed(const TickHistory& history, double noise, double s, double unit,
-                      const HeaderTemplate& header, double keyed) {
-  std::array<double, kBeaconHeader.size()> on{}, ticks{};
+// A fade may take a few of the header's letters into a null when the rest is strong: a spin
+// null of 20 dB stays below a fifth of the header's mean for a fifth of the spin's period, up
+// to four letters at 30 WPM, and a header as long as two spins has two nulls of a letter or two.
+constexpr std::size_t kMostFadedLetters = 4;
+// Where letters are missing, each of the others must be keyed plainly over the noise floor
+// (twice the 20 % quantile of the noise's energy, 0.45 of its mean): by twice the floor, a
+// third more than the noise's mean. Noise alone lies 1.25 floors over it, so a stretch of
+// silence is not taken for letters that happen to come up to a fifth of a weak mean; keying
+// at -3 dB lies some 3.5 floors over it.
+constexpr double kClearOfNoise = 2;
+
+// Where letters are missing, each of the others must also be keyed as the header keys it, its
+// own gaps holding less than half its keying's level: a letter laid over keying of another
+// place (the header's own letters after a call sign keyed right before it) has keying in them.
+constexpr double kLetterGapShare = 0.5;
+
+// Whether the header's letters are keyed at a start (the envelope's) and unit: each letter's
+// elements over the noise by a good part of the header's mean, or all but a few, taken into
+// a null by a fade, before the last, while the others stand plainly over the noise with
+// clean gaps. Clean gaps alone make no header: a call sign that opens as the header does,
+// followed by a pause, has them too, and its silent letters end the header (a null before the
+// last, however deep, does not).
+bool LettersKeyed(const TickHistory& history, double noise, double s, double unit,
+                  const HeaderTemplate& header, double keyed) {
+  std::array<double, kBeaconHeader.size()> on{}, ticks{}, gaps{}, gapTicks{};
   for (std::size_t i = 0; i < header.on.size(); ++i) {
     const auto [a, b] = header.on[i];
     const auto ta = RoundTick(s + a * unit);
@@ -46,10 +65,26 @@ bool EveryLetterKeyed(const TickHistory& history, double noise, double s, double
     const auto letter = static_cast<std::size_t>(header.letterOf[i]);
     on[letter] += history.Energy(ta, tb);
     ticks[letter] += static_cast<double>(tb - ta);
+    // The gap after the element, when the letter goes on after it.
+    if (i + 1 < header.on.size() && header.letterOf[i + 1] == header.letterOf[i]) {
+      const auto tc = RoundTick(s + header.on[i + 1].first * unit);
+      gaps[letter] += history.Energy(tb, tc);
+      gapTicks[letter] += static_cast<double>(tc - tb);
+    }
   }
-  for (std::size_t letter = 0; letter < kBeaconHeader.size(); ++letter)
-    if (on[letter] / std::max(1.0, ticks[letter]) - noise < kLetterShare * keyed) return false;
-  return true;
+  bool every = true;
+  std::size_t faded = 0;
+  for (std::size_t letter = 0; letter < kBeaconHeader.size(); ++letter) {
+    const double level = on[letter] / std::max(1.0, ticks[letter]) - noise;
+    every = every && level >= kLetterShare * keyed;
+    const double inGaps = gaps[letter] / std::max(1.0, gapTicks[letter]) - noise;
+    if (level >= kLetterShare * keyed && level >= kClearOfNoise * noise &&
+        inGaps <= kLetterGapShare * level)
+      continue;
+    if (letter + 1 == kBeaconHeader.size()) return every;
+    ++faded;
+  }
+  return every || faded <= kMostFadedLetters;
 }
 
 }  // namespace
@@ -120,7 +155,7 @@ HeaderMatch MatchAt(const TickHistory& history, const HeaderLevels& levels, std:
   m.quality = keyed > levels.noise ? m.contrast / keyed : 0.0;
   if (levels.levelKnown && keyed < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
     m.quality = 0;
-  if (m.quality >= letterCheck && !EveryLetterKeyed(history, levels.noise, s, unit, header, keyed))
+  if (m.quality >= letterCheck && !LettersKeyed(history, levels.noise, s, unit, header, keyed))
     m.quality = 0;
   return m;
 }
