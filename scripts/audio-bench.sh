@@ -107,10 +107,16 @@ section="$work/section.md"
   echo '```'
 } >"$section"
 
-# The sections before this one and after it stay as they are.
+# The sections before this one and after it stay as they are, and so do the notes written by
+# hand under this section's figures (everything after its closing code block).
 : >"$work/tail.md"
 if [[ -f "$out" ]] && grep -q '^## Audio decoder' "$out"; then
   sed -n '/^## Audio decoder/q;p' "$out" >"$work/head.md"
+  awk '/^## / { mine = ($0 == "## Audio decoder") } mine && /^```$/ { ++fences; next } mine && fences >= 2 {
+      if ($0 == "") { ++blank; next } for (; blank > 0; --blank) print ""; print }' "$out" >"$work/notes.md"
+  if [[ -s "$work/notes.md" ]]; then
+    cat "$work/notes.md" >>"$section"
+  fi
   awk 'mine && /^## / { rest = 1 } /^## Audio decoder/ { mine = 1 } rest' "$out" >"$work/tail.md"
   [[ -s "$work/tail.md" ]] && sed -i '1i\\' "$work/tail.md"
 else
