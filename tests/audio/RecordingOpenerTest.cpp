@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
+#include <cmath>
 #include <complex>
 #include <cstdint>
+#include <numbers>
 
 #include "AudioFiles.h"
 #include "TempDir.h"
@@ -186,6 +188,13 @@ TEST_F(OpenIqRecordingTest, AStereoWavAndRawPairsAtTheGivenRateDecodeToTheFrame)
 TEST_F(OpenIqRecordingTest, WhatIsNotAnIqRecordingIsToldAndTheTextStays) {
   ASSERT_TRUE(test::WriteRecording(dir_.path() / "slow.wav", std::vector<float>(8000, 0.1f), 4000,
                                    SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2));
+  // Stereo audio: a tone, the same on both channels, longer than it takes to tell.
+  std::vector<float> tone(static_cast<std::size_t>(6 * kRate));
+  for (std::size_t i = 0; i < tone.size(); ++i)
+    tone[i] = 0.3f * static_cast<float>(
+                         std::sin(2 * std::numbers::pi * 700 * static_cast<double>(i) / kRate));
+  ASSERT_TRUE(test::WriteRecording(dir_.path() / "stereo.wav", tone, kRate,
+                                   SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2));
   test::WriteFile(dir_.path() / "empty.iq", "");
   test::WriteFile(dir_.path() / "band.iq", std::string(4000, '\x10'));
   std::filesystem::create_directory(dir_.path() / "folder");
@@ -197,6 +206,8 @@ TEST_F(OpenIqRecordingTest, WhatIsNotAnIqRecordingIsToldAndTheTextStays) {
   const Case cases[] = {
       {"pass.wav", kRate, "one channel: it is audio, not IQ"},
       {"slow.wav", kRate, "unsupported sample rate 4000 Hz"},
+      {"stereo.wav", kRate,
+       "its two channels carry the same sound: it is audio, not an IQ recording"},
       {"band.iq", 100, "unsupported sample rate 100 Hz"},
       {"band.iq", std::nullopt, nullptr},  // the rate dialog cancelled
       {"empty.iq", kRate, "the file is empty"},

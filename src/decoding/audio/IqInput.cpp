@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -126,22 +127,39 @@ bool DecodeIq(IqInput& input, const PassbandOptions& options, const PassbandDeco
   PassbandOptions iq = options;
   iq.iq = true;
   PassbandDecoder decoder(input.SampleRate(), iq, sink);
-  // Two channels that carry the same sound are stereo audio, never I and Q (whose channels
-  // differ in every stretch of signal or noise): told once this much sound was heard, or at
-  // the end. Digital silence tells nothing.
+  // Two channels that carry the same sound, whatever the balance between them, are stereo
+  // audio, never I and Q: a band's I and Q are in quadrature, so that over a stretch of signal
+  // or noise they hardly correlate at all (an SDR's gain and phase errors leave a few percent),
+  // while one sound on both channels correlates fully. Told once this much sound was heard,
+  // or at the end. Digital silence tells nothing.
   constexpr double kSameChannelsSeconds = 5;
+  // Far above what an IQ imbalance leaves, below what one sound through two paths gives.
+  constexpr double kSameSoundCorrelation = 0.9;
   const auto enough = static_cast<std::int64_t>(kSameChannelsSeconds * input.SampleRate());
   std::int64_t sound = 0;
-  bool differ = false;
-  const auto sameSound = [&] { return !differ && sound > 0; };
-  const auto toldAudio = [&] { return sameSound() && sound >= enough; };
+  // Sums for the correlation about the means (a receiver's DC offset is no sound).
+  double si = 0, sq = 0, ii = 0, qq = 0, cross = 0;
+  std::int64_t summed = 0;
+  const auto sameSound = [&] {
+    if (sound == 0 || summed == 0) return false;
+    const double n = static_cast<double>(summed);
+    const double varI = ii - si * si / n, varQ = qq - sq * sq / n, cov = cross - si * sq / n;
+    return varI > 0 && varQ > 0 && std::abs(cov) > kSameSoundCorrelation * std::sqrt(varI * varQ);
+  };
+  const auto toldAudio = [&] { return sound >= enough && sameSound(); };
   // Blocks of about a tenth of a second.
   const auto block = static_cast<std::size_t>(input.SampleRate() / 10) + 1;
   const bool read = ReadInBlocks<std::complex<float>>(
       input, block,
       [&](const std::complex<float>* samples, std::size_t count) {
-        for (std::size_t i = 0; i < count && !differ && sound < enough; ++i) {
-          differ = samples[i].real() != samples[i].imag();
+        for (std::size_t i = 0; i < count && sound < enough; ++i) {
+          const double re = samples[i].real(), im = samples[i].imag();
+          ++summed;
+          si += re;
+          sq += im;
+          ii += re * re;
+          qq += im * im;
+          cross += re * im;
           sound += samples[i] != std::complex<float>{} ? 1 : 0;
         }
         if (!toldAudio()) decoder.PushIq(samples, count);
