@@ -323,7 +323,7 @@ std::string TargetExact(const std::string& kase, int level) {
   }
   if ((kase == "drift" || kase == "steps") && level >= 6) return "98 %";
   if (kase == "spin10" && level >= 12) return "90 %";
-  if (kase == "carrier-near" || kase == "station-near") {
+  if (kase == "carrier-near" || kase == "station-near" || kase == "beside-recording") {
     if (level >= 6) return "98 %";
     if (level >= 3) return "90 %";
   }
@@ -520,8 +520,8 @@ int main(int argc, char** argv) {
       {"no fading, any spacing, chatter, pauses", steadyCases, -3, 50},
       {"drift up to 5 Hz/s, steps up to 300 Hz", {"drift", "steps"}, 6, 98},
       {"spin fading, 10 dB nulls every 11 s", {"spin10"}, 12, 90},
-      {"a carrier or another station near the beacon", {"carrier-near", "station-near"}, 6, 98},
-      {"a carrier or another station near the beacon", {"carrier-near", "station-near"}, 3, 90},
+      {"a carrier or another station near the beacon", {"carrier-near", "station-near", "beside-recording"}, 6, 98},
+      {"a carrier or another station near the beacon", {"carrier-near", "station-near", "beside-recording"}, 3, 90},
       {"IQ recording, uncorrected Doppler of a pass", {"iq-doppler"}, 6, 95},
   };
   std::printf(

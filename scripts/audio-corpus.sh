@@ -15,7 +15,10 @@
 #   KIRAV_CORPUS_SPEEDS     words per minute (default "15 20 25 30")
 #   KIRAV_CORPUS_FRAMES     frames per pass (default 3)
 #   KIRAV_OTHER_BEACONS     a folder of real recordings of other satellites' CW beacons (WAV,
-#                           FLAC or OGG), for the case "other-satellite"; skipped when unset
+#                           FLAC or OGG), for the cases "other-satellite" and "beside-recording";
+#                           skipped when unset. One such recording: Goliat_Morse_8k.wav, in the
+#                           examples of github.com/satnogs/gr-satnogs at commit e9c6f36 (51 s,
+#                           8 kHz; its beacon at about 1200 Hz, much stronger than its noise)
 #
 # Cases with frames (each at every level and speed; tones 450 to 1500 Hz, sample rates 8 to
 # 48 kHz and one pass in five through the Vorbis codec, varied per pass):
@@ -37,6 +40,10 @@
 #   station-near   another station keying text all pass long 100 to 500 Hz away, as strong
 #   two-beacons    a second beacon of ours 200 to 700 Hz away, as strong, starting 7 to 27 s
 #                  later, its times between the first's (both beacons' frames count)
+#   beside-recording   the beacon laid over a real recording of another satellite's CW beacon
+#                  (from KIRAV_OTHER_BEACONS, looped to the pass's length), 300 to 700 Hz from
+#                  the recording's strongest tone, the level taken over the recording's own
+#                  noise in the beacon's 500 Hz; skipped when KIRAV_OTHER_BEACONS is unset
 #   iq-doppler     an IQ recording (stereo WAV, float or 16-bit, 48 or 57.6 kHz) made at a fixed
 #                  frequency: the beacon anywhere within 6 kHz of its centre, moving with the
 #                  Doppler shift of a pass at 145.9 or 435 MHz, 400 to 600 km up, overhead or
@@ -56,7 +63,7 @@ dir=${2:?usage: $0 SYNTH DIR}
 corpus_seed=${KIRAV_CORPUS_SEED:-0}
 [[ $corpus_seed =~ ^[0-9]+$ ]] || { echo "$0: KIRAV_CORPUS_SEED must be a whole number" >&2; exit 1; }
 all_cases="standard spacing unixcw morse chatter pause neighbour drift steps spin10 spin20 rayleigh
-  carrier-near station-near two-beacons iq-doppler noise-hour chatter-only carrier other-beacon other-satellite"
+  carrier-near station-near two-beacons beside-recording iq-doppler noise-hour chatter-only carrier other-beacon other-satellite"
 # Every case, over as many lines as the list takes (read alone stops at the first line).
 read -r -a cases <<<"$(tr '\n' ' ' <<<"${KIRAV_CORPUS_CASES:-$all_cases}")"
 read -r -a levels <<<"${KIRAV_CORPUS_LEVELS:-12 6 3 0 -3}"
@@ -143,6 +150,18 @@ rates=(8000 11025 12000 16000 22050 44100 48000)
 # made.
 pass_seed() { echo $(( 100000 * corpus_seed + $(printf '%s' "$1" | cksum | cut -d' ' -f1) % 99991 )); }
 
+# The real recordings of other satellites' beacons, one a line.
+other_recordings() {
+  [[ -n ${KIRAV_OTHER_BEACONS:-} && -d ${KIRAV_OTHER_BEACONS:-} ]] || return 0
+  find "$KIRAV_OTHER_BEACONS" -maxdepth 1 -type f \( -name '*.wav' -o -name '*.flac' -o -name '*.ogg' \) | sort
+}
+
+# The strongest tone of a recording above 200 Hz (Hz, whole), its channels mixed.
+strongest_tone() {
+  sox -V1 "$1" -n remix - stat -freq 2>&1 |
+    awk 'NF == 2 && $1 + 0 > 200 && $2 + 0 > best { best = $2 + 0; hz = $1 } END { printf "%d", hz }'
+}
+
 positive_pass() {
   local case=$1 snr=$2 wpm=$3
   local name seed
@@ -155,6 +174,20 @@ positive_pass() {
   tone=$(pick "$seed" 'print ri(45, 150) * 10')
   modes=$(pick "$seed" "for (i = 0; i < $frames_per_pass; ++i) printf \"%s \", substr(\"248\", ri(1, 3), 1)")
   time=$(pick "$seed" 'printf "%08X:%d", ri(16777216, 2147483647), ri(30, 300)')
+  local recording="" other_hz=0
+  if [[ $case == beside-recording ]]; then
+    # At the recording's own rate, as a WAV, the beacon clear of the other's tone.
+    local recordings=()
+    mapfile -t recordings < <(other_recordings)
+    recording=${recordings[$(( seed % ${#recordings[@]} ))]}
+    rate=$(soxi -r "$recording")
+    codec=wav
+    other_hz=$(strongest_tone "$recording")
+    local away
+    away=$(pick "$seed" 'print (r() < 0.5 ? -1 : 1) * ri(300, 700)')
+    tone=$(( other_hz + away ))
+    (( tone < 400 || tone > 2600 )) && tone=$(( other_hz - away ))
+  fi
   local common=(--seed "$seed" --frames "$modes" --time "$time" --wpm "$wpm" --tone "$tone" --rate "$rate"
     --snr "$snr" --phase random)
   local args=() settings="" keyer=ours
@@ -181,6 +214,7 @@ positive_pass() {
     spin10) args=(--spin "10:11:$(pick "$seed" 'printf "%.1f", 2 + 11 * r()')" --nulls) ;;
     spin20) args=(--spin "$(pick "$seed" 'printf "20:%.1f:%.1f", 4 + 7 * r(), 2 + 4 * r()')" --nulls) ;;
     rayleigh) args=(--rayleigh 0.5 --nulls) ;;
+    beside-recording) args=(--no-noise) ;;
     unixcw) keyer=unixcw ;;
     morse) keyer=morse; args=(--blanks every) ;;
     iq-doppler)
@@ -247,6 +281,20 @@ positive_pass() {
         sox -V1 -m -v 1 "$work/pass.wav" -v 1 "$work/second.wav" "$work/mixed.wav"
         mv "$work/mixed.wav" "$work/pass.wav"
         settings="second beacon $offset Hz, $lead2 s later" ;;
+      beside-recording)
+        # The recording looped as long as the pass; the beacon (keyed without noise, so its
+        # peak is its key-down amplitude) at the level asked over the recording's own noise in
+        # the beacon's 500 Hz: a key-down power of A^2/2 over the noise's mean square.
+        local repeats noise peak gain
+        repeats=$(awk -v l="$length" -v r="$(soxi -D "$recording")" 'BEGIN { printf "%d", l / r }')
+        sox -V1 "$recording" -e floating-point "$work/loop.wav" remix - repeat "$repeats" trim 0 "$length"
+        noise=$(sox -V1 "$work/loop.wav" -n sinc "$((tone - 250))-$((tone + 250))" stat 2>&1 |
+          awk '/^RMS +amplitude/ { print $3 }')
+        peak=$(sox -V1 "$work/pass.wav" -n stat 2>&1 | awk '/^Maximum amplitude/ { print $3 }')
+        gain=$(awk -v n="$noise" -v p="$peak" -v s="$snr" 'BEGIN { print n * sqrt(2 * 10 ^ (s / 10)) / p }')
+        sox -V1 -m -v 1 "$work/loop.wav" -v "$gain" "$work/pass.wav" "$work/mixed.wav"
+        mv "$work/mixed.wav" "$work/pass.wav"
+        settings="over $(basename "$recording") (its strongest tone $other_hz Hz)" ;;
     esac
   else
     "$synth" "${common[@]}" "${args[@]}" --text-only "$work/text.txt" >"$work/synth.txt"
@@ -333,6 +381,16 @@ for case in "${cases[@]}"; do
               printf " K "
             }')
           negative_pass "$case" "$name" "$snr" "$wpm" --chatter "$text" --tone 800
+        done
+      done ;;
+    beside-recording)
+      if [[ -z $(other_recordings) ]]; then
+        echo "beside-recording: skipped (KIRAV_OTHER_BEACONS names no folder of recordings)"
+        continue
+      fi
+      for snr in "${levels[@]}"; do
+        for wpm in "${speeds[@]}"; do
+          positive_pass "$case" "$snr" "$wpm"
         done
       done ;;
     other-satellite)
