@@ -222,8 +222,13 @@ LaidHeader LayHeader(const HeaderTemplate& header, double unit) {
 bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
               const LaidHeader& laid, double quality) {
   if (laid.offLongestFirst.empty()) return true;
+  // The gaps lie within the stretch: where it is all kept, no sum needs clamping.
+  const bool kept = start + laid.from >= history.Base() && start + laid.to <= history.Available();
+  const auto energy = [&](std::int64_t a, std::int64_t b) {
+    return kept ? history.EnergyBefore(b) - history.EnergyBefore(a) : history.Energy(a, b);
+  };
   // MayMatch's sums and bounds, in its order.
-  const double total = history.Energy(start + laid.from, start + laid.to);
+  const double total = energy(start + laid.from, start + laid.to);
   const double keyedMost = total / laid.onTicksLeast - levels.noise;
   if (keyedMost <= levels.noise) return false;
   if (levels.levelKnown && keyedMost < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
@@ -233,7 +238,7 @@ bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64
   const double limit = ((1 - q) * total / laid.onTicksLeast + q * levels.noise) / weight;
   double off = 0;
   for (const auto& [a, b] : laid.offLongestFirst) {
-    off += history.Energy(start + a, start + b);
+    off += energy(start + a, start + b);
     if (off > limit) return false;
   }
   return true;
