@@ -11,9 +11,10 @@ namespace kirav::audio {
 namespace {
 
 // The speed and level are measured every few seconds: the beacon's speed changes slowly, and
-// the measure (of the last twenty seconds) is most of the watch's work. Until a first speed is
-// measured, as often as the decoder measures.
-constexpr double kEstimateSeconds = 6;
+// the measure (of the last twenty seconds) is most of the watch's work. Every 12 s, a measure
+// still reads every second heard (6 s cost twice as much, and saw no header 12 s missed on the
+// tuning corpus). Until a first speed is measured, as often as the decoder measures.
+constexpr double kEstimateSeconds = 12;
 constexpr double kFirstEstimateSeconds = 2;
 // The last few measures are all searched with, as the decoder searches with its last frame's
 // speed and the median of its recent ones besides its own.
