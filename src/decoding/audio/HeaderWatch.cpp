@@ -36,6 +36,10 @@ constexpr double kCoarseQuality = 0.5;
 constexpr double kRefineReach = 4;
 constexpr double kRefineFrom = 0.985, kRefineTo = 1.0151, kRefineStep = 0.001;
 constexpr double kLetterGapStep = 0.25;
+// The keying heard is searched a second at a time: a header is seen at most that much later
+// (its decoder reads the channel from long before), and a second of starts searched template
+// by template reads the envelope in order.
+constexpr double kScanSeconds = 1;
 // The refinement's places are ruled out in boxes (MayMatchWithin), halved while the bound lets
 // them through; a box of this many places or fewer is matched place by place: in noise the
 // bound seldom rules out a box, and halving it down to single places would cost twice the
@@ -139,19 +143,21 @@ bool HeaderWatch::Heard(bool final) {
     const HeaderLevels levels{noise_, level_, levelKnown_};
     const auto step = std::max<std::int64_t>(
         1, static_cast<std::int64_t>(fastest * (1 - kUnitSpread) / kStartsPerUnit));
-    const auto mayBeHeader = [&](std::int64_t n) {
-      for (const LaidHeader& laid : laid_)
-        if (MayMatch(history_, levels, n, laid, kCoarseQuality) &&
-            MatchAt(history_, levels, n, laid.unit, *laid.header, kCoarseQuality).quality >=
-                kCoarseQuality &&
-            Refined(n, laid.unit, laid.header->letterGap))
-          return true;
-      return false;
-    };
-    for (std::int64_t n = std::max(scanPos_, history_.Base()); n < to && !heard; n += step)
-      heard = mayBeHeader(n);
-    // Once one is seen the decoder takes over: the rest need not be searched.
-    scanPos_ = std::max(scanPos_, to);
+    const std::int64_t from = std::max(scanPos_, history_.Base());
+    // Searched a second's starts at a time (or what is left at the end), each template over
+    // all of them in turn: its sums then walk through the envelope in order.
+    if (final || to - from >= static_cast<std::int64_t>(kScanSeconds * tickRate_)) {
+      for (const LaidHeader& laid : laid_) {
+        for (std::int64_t n = from; n < to && !heard; n += step)
+          heard = MayMatch(history_, levels, n, laid, kCoarseQuality) &&
+                  MatchAt(history_, levels, n, laid.unit, *laid.header, kCoarseQuality).quality >=
+                      kCoarseQuality &&
+                  Refined(n, laid.unit, laid.header->letterGap);
+        if (heard) break;
+      }
+      // Once one is seen the decoder takes over: the rest need not be searched.
+      scanPos_ = std::max(scanPos_, to);
+    }
   }
   history_.DropBefore(
       std::min(scanPos_, available - static_cast<std::int64_t>(kKeepSeconds * tickRate_)));

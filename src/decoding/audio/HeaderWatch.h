@@ -22,8 +22,9 @@ class HeaderWatch {
 
   // The channel's next samples.
   void Add(const std::vector<std::complex<float>>& samples);
-  // Searches the keying heard since the last search; true when a place there may be the
-  // header. `final`: nothing more comes; a header wholly heard counts.
+  // Searches the keying heard since the last search, once a second of it is in; true when a
+  // place there may be the header. `final`: nothing more comes; what is left is searched, and
+  // a header wholly heard counts.
   bool Heard(bool final = false);
 
   // No search now (the channel is a carrier): only what no later search needs is let go.
