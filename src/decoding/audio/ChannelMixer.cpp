@@ -209,9 +209,14 @@ bool KeyingClassifier::Known() const {
 bool KeyingClassifier::Steady() const {
   if (!Known()) return false;
   std::vector<float> b(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(count_));
+  // The quantiles in rising order, the second looked for only past the first (nth_element
+  // left nothing smaller after it).
+  std::size_t past = 0;
   const auto at = [&](double q) {
     const auto n = static_cast<std::size_t>(q * static_cast<double>(b.size() - 1));
-    std::nth_element(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n), b.end());
+    std::nth_element(b.begin() + static_cast<std::ptrdiff_t>(past),
+                     b.begin() + static_cast<std::ptrdiff_t>(n), b.end());
+    past = n;
     return double(b[n]);
   };
   const double quiet = at(0.1), loud = at(0.9);
