@@ -12,7 +12,7 @@ namespace {
 
 // The speed and level are measured every few seconds: the beacon's speed changes slowly, and
 // the measure (of the last twenty seconds) is most of the watch's work. Every 12 s, a measure
-// still reads every second heard (6 s cost twice as much, and saw no header 12 s missed on the
+// still reads every second heard (every 6 s cost twice as much for the very same frames on the
 // tuning corpus). Until a first speed is measured, as often as the decoder measures.
 constexpr double kEstimateSeconds = 12;
 constexpr double kFirstEstimateSeconds = 2;
