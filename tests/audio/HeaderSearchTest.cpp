@@ -192,6 +192,9 @@ TEST(HeaderSearch, TheQuickTestRulesOutNoPlaceTheMatchTakes) {
         for (double gap : kLetterGaps) {
           const HeaderTemplate& header = HeaderWithLetterGap(gap);
           const bool may = MayMatch(ticks, levels, n, kDotTicks * f, header);
+          // Laid once at its dot length, the template gives the same answer at every start.
+          ASSERT_EQ(MayMatch(ticks, levels, n, LayHeader(header, kDotTicks * f)), may)
+              << "start " << n << ", unit " << f << ", gap " << gap;
           const bool matched =
               MatchAt(ticks, levels, n, kDotTicks * f, header).quality >= kHeaderQuality;
           ASSERT_TRUE(may || !matched) << "start " << n << ", unit " << f << ", gap " << gap;
@@ -204,6 +207,63 @@ TEST(HeaderSearch, TheQuickTestRulesOutNoPlaceTheMatchTakes) {
     EXPECT_EQ(taken > 0, c.header);
     if (!c.header) {
       EXPECT_GT(ruledOut, tried * 9 / 10);
+    }
+  }
+}
+
+// The bound over a box of starts and dot lengths: it may let a box through where no place
+// passes, but never rules out one holding a place the quick test lets through. Where keying
+// stands clear of the noise (a header, another station) it rules out most boxes of a
+// refinement's size; in noise alone the gaps it keeps are too few to tell.
+TEST(HeaderSearch, TheBoxBoundRulesOutNoBoxWithAPlaceTheQuickTestTakes) {
+  struct Case {
+    const char* what;
+    std::string_view text;
+    int letterGap;
+    double sigma;
+    bool mostRuledOut;
+  };
+  const Case cases[] = {
+      {"header, clear", "QZ7KTRKIRAV 02 1A2B", 3, 0.2, true},
+      {"header in noise", "QZ7KTRKIRAV 02 1A2B", 3, 0.7, true},
+      {"header, long letter gaps", "QZ7KTRKIRAV 02 1A2B", 5, 0.5, true},
+      {"another station", "CQ CQ DE QB8XR QB8XR K CQ CQ", 3, 0.3, true},
+      {"noise alone", "", 3, 0.7, false},
+  };
+  // Boxes of 8 starts by 1 % of dot lengths (eleven steps of the refinement's).
+  constexpr std::int64_t kBoxStarts = 8;
+  constexpr int kBoxUnits = 11;
+  constexpr double kUnitStep = 0.001;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Keying k;
+    k.dotTicks = kDotTicks;
+    k.noise = c.sigma;
+    k.letterGap = c.letterGap;
+    const TickHistory ticks = test::KeyedTicks(std::string(kLead) + std::string(c.text), k, 16);
+    const HeaderLevels levels = LevelsOf(1, c.sigma);
+    int boxes = 0, ruledOut = 0, passed = 0;
+    for (std::int64_t n = 0; n + 4000 < ticks.Available(); n += 3 * kBoxStarts) {
+      for (double f = 0.97; f <= 1.03; f += 0.02) {
+        for (double gap : {3.0, 4.0, 5.0}) {
+          const HeaderTemplate& header = HeaderWithLetterGap(gap);
+          const double least = kDotTicks * f, most = kDotTicks * (f + (kBoxUnits - 1) * kUnitStep);
+          const bool may =
+              MayMatchWithin(ticks, levels, n, n + kBoxStarts - 1, least, most, header);
+          bool any = false;
+          for (std::int64_t m = n; m < n + kBoxStarts; ++m)
+            for (int i = 0; i < kBoxUnits; ++i)
+              any = any || MayMatch(ticks, levels, m, kDotTicks * (f + i * kUnitStep), header);
+          ASSERT_TRUE(may || !any) << "start " << n << ", unit " << f << ", gap " << gap;
+          passed += any ? 1 : 0;
+          ruledOut += may ? 0 : 1;
+          ++boxes;
+        }
+      }
+    }
+    EXPECT_GT(passed, 0);
+    if (c.mostRuledOut) {
+      EXPECT_GT(ruledOut, boxes * 9 / 10);
     }
   }
 }

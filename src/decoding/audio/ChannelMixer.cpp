@@ -113,8 +113,9 @@ ChannelMixer::ChannelMixer(double sampleRate, bool realInput, int channel)
   rate_ = sampleRate / decimation_;
   gain_ = realInput ? 2.0 : 1.0;
   cic_ = BoxcarCubed(decimation_);
-  mixed_.assign(cic_.size(), {});
+  mixed_.assign(2 * cic_.size(), {});
   fir_ = ChannelFilter(rate_);
+  for (float h : fir_) firTwice_.insert(firTwice_.end(), {h, h});
   firInput_.assign(2 * fir_.size(), {});
   // Channels' places a prime number of samples (some 8 s) apart.
   constexpr std::size_t kNoiseStride = 7919;
@@ -130,7 +131,6 @@ void ChannelMixer::Mix(const std::complex<float>* samples, std::size_t count, do
                        double toHz, double noisePerSample, std::vector<std::complex<float>>& out,
                        std::vector<std::complex<float>>& clean) {
   if (count == 0) return;
-  const std::vector<float>& fir = fir_;
   const std::vector<std::complex<float>>& noise = ChannelNoise();
   const double noiseScale = std::sqrt(std::max(0.0, noisePerSample) / decimation_);
   const double w0 = 2 * std::numbers::pi * fromHz / inputRate_;
@@ -139,41 +139,45 @@ void ChannelMixer::Mix(const std::complex<float>* samples, std::size_t count, do
   std::complex<double> osc = std::polar(1.0, -phase_);
   std::complex<double> step = std::polar(1.0, -w0);
   const std::complex<double> turn = std::polar(1.0, -dw);
-  const std::size_t ring = mixed_.size();
-  const std::size_t taps = fir.size();
+  const std::size_t ring = cic_.size();
+  const std::size_t taps = fir_.size();
   for (std::size_t i = 0; i < count; ++i) {
     const std::complex<double> x(samples[i].real(), samples[i].imag());
-    mixed_[mixedHead_] = std::complex<float>(x * osc);
-    mixedHead_ = (mixedHead_ + 1) % ring;
+    // Each sample twice, a ring apart: the boxcar then reads its window without wrapping.
+    mixed_[mixedHead_] = mixed_[mixedHead_ + ring] = std::complex<float>(x * osc);
+    if (++mixedHead_ == ring) mixedHead_ = 0;
     osc *= step;
     step *= turn;
     if (++sinceOutput_ < decimation_) continue;
     sinceOutput_ = 0;
     // The first stage: the boxcar cubed over the last samples, the newest last.
     std::complex<float> y{};
-    for (std::size_t j = 0; j < ring; ++j) y += mixed_[(mixedHead_ + j) % ring] * cic_[j];
+    const std::complex<float>* recent = mixed_.data() + mixedHead_;
+    for (std::size_t j = 0; j < ring; ++j) y += recent[j] * cic_[j];
     firInput_[firHead_] = y;
     firInput_[firHead_ + taps] = y;
-    firHead_ = (firHead_ + 1) % taps;
-    // Four running sums side by side: one alone waits on each addition before the next.
-    const std::complex<float>* window = firInput_.data() + firHead_;
-    std::array<float, 4> re{}, im{};
+    if (++firHead_ == taps) firHead_ = 0;
+    // The window as floats, the real and imaginary parts in turn, against each weight twice
+    // over: one unbroken run of products that the compiler lays into vector lanes, with eight
+    // running sums side by side (the even ones the real part's; one alone would wait on each
+    // addition before the next).
+    const float* window = reinterpret_cast<const float*>(firInput_.data() + firHead_);
+    const float* weights = firTwice_.data();
+    const std::size_t floats = 2 * taps;
+    std::array<float, 8> sums{};
     std::size_t j = 0;
-    for (; j + 4 <= taps; j += 4) {
-      for (std::size_t k = 0; k < 4; ++k) {
-        re[k] += window[j + k].real() * fir[j + k];
-        im[k] += window[j + k].imag() * fir[j + k];
-      }
+    for (; j + 8 <= floats; j += 8)
+      for (std::size_t k = 0; k < 8; ++k) sums[k] += window[j + k] * weights[j + k];
+    for (; j < floats; j += 2) {
+      sums[0] += window[j] * weights[j];
+      sums[1] += window[j + 1] * weights[j + 1];
     }
-    for (; j < taps; ++j) {
-      re[0] += window[j].real() * fir[j];
-      im[0] += window[j].imag() * fir[j];
-    }
-    std::complex<float> z((re[0] + re[1]) + (re[2] + re[3]), (im[0] + im[1]) + (im[2] + im[3]));
+    std::complex<float> z((sums[0] + sums[2]) + (sums[4] + sums[6]),
+                          (sums[1] + sums[3]) + (sums[5] + sums[7]));
     z *= static_cast<float>(gain_);
     clean.push_back(z);
     const std::complex<float> fill = noise[noiseAt_] * static_cast<float>(noiseScale * gain_);
-    noiseAt_ = (noiseAt_ + 1) % noise.size();
+    if (++noiseAt_ == noise.size()) noiseAt_ = 0;
     out.push_back(z + fill);
   }
   phase_ += w0 * static_cast<double>(count) +
@@ -205,9 +209,14 @@ bool KeyingClassifier::Known() const {
 bool KeyingClassifier::Steady() const {
   if (!Known()) return false;
   std::vector<float> b(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(count_));
+  // The quantiles in rising order, the second looked for only past the first (nth_element
+  // left nothing smaller after it).
+  std::size_t past = 0;
   const auto at = [&](double q) {
     const auto n = static_cast<std::size_t>(q * static_cast<double>(b.size() - 1));
-    std::nth_element(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n), b.end());
+    std::nth_element(b.begin() + static_cast<std::ptrdiff_t>(past),
+                     b.begin() + static_cast<std::ptrdiff_t>(n), b.end());
+    past = n;
     return double(b[n]);
   };
   const double quiet = at(0.1), loud = at(0.9);

@@ -43,8 +43,9 @@ class ChannelMixer {
   double gain_;
   double phase_ = 0;
   std::vector<float> fir_;                  // the channel filter
+  std::vector<float> firTwice_;             // each of its weights twice, for a complex sample
   std::vector<float> cic_;                  // the first stage's weights
-  std::vector<std::complex<float>> mixed_;  // the first stage's input, a ring
+  std::vector<std::complex<float>> mixed_;  // the first stage's input, a ring (doubled)
   std::size_t mixedHead_ = 0;
   int sinceOutput_ = 0;
   std::vector<std::complex<float>> firInput_;  // the second stage's input, a ring (doubled)

@@ -25,6 +25,9 @@ constexpr double kLetterShare = 0.2;
 constexpr double kEstimatedSpread = 0.06, kGivenSpread = 0.04, kUnitStep = 0.005;
 // Past the last step of a range, so that rounding in the sum of steps drops none.
 constexpr double kStepMargin = 1e-9;
+// Sums of the same energies taken in another order differ in their last bits: a bound over
+// many places rules them out only when clear of the limit by more than that.
+constexpr double kSumSlack = 1e-9;
 // Starts are tried every eighth of a dot: a quarter unit at most from the exact one, which
 // the refinement reaches.
 constexpr double kStartsPerUnit = 8;
@@ -191,6 +194,90 @@ bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64
     const auto [a, b] = header.off[i];
     off += history.Energy(RoundTick(s + a * unit), RoundTick(s + b * unit));
     if (off > limit) return false;
+  }
+  return true;
+}
+
+LaidHeader LayHeader(const HeaderTemplate& header, double unit) {
+  LaidHeader laid;
+  laid.header = &header;
+  laid.unit = unit;
+  if (header.on.empty()) return laid;
+  // As MayMatch rounds from a start of 0: a start moves every place by whole ticks.
+  const double s = kNarrowTicks / 2.0;
+  laid.from = RoundTick(s + header.on.front().first * unit);
+  laid.to = RoundTick(s + header.on.back().second * unit);
+  for (std::size_t i : header.offLongestFirst) {
+    const auto [a, b] = header.off[i];
+    laid.offLongestFirst.emplace_back(RoundTick(s + a * unit), RoundTick(s + b * unit));
+  }
+  const auto onCount = static_cast<double>(header.on.size());
+  const auto offCount = static_cast<double>(header.off.size());
+  laid.onTicksLeast = std::max(1.0, header.onUnits * unit - onCount);
+  laid.onTicksMost = std::max(1.0, header.onUnits * unit + onCount);
+  laid.offTicksMost = std::max(1.0, header.offUnits * unit + offCount);
+  return laid;
+}
+
+bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
+              const LaidHeader& laid, double quality) {
+  if (laid.offLongestFirst.empty()) return true;
+  // The gaps lie within the stretch: where it is all kept, no sum needs clamping.
+  const bool kept = start + laid.from >= history.Base() && start + laid.to <= history.Available();
+  const auto energy = [&](std::int64_t a, std::int64_t b) {
+    return kept ? history.EnergyBefore(b) - history.EnergyBefore(a) : history.Energy(a, b);
+  };
+  // MayMatch's sums and bounds, in its order.
+  const double total = energy(start + laid.from, start + laid.to);
+  const double keyedMost = total / laid.onTicksLeast - levels.noise;
+  if (keyedMost <= levels.noise) return false;
+  if (levels.levelKnown && keyedMost < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
+    return false;
+  const double q = quality;
+  const double weight = 1 / laid.offTicksMost + (1 - q) / laid.onTicksMost;
+  const double limit = ((1 - q) * total / laid.onTicksLeast + q * levels.noise) / weight;
+  double off = 0;
+  for (const auto& [a, b] : laid.offLongestFirst) {
+    off += energy(start + a, start + b);
+    if (off > limit) return false;
+  }
+  return true;
+}
+
+bool MayMatchWithin(const TickHistory& history, const HeaderLevels& levels, std::int64_t firstStart,
+                    std::int64_t lastStart, double unitLeast, double unitMost,
+                    const HeaderTemplate& header, double quality) {
+  if (header.on.empty() || header.off.empty()) return true;
+  // Every place rounds its ends from s + a * unit; the earliest and latest of these over the
+  // box bound each end (rounding and the sums are monotonic). The template's places are not
+  // negative.
+  const double s0 = static_cast<double>(firstStart) + kNarrowTicks / 2.0;
+  const double s1 = static_cast<double>(lastStart) + kNarrowTicks / 2.0;
+  const double totalMost = history.Energy(RoundTick(s0 + header.on.front().first * unitLeast),
+                                          RoundTick(s1 + header.on.back().second * unitMost));
+  const auto onCount = static_cast<double>(header.on.size());
+  const auto offCount = static_cast<double>(header.off.size());
+  // MayMatch's bounds at each dot length, taken the safe way over the box's.
+  const double onTicksLeast = std::max(1.0, header.onUnits * unitLeast - onCount);
+  const double onTicksMost = std::max(1.0, header.onUnits * unitMost + onCount);
+  const double offTicksMost = std::max(1.0, header.offUnits * unitMost + offCount);
+  const double keyedMost = totalMost / onTicksLeast - levels.noise;
+  if (keyedMost <= levels.noise) return false;
+  if (levels.levelKnown && keyedMost < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
+    return false;
+  const double q = quality;
+  const double weight = 1 / offTicksMost + (1 - q) / onTicksMost;
+  const double limit = ((1 - q) * totalMost / onTicksLeast + q * levels.noise) / weight;
+  // The gaps' ticks silent at every place of the box: from the latest start of each to the
+  // earliest end.
+  double off = 0;
+  for (std::size_t i : header.offLongestFirst) {
+    const auto [a, b] = header.off[i];
+    const std::int64_t from = RoundTick(s1 + a * unitMost), to = RoundTick(s0 + b * unitLeast);
+    if (to <= from) continue;
+    off += history.Energy(from, to);
+    // A hair over the limit: each place sums its own gaps in its own order.
+    if (off > limit * (1 + kSumSlack)) return false;
   }
   return true;
 }

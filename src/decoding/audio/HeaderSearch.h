@@ -79,6 +79,32 @@ HeaderMatch MatchAt(const TickHistory& history, const HeaderLevels& levels, std:
 bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
               double unit, const HeaderTemplate& header, double quality = kHeaderQuality);
 
+// A header template laid at one dot length: its stretch and gaps as ticks from a start (the
+// envelope's lag taken in), rounded once, so that a search over many starts at this dot length
+// rounds nothing per start.
+struct LaidHeader {
+  const HeaderTemplate* header = nullptr;
+  double unit = 0;
+  std::int64_t from = 0, to = 0;                                       // the stretch
+  std::vector<std::pair<std::int64_t, std::int64_t>> offLongestFirst;  // the gaps
+  double onTicksLeast = 1, onTicksMost = 1, offTicksMost = 1;          // MayMatch's bounds
+};
+
+LaidHeader LayHeader(const HeaderTemplate& header, double unit);
+
+// MayMatch for a header laid at its dot length: the same test at `start`.
+bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
+              const LaidHeader& laid, double quality = kHeaderQuality);
+
+// False only when `header` falls short of `quality` (MayMatch would rule it out) at every
+// start in [firstStart, lastStart] and every dot length in [unitLeast, unitMost]: the stretch
+// of the latest start at the longest dot length bounds every keyed sum, and each gap's ticks
+// that every place in the box keeps silent bound the gaps' energy from below. A box of places
+// around a match is ruled out in a few sums where MayMatch takes a few at each.
+bool MayMatchWithin(const TickHistory& history, const HeaderLevels& levels, std::int64_t firstStart,
+                    std::int64_t lastStart, double unitLeast, double unitMost,
+                    const HeaderTemplate& header, double quality = kHeaderQuality);
+
 // The dot lengths the search tries (ticks per dot; 0 when not known).
 struct HeaderSpeeds {
   double unit = 0;          // the one the decoder goes by

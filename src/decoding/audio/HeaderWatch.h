@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "decoding/audio/HeaderSearch.h"
 #include "decoding/audio/TickHistory.h"
 
 namespace kirav::audio {
@@ -21,8 +22,9 @@ class HeaderWatch {
 
   // The channel's next samples.
   void Add(const std::vector<std::complex<float>>& samples);
-  // Searches the keying heard since the last search; true when a place there may be the
-  // header. `final`: nothing more comes; a header wholly heard counts.
+  // Searches the keying heard since the last search, once a second of it is in; true when a
+  // place there may be the header. `final`: nothing more comes; what is left is searched, and
+  // a header wholly heard counts.
   bool Heard(bool final = false);
 
   // No search now (the channel is a carrier): only what no later search needs is let go.
@@ -33,10 +35,15 @@ class HeaderWatch {
 
  private:
   void Estimate();
+  // Whether a header reaching the decoder's bar lies near a place of the coarse grid.
+  bool Refined(std::int64_t start, double unit, double letterGap) const;
 
   double tickRate_;
   TickHistory history_;
   std::vector<double> units_;  // the last few dot lengths measured, ticks
+  // The coarse grid's templates, laid at each dot length searched (made anew when a measure
+  // changes the dot lengths).
+  std::vector<LaidHeader> laid_;
   double noise_ = 0, level_ = 0;
   bool levelKnown_ = false;
   std::int64_t nextEstimate_ = 0;

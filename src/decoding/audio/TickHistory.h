@@ -48,6 +48,10 @@ class TickHistory {
     b = Clamp(b);
     return b > a ? prefixEnergy_[Index(b)] - prefixEnergy_[Index(a)] : 0.0;
   }
+  // The envelope's energy summed over the kept ticks before `tick`, a kept tick or the one
+  // after the last: Energy(a, b) is EnergyBefore(b) - EnergyBefore(a) there, with no clamping
+  // (for the header search's inner loops, where the ends are known to be kept).
+  double EnergyBefore(std::int64_t tick) const { return prefixEnergy_[Index(tick)]; }
   // The coherent sum of ticks [a, b), the part kept.
   Complex Sum(std::int64_t a, std::int64_t b) const {
     a = Clamp(a);
