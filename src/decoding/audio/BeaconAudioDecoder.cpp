@@ -15,6 +15,7 @@
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/FrameLattice.h"
+#include "decoding/audio/FramePlaces.h"
 #include "decoding/audio/FrameSlots.h"
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/HeaderSearch.h"
@@ -526,6 +527,7 @@ class BeaconAudioDecoder::Impl {
   DecodedLine FrameLine(FrameDecode& d, double modeMargin, FrameFit& fit) {
     const std::size_t levels = d.allowed.size();
     const std::vector<double> margins = lattice_.Margins(d, slots_);
+    const std::vector<double> places = PlaceMargins(d);
     const std::vector<const Node*> path = BestPath(d);
     DecodedLine line;
     line.frame = true;
@@ -573,7 +575,11 @@ class BeaconAudioDecoder::Impl {
       const bool misread = margin < kDoubtNats || keyedGap || ElementMissing(n);
       // A character in a null is a guess, however it fitted: the keying left there is too
       // weak to tell. The characters after it are placed by their own keying.
-      const bool doubtful = misread || nearNull;
+      // Read however cleanly, a character after keying too weak to count its characters (a
+      // fade the lattice filled with characters fitted to the noise) may stand a field or more
+      // from its own place.
+      const bool misplaced = places[i] < kDoubtNats;
+      const bool doubtful = misread || nearNull || misplaced;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
