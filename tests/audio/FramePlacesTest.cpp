@@ -21,8 +21,9 @@ namespace {
 
 constexpr std::string_view kFrame = "QZ7KTRKIRAV 04 10B36EAA 7C F516219700 BE11 9082 E33D E9DD";
 constexpr double kDot = 60;  // ticks, 20 WPM
-// A place decided by less than this many nats is in doubt (the decoder's line).
-constexpr double kSure = 10;
+// A place decided by less than this is in doubt (the decoder's line): another count of
+// characters fits the keying before it better. A sure one is decided by some nats.
+constexpr double kInDoubt = 0, kSure = 10;
 
 // The dot at which KeyedTicks starts the character at `index` of `text` (letter gaps of three
 // dots, word gaps of seven).
@@ -81,15 +82,17 @@ TEST(FramePlaces, SureUntilAStretchTooWeakToCountThenInDoubtToTheEnd) {
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < places.size(); ++i) {
       wrong += i >= after && path[i]->character != keyed[i] ? 1 : 0;
-      if (i < (c.nullGain < 1 ? before : places.size()))
+      if (i < (c.nullGain < 1 ? before : places.size())) {
         EXPECT_GT(places[i], kSure) << "character " << i;
-      else if (i >= after)
-        EXPECT_LT(places[i], kSure) << "character " << i;
+      } else if (i >= after) {
+        EXPECT_LT(places[i], kInDoubt) << "character " << i;
+      }
     }
-    if (c.nullGain < 1)
+    if (c.nullGain < 1) {
       EXPECT_GT(2 * wrong, places.size() - after) << "the fields after the null read in place";
-    else
+    } else {
       EXPECT_EQ(wrong, 0u);
+    }
   }
 }
 
