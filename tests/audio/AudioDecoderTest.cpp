@@ -312,6 +312,79 @@ TEST(AudioDecoder, ReadsFramesThroughSpinNullsMarkingOnlyWhatTheNullsTook) {
   }
 }
 
+TEST(AudioDecoder, MarksWhatItReadsAfterKeyingTooWeakToCountTheCharacters) {
+  // Two passes of the tuning corpus (seed 0), synthesized here as the corpus made them, where
+  // a character after a fade came out wrong and unmarked: the lattice counted the characters
+  // in the fade otherwise than keyed, and the keying before the character fitted another count
+  // better. Every character read wrong is marked.
+  const std::string chatter = "VVV DE QB8XR\n";
+  struct Fading {
+    const char* name;
+    std::vector<std::string> frames;
+    std::uint32_t seed;
+    double wpm, toneHz, rate, snrDb;
+    double spinDepthDb, spinPeriod, spinFirstNull, rayleighHz;
+    std::size_t faulty;  // the frame that came out wrong and unmarked
+  };
+  const Fading passes[] = {
+      {"spin20 +12 dB 30 WPM",
+       {"QZ7KTRKIRAV 02 15C60A59 D3 325E7A3D39 3412 03C1 09BB 016F 4C76 C363",
+        "QZ7KTRKIRAV 04 15C60AE3 2B AD522AB9AA FE18 8C17 26EC AB7E",
+        "QZ7KTRKIRAV 04 15C60B6D 58 089B9BB46E EF6E FD2A C3AB 1DD1"},
+       12391,
+       30,
+       620,
+       11025,
+       12,
+       20,
+       5.1,
+       3.6,
+       0,
+       1},
+      {"rayleigh +3 dB 15 WPM",
+       {"QZ7KTRKIRAV 04 32328769 7B 8F271AC1F1 7585 81BC 9659 6526",
+        "QZ7KTRKIRAV 02 323287DC E3 4AEFFF92D6 B6B2 B037 7035 A53D 9FF2 6BA4",
+        "QZ7KTRKIRAV 04 3232884F F7 DE3F06C538 0BA1 B95B 782F 7478"},
+       93543,
+       15,
+       860,
+       12000,
+       3,
+       0,
+       11,
+       5,
+       0.5,
+       2},
+  };
+  for (const Fading& f : passes) {
+    SCOPED_TRACE(f.name);
+    CwSignal signal;
+    signal.text = chatter;
+    for (const std::string& frame : f.frames) signal.text += frame + "\n" + chatter;
+    signal.seed = f.seed;
+    signal.wpm = f.wpm;
+    signal.toneHz = f.toneHz;
+    signal.sampleRate = f.rate;
+    signal.snrDb = f.snrDb;
+    signal.phase = CwSignal::Phase::Random;
+    signal.spinNullDepthDb = f.spinDepthDb;
+    signal.spinPeriodSeconds = f.spinPeriod;
+    signal.spinFirstNullSeconds = f.spinFirstNull;
+    signal.rayleighDopplerHz = f.rayleighHz;
+    bool faultyGiven = false;
+    for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), f.rate))) {
+      const auto keyed = std::find_if(f.frames.begin(), f.frames.end(), [&](const std::string& k) {
+        // The header, the mode and most of the time (its last digits may be misread).
+        return k.substr(0, 21) == frame.text.substr(0, 21);
+      });
+      if (keyed == f.frames.end()) continue;
+      ExpectWrongCharactersMarked(frame, *keyed);
+      faultyGiven = faultyGiven || keyed == f.frames.begin() + static_cast<long>(f.faulty);
+    }
+    EXPECT_TRUE(faultyGiven);
+  }
+}
+
 TEST(AudioDecoder, GivesTheSameFramesForAnyBlockSizeRateAndKnownToneOrSpeed) {
   const Pass pass = MakePass(7);
   for (double rate : {8000.0, 44100.0, 192000.0}) {

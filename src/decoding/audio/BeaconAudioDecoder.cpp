@@ -15,6 +15,7 @@
 #include "decoding/audio/FftwPlans.h"
 #include "decoding/audio/FrameGaps.h"
 #include "decoding/audio/FrameLattice.h"
+#include "decoding/audio/FramePlaces.h"
 #include "decoding/audio/FrameSlots.h"
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/HeaderSearch.h"
@@ -39,6 +40,11 @@ constexpr double kToneLookahead = 3.0;  // seconds the tone search runs ahead of
 // synthesized pass read 3.4 ticks short at 15 and 30 WPM).
 constexpr double kEnvelopeEdgeLag = kNarrowTicks * (0.70710678 - 0.5);
 constexpr double kDoubtNats = 10.0;  // a character decided by less is unsure
+// A character's place is in doubt where a path with another count of characters fits the
+// keying up to its end better than the path taken: what follows chose the count. A bar of
+// 10 nats, as for the characters, took 18 of the tuning corpus's 306 frames from exact (a
+// count not quite sure at 0 to 3 dB), this one 3, for the same wrong values caught.
+constexpr double kMisplacedNats = 0.0;
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
 // characters there and next to it are fitted to little, and marked.
 constexpr double kFadeSnrDb = 6.0;
@@ -526,6 +532,7 @@ class BeaconAudioDecoder::Impl {
   DecodedLine FrameLine(FrameDecode& d, double modeMargin, FrameFit& fit) {
     const std::size_t levels = d.allowed.size();
     const std::vector<double> margins = lattice_.Margins(d, slots_);
+    const std::vector<double> places = PlaceMargins(d);
     const std::vector<const Node*> path = BestPath(d);
     DecodedLine line;
     line.frame = true;
@@ -573,7 +580,11 @@ class BeaconAudioDecoder::Impl {
       const bool misread = margin < kDoubtNats || keyedGap || ElementMissing(n);
       // A character in a null is a guess, however it fitted: the keying left there is too
       // weak to tell. The characters after it are placed by their own keying.
-      const bool doubtful = misread || nearNull;
+      // Read however cleanly, a character after keying too weak to count its characters (a
+      // fade the lattice filled with characters fitted to the noise) may stand a field or more
+      // from its own place.
+      const bool misplaced = places[i] < kMisplacedNats;
+      const bool doubtful = misread || nearNull || misplaced;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
