@@ -11,6 +11,19 @@
 
 namespace kirav::audio {
 
+// In audio: signals are looked for where a receiver puts CW and the beacon decoder looks for
+// its tone, with room for the tracker to follow one to the edge; they drift a few Hz/s at most
+// (a receiver's Doppler correction falling behind: 5 Hz/s, with a margin). The passband
+// decoder and the list of signals heard live look alike.
+inline constexpr double kAudioLowestHz = 250;
+inline constexpr double kAudioHighestHz = 3050;
+inline constexpr double kAudioDriftHzPerSecond = 8;
+// The highest frequency looked at in audio at a sample rate: the band's edge, or short of
+// where the sound card's anti-alias filter rolls off.
+inline double AudioHighestHz(double sampleRate) {
+  return kAudioHighestHz < 0.45 * sampleRate ? kAudioHighestHz : 0.45 * sampleRate;
+}
+
 struct TrackerSettings {
   double binHz = 8;
   double hopSeconds = 0.032;

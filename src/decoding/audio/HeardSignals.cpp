@@ -6,10 +6,8 @@
 namespace kirav::audio {
 namespace {
 
-// Where a receiver puts CW, and how fast a signal in it drifts: as the passband decoder looks.
-constexpr double kLowestHz = 250;
-constexpr double kHighestHz = 3050;
-constexpr double kDriftHzPerSecond = 8;
+// What is shown needs no long history (the passband decoder keeps more, to fit a channel's
+// frequency over seconds either side).
 constexpr double kHistorySeconds = 8;
 // A signal not heard for this long is gone from the list (the tracker keeps it longer, for
 // the slowest keying's gaps and a fade).
@@ -26,9 +24,9 @@ TrackerSettings SettingsOf(const PassbandSpectrum& spectrum, double sampleRate) 
   s.binHz = spectrum.BinHz();
   s.hopSeconds = spectrum.HopSeconds();
   s.bins = spectrum.Bins();
-  s.lowestHz = kLowestHz;
-  s.highestHz = std::min(kHighestHz, 0.45 * sampleRate);
-  s.fastestDriftHzPerSecond = kDriftHzPerSecond;
+  s.lowestHz = kAudioLowestHz;
+  s.highestHz = AudioHighestHz(sampleRate);
+  s.fastestDriftHzPerSecond = kAudioDriftHzPerSecond;
   s.historySeconds = kHistorySeconds;
   return s;
 }

@@ -31,12 +31,6 @@ constexpr double kIqSmoothSeconds = 1.0;
 // than it takes to confirm a signal: a channel then starts early enough to hold the keying
 // from its start.
 constexpr double kConfirmLagSeconds = 1.5;
-// Audio: signals are looked for where the beacon decoder looks for its tone, with room for the
-// tracker to follow one to the edge; they drift a few Hz/s at most (a receiver's Doppler
-// correction falling behind: 5 Hz/s, with a margin).
-constexpr double kLowestAudioHz = 250;
-constexpr double kHighestAudioHz = 3050;
-constexpr double kAudioDriftHzPerSecond = 8;
 // IQ recorded at a fixed frequency: the whole band but its edges (where the recorder's own
 // filter rolls off); Doppler moves a signal up to 200 Hz/s at 435 MHz, with a margin.
 constexpr double kIqBandShare = 0.45;
@@ -193,8 +187,8 @@ class PassbandDecoder::Impl {
     s.binHz = spectrum_.BinHz();
     s.hopSeconds = spectrum_.HopSeconds();
     s.bins = spectrum_.Bins();
-    s.lowestHz = options_.iq ? -kIqBandShare * rate_ : kLowestAudioHz;
-    s.highestHz = options_.iq ? kIqBandShare * rate_ : std::min(kHighestAudioHz, 0.45 * rate_);
+    s.lowestHz = options_.iq ? -kIqBandShare * rate_ : kAudioLowestHz;
+    s.highestHz = options_.iq ? kIqBandShare * rate_ : AudioHighestHz(rate_);
     s.fastestDriftHzPerSecond = options_.iq ? kIqDriftHzPerSecond : kAudioDriftHzPerSecond;
     s.curvedDrift = options_.iq;
     s.mirrored = options_.iq;
