@@ -312,6 +312,40 @@ TEST(AudioDecoder, ReadsFramesThroughSpinNullsMarkingOnlyWhatTheNullsTook) {
   }
 }
 
+TEST(AudioDecoder, MarksWhatItReadsWhereRayleighFadingSlipsTheFramesCharacters) {
+  // Rayleigh fading takes the tone down for a few tenths of a second every second or so:
+  // shorter than the keyed level's window, so the level does not follow it, and the lattice
+  // may fit a character too many or too few there, however surely. Every character it reads
+  // wrong is marked, those that stand a place away from where they were keyed as well.
+  // Passes whose frames slipped so (a count slip, characters read a place away, an ending
+  // read early), with every such character shown as good before.
+  for (const std::uint32_t seed : {2u, 8u, 10u, 11u, 14u}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const Pass pass = MakePass(seed);
+    CwSignal signal;
+    signal.text = pass.text;
+    signal.snrDb = 6;
+    signal.rayleighDopplerHz = 0.5;
+    signal.seed = seed;
+    for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
+      // Held against the keyed frame it agrees with most.
+      std::size_t best = 0, agree = 0;
+      for (std::size_t i = 0; i < pass.frames.size(); ++i) {
+        const std::string got = test::Squeezed(frame.text), want = test::Squeezed(pass.frames[i]);
+        std::size_t same = 0;
+        for (std::size_t k = 0; k < std::min(got.size(), want.size()); ++k)
+          same += got[k] == want[k];
+        if (same > agree) {
+          agree = same;
+          best = i;
+        }
+      }
+      SCOPED_TRACE(pass.frames[best]);
+      ExpectWrongCharactersMarked(frame, pass.frames[best]);
+    }
+  }
+}
+
 TEST(AudioDecoder, GivesTheSameFramesForAnyBlockSizeRateAndKnownToneOrSpeed) {
   const Pass pass = MakePass(7);
   for (double rate : {8000.0, 44100.0, 192000.0}) {

@@ -516,8 +516,18 @@ class BeaconAudioDecoder::Impl {
                          (element.dash ? timing_.DashOn() : timing_.DotOn());
       if (keyed(end + (silence - middle) / 2, middle)) return true;
     }
-    // The frame's last character: no character after it looks at the silence that ends it.
-    return last && keyed(n.q / 4.0 + weight + 0.25);
+    // The frame's last character: no character after it looks at the silence that ends it,
+    // through the letter gap and into the first element of a character after it. Keying there
+    // says the frame goes on: the path ended early, having fitted a character too many
+    // somewhere before (the keying after an ending is credited alike to every ending, so an
+    // early one costs next to nothing), and its characters stand a place or more from where
+    // they were keyed.
+    if (last) {
+      const double end = n.q / 4.0;
+      for (double at = end + weight + 0.25; at + 0.75 <= end + header_.letterGap + 1; at += 1)
+        if (keyed(at)) return true;
+    }
+    return false;
   }
 
   // The frame's line and, per character, how much better the chosen one did than any other.
@@ -536,6 +546,10 @@ class BeaconAudioDecoder::Impl {
     fit.characters = levels;
     const double fadeSnr = std::pow(10.0, kFadeSnrDb / 10);
     const std::vector<double>& unitSnr = slots_.UnitSnr();
+    // Per character: what tells whether those after it stand where they were keyed, and its
+    // column in the line.
+    std::vector<CharacterFit> characters;
+    std::vector<std::size_t> columns;
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
       if (n.wordGap) {
@@ -570,9 +584,13 @@ class BeaconAudioDecoder::Impl {
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that keys where nothing is heard, or leaves silence where keying is, is
       // not what was keyed, however it fitted beside the others.
-      const bool misread = margin < kDoubtNats || keyedGap || ElementMissing(n);
+      const bool missing = ElementMissing(n);
+      const bool misread = margin < kDoubtNats || keyedGap || missing;
+      characters.push_back({nearNull, missing});
+      columns.push_back(line.text.size());
       // A character in a null is a guess, however it fitted: the keying left there is too
-      // weak to tell. The characters after it are placed by their own keying.
+      // weak to tell. The characters after it are placed by their own keying, where the level
+      // follows the fading (FirstPlaceInDoubt).
       const bool doubtful = misread || nearNull;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
@@ -582,6 +600,10 @@ class BeaconAudioDecoder::Impl {
       fit.faded += faded && !misread ? 1 : 0;
       // The mode's two digits: unsure when another mode comes close, or they are not heard.
       if (i < kModeWidth) fit.modeUnsure = fit.modeUnsure || margin < kDoubtNats || faded;
+    }
+    for (std::size_t i = FirstPlaceInDoubt(characters); i < characters.size(); ++i) {
+      line.doubt[columns[i]] = '?';
+      unsure = true;
     }
     if (!unsure) line.doubt.clear();
     const double endUnits = path.back()->q / 4.0;
