@@ -45,6 +45,13 @@ constexpr double kFadeSnrDb = 6.0;
 // The stretch of a dash looked at for a silence inside it, in units: the silence between two
 // dots is a unit less the weight, a half unit at the heaviest weight keyed (0.4 dots) and more.
 constexpr double kBrokenDashWindow = 0.5;
+// An element is heard when its sum's energy is this many times the noise's over its ticks (as
+// the verdict's stretches must be: e^15 against noise alone).
+constexpr double kHeardNats = 15;
+// A character's own elements this far below the level (3 dB in power and more) stand on the
+// slope into a null: its gaps are held against their amplitude. Noise moves the mean of a
+// character's elements by a tenth or so at 0 dB, far less than this.
+constexpr double kSlopeShare = 0.7;
 constexpr double kRescanSeconds = 60;
 // How long a tone the operator tried stays without a frame from it: a beacon keys a frame
 // every half minute to few minutes, and the slowest frame lasts about a minute.
@@ -498,10 +505,34 @@ class BeaconAudioDecoder::Impl {
     // Half a unit in the middle of each unit of silence, a quarter or more clear of the
     // elements either side: the path places elements to a quarter unit. The silence after an
     // element starts where its weight ends it.
+    // On the slope into a null the keying sinks below the level the slots are weighed by:
+    // keying in a gap there, at the strength of the character's own elements, falls short of
+    // that level's share. The character's elements, each heard clear of the noise, show the
+    // keyed amplitude where it stands; where it is well below the level, the gaps are held
+    // against it.
+    double ownSum = 0, ownTicks = 0;
+    bool ownHeard = !k.elements.empty();
+    for (const Element& e : k.elements) {
+      double ticks = 0;
+      const double from = (n.q - k.quarters + e.offset) / 4.0 + 0.25;
+      const auto sum = Slot(from, (e.dash ? timing_.DashOn() : timing_.DotOn()) - 0.5, ticks);
+      if (!sum || std::norm(*sum) <= kHeardNats * slots_.Noise() * ticks) {
+        ownHeard = false;
+        break;
+      }
+      ownSum += std::abs(*sum);
+      ownTicks += ticks;
+    }
+    auto amplitude = [&](double at) {
+      const double level = AmplitudeAt(at);
+      if (!ownHeard || ownTicks <= 0) return level;
+      const double own = ownSum / ownTicks;
+      return own < kSlopeShare * level ? own : level;
+    };
     auto keyed = [&](double from, double length = 0.5) {
       double ticks = 0;
       const auto sum = Slot(from, length, ticks);
-      return sum && StretchHoldsKeying(*sum, ticks, AmplitudeAt(from), slots_.Noise());
+      return sum && StretchHoldsKeying(*sum, ticks, amplitude(from), slots_.Noise());
     };
     const double weight = std::max(0.0, timing_.weight);
     for (double at = previousEnd / 4.0 + weight + 0.5; at + 1 <= start; at += 1)
