@@ -49,8 +49,9 @@ constexpr double kBrokenDashWindow = 0.5;
 // the verdict's stretches must be: e^15 against noise alone).
 constexpr double kHeardNats = 15;
 // A character's own elements this far below the level (3 dB in power and more) stand on the
-// slope into a null: its gaps are held against their amplitude. Noise moves the mean of a
-// character's elements by a tenth or so at 0 dB, far less than this.
+// slope into a null: its gaps are held against their amplitude. Noise moves the mean amplitude
+// of a character's elements by about a tenth at 0 dB (a dot's sum some 15 dB over its noise),
+// far less than this.
 constexpr double kSlopeShare = 0.7;
 constexpr double kRescanSeconds = 60;
 // How long a tone the operator tried stays without a frame from it: a beacon keys a frame
@@ -502,9 +503,6 @@ class BeaconAudioDecoder::Impl {
   bool KeyedInItsGaps(const Node& n, int previousEnd, bool last) const {
     const CharacterKeying& k = Keying(n.character);
     const double start = (n.q - k.quarters) / 4.0;
-    // Half a unit in the middle of each unit of silence, a quarter or more clear of the
-    // elements either side: the path places elements to a quarter unit. The silence after an
-    // element starts where its weight ends it.
     // On the slope into a null the keying sinks below the level the slots are weighed by:
     // keying in a gap there, at the strength of the character's own elements, falls short of
     // that level's share. The character's elements, each heard clear of the noise, show the
@@ -529,6 +527,9 @@ class BeaconAudioDecoder::Impl {
       const double own = ownSum / ownTicks;
       return own < kSlopeShare * level ? own : level;
     };
+    // Half a unit in the middle of each unit of silence, a quarter or more clear of the
+    // elements either side: the path places elements to a quarter unit. The silence after an
+    // element starts where its weight ends it.
     auto keyed = [&](double from, double length = 0.5) {
       double ticks = 0;
       const auto sum = Slot(from, length, ticks);
