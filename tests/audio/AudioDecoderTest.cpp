@@ -75,6 +75,22 @@ void ExpectWrongCharactersMarked(const DecodedLine& line, const std::string& key
   }
 }
 
+// The keyed frame of a pass that a frame line agrees with most, character by character.
+const std::string& NearestKeyedFrame(const DecodedLine& line, const Pass& pass) {
+  std::size_t best = 0, agree = 0;
+  const std::string got = test::Squeezed(line.text);
+  for (std::size_t i = 0; i < pass.frames.size(); ++i) {
+    const std::string want = test::Squeezed(pass.frames[i]);
+    std::size_t same = 0;
+    for (std::size_t k = 0; k < std::min(got.size(), want.size()); ++k) same += got[k] == want[k];
+    if (same > agree) {
+      agree = same;
+      best = i;
+    }
+  }
+  return pass.frames[best];
+}
+
 struct Case {
   const char* name;
   double toneHz, wpm, snrDb, fadeDb, toneDriftHz, speedDrift;
@@ -382,6 +398,52 @@ TEST(AudioDecoder, MarksWhatItReadsAfterKeyingTooWeakToCountTheCharacters) {
       faultyGiven = faultyGiven || keyed == f.frames.begin() + static_cast<long>(f.faulty);
     }
     EXPECT_TRUE(faultyGiven);
+  }
+}
+
+TEST(AudioDecoder, MarksWhatItReadsWhereRayleighFadingSlipsTheFramesCharacters) {
+  // Rayleigh fading takes the tone down for a few tenths of a second every second or so:
+  // shorter than the keyed level's window, so the level does not follow it, and the lattice
+  // may fit a character too many or too few there, however surely. Every character it reads
+  // wrong is marked, those that stand a place away from where they were keyed as well.
+  // Passes whose frames slipped so (a count slip, characters read a place away, an ending
+  // read early), with every such character shown as good before.
+  for (const std::uint32_t seed : {2u, 8u, 10u, 11u, 14u}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const Pass pass = MakePass(seed);
+    CwSignal signal;
+    signal.text = pass.text;
+    signal.snrDb = 6;
+    signal.rayleighDopplerHz = 0.5;
+    signal.seed = seed;
+    for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
+      const std::string& keyed = NearestKeyedFrame(frame, pass);
+      SCOPED_TRACE(keyed);
+      ExpectWrongCharactersMarked(frame, keyed);
+    }
+  }
+}
+
+TEST(AudioDecoder, MarksACharacterReadOnTheSlopeIntoASpinNull) {
+  // On the slope into a 20 dB null the keying sinks below the level the slots are weighed by,
+  // and a character read there (an A over a 1's first dash and dot, an E over a 2's first dot)
+  // has its gaps held against the keying its own elements show: keying in them marks it.
+  for (const std::uint32_t seed : {14u}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const Pass pass = MakePass(seed);
+    CwSignal signal;
+    signal.text = pass.text;
+    signal.snrDb = 12;
+    signal.wpm = 30;
+    signal.spinNullDepthDb = 20;
+    signal.spinPeriodSeconds = 4;
+    signal.spinFirstNullSeconds = 4;
+    signal.seed = seed;
+    for (const DecodedLine& frame : Frames(Decode(test::SynthesizeCw(signal), signal.sampleRate))) {
+      const std::string& keyed = NearestKeyedFrame(frame, pass);
+      SCOPED_TRACE(keyed);
+      ExpectWrongCharactersMarked(frame, keyed);
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <string_view>
+#include <vector>
 
 #include "decoding/audio/FrameVerdict.h"
 
@@ -53,6 +55,29 @@ TEST(FrameVerdict, LeavesOutAFrameWhoseModeOrMostCharactersCannotBeRead) {
       {"another keyer's timing", {46, 3, 0, 3, false, true}, true},
   };
   for (const Case& c : cases) EXPECT_EQ(FrameIsWeak(c.fit), c.weak) << c.what;
+}
+
+TEST(FrameVerdict, TrustsNoPlaceAfterFadingTheLevelDoesNotFollow) {
+  // Per character: n in or next to a null, m an element missing, b both, . neither.
+  auto fits = [](std::string_view marks) {
+    std::vector<CharacterFit> characters;
+    for (char c : marks) characters.push_back({c == 'n' || c == 'b', c == 'm' || c == 'b'});
+    return characters;
+  };
+  const struct {
+    const char* what;
+    std::string_view characters;
+    std::size_t first;  // the first place in doubt
+  } cases[] = {
+      {"clean", "..........", 10},
+      {"nulls the level follows (a spinning antenna's)", "..nn....n.", 10},
+      {"an element missing in a null", "..b.......", 10},
+      {"an element missing where the level says keying is heard", ".....m....", 5},
+      {"and a null before it", "..n..m....", 2},
+      {"and an element missing in a null before it", ".b...m....", 1},
+      {"the last character", ".........m", 9},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirstPlaceInDoubt(fits(c.characters)), c.first) << c.what;
 }
 
 TEST(FrameVerdict, KnowsWhereTheToneJumpedAndNotWhereItDrifted) {

@@ -51,6 +51,14 @@ constexpr double kFadeSnrDb = 6.0;
 // The stretch of a dash looked at for a silence inside it, in units: the silence between two
 // dots is a unit less the weight, a half unit at the heaviest weight keyed (0.4 dots) and more.
 constexpr double kBrokenDashWindow = 0.5;
+// An element is heard when its sum's energy is this many times the noise's over its ticks (as
+// the verdict's stretches must be: e^15 against noise alone).
+constexpr double kHeardNats = 15;
+// A character's own elements this far below the level (3 dB in power and more) stand on the
+// slope into a null: its gaps are held against their amplitude. Noise moves the mean amplitude
+// of a character's elements by about a tenth at 0 dB (a dot's sum some 15 dB over its noise),
+// far less than this.
+constexpr double kSlopeShare = 0.7;
 constexpr double kRescanSeconds = 60;
 // How long a tone the operator tried stays without a frame from it: a beacon keys a frame
 // every half minute to few minutes, and the slowest frame lasts about a minute.
@@ -501,13 +509,37 @@ class BeaconAudioDecoder::Impl {
   bool KeyedInItsGaps(const Node& n, int previousEnd, bool last) const {
     const CharacterKeying& k = Keying(n.character);
     const double start = (n.q - k.quarters) / 4.0;
+    // On the slope into a null the keying sinks below the level the slots are weighed by:
+    // keying in a gap there, at the strength of the character's own elements, falls short of
+    // that level's share. The character's elements, each heard clear of the noise, show the
+    // keyed amplitude where it stands; where it is well below the level, the gaps are held
+    // against it.
+    double ownSum = 0, ownTicks = 0;
+    bool ownHeard = !k.elements.empty();
+    for (const Element& e : k.elements) {
+      double ticks = 0;
+      const double from = (n.q - k.quarters + e.offset) / 4.0 + 0.25;
+      const auto sum = Slot(from, (e.dash ? timing_.DashOn() : timing_.DotOn()) - 0.5, ticks);
+      if (!sum || std::norm(*sum) <= kHeardNats * slots_.Noise() * ticks) {
+        ownHeard = false;
+        break;
+      }
+      ownSum += std::abs(*sum);
+      ownTicks += ticks;
+    }
+    auto amplitude = [&](double at) {
+      const double level = AmplitudeAt(at);
+      if (!ownHeard || ownTicks <= 0) return level;
+      const double own = ownSum / ownTicks;
+      return own < kSlopeShare * level ? own : level;
+    };
     // Half a unit in the middle of each unit of silence, a quarter or more clear of the
     // elements either side: the path places elements to a quarter unit. The silence after an
     // element starts where its weight ends it.
     auto keyed = [&](double from, double length = 0.5) {
       double ticks = 0;
       const auto sum = Slot(from, length, ticks);
-      return sum && StretchHoldsKeying(*sum, ticks, AmplitudeAt(from), slots_.Noise());
+      return sum && StretchHoldsKeying(*sum, ticks, amplitude(from), slots_.Noise());
     };
     const double weight = std::max(0.0, timing_.weight);
     for (double at = previousEnd / 4.0 + weight + 0.5; at + 1 <= start; at += 1)
@@ -522,8 +554,18 @@ class BeaconAudioDecoder::Impl {
                          (element.dash ? timing_.DashOn() : timing_.DotOn());
       if (keyed(end + (silence - middle) / 2, middle)) return true;
     }
-    // The frame's last character: no character after it looks at the silence that ends it.
-    return last && keyed(n.q / 4.0 + weight + 0.25);
+    // The frame's last character: no character after it looks at the silence that ends it,
+    // through the letter gap and into the first element of a character after it. Keying there
+    // says the frame goes on: the path ended early, having fitted a character too many
+    // somewhere before (the keying after an ending is credited alike to every ending, so an
+    // early one costs next to nothing), and its characters stand a place or more from where
+    // they were keyed.
+    if (last) {
+      const double end = n.q / 4.0;
+      for (double at = end + weight + 0.25; at + 0.75 <= end + header_.letterGap + 1; at += 1)
+        if (keyed(at)) return true;
+    }
+    return false;
   }
 
   // The frame's line and, per character, how much better the chosen one did than any other.
@@ -543,6 +585,10 @@ class BeaconAudioDecoder::Impl {
     fit.characters = levels;
     const double fadeSnr = std::pow(10.0, kFadeSnrDb / 10);
     const std::vector<double>& unitSnr = slots_.UnitSnr();
+    // Per character: what tells whether those after it stand where they were keyed, and its
+    // column in the line.
+    std::vector<CharacterFit> characters;
+    std::vector<std::size_t> columns;
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
       if (n.wordGap) {
@@ -577,9 +623,13 @@ class BeaconAudioDecoder::Impl {
       if (i == 1) margin = std::min(margin, modeMargin);
       // A character that keys where nothing is heard, or leaves silence where keying is, is
       // not what was keyed, however it fitted beside the others.
-      const bool misread = margin < kDoubtNats || keyedGap || ElementMissing(n);
+      const bool missing = ElementMissing(n);
+      const bool misread = margin < kDoubtNats || keyedGap || missing;
+      characters.push_back({nearNull, missing});
+      columns.push_back(line.text.size());
       // A character in a null is a guess, however it fitted: the keying left there is too
-      // weak to tell. The characters after it are placed by their own keying.
+      // weak to tell. The characters after it are placed by their own keying, where the level
+      // follows the fading (FirstPlaceInDoubt).
       // Read however cleanly, a character after keying too weak to count its characters (a
       // fade the lattice filled with characters fitted to the noise) may stand a field or more
       // from its own place.
@@ -593,6 +643,10 @@ class BeaconAudioDecoder::Impl {
       fit.faded += faded && !misread ? 1 : 0;
       // The mode's two digits: unsure when another mode comes close, or they are not heard.
       if (i < kModeWidth) fit.modeUnsure = fit.modeUnsure || margin < kDoubtNats || faded;
+    }
+    for (std::size_t i = FirstPlaceInDoubt(characters); i < characters.size(); ++i) {
+      line.doubt[columns[i]] = '?';
+      unsure = true;
     }
     if (!unsure) line.doubt.clear();
     const double endUnits = path.back()->q / 4.0;

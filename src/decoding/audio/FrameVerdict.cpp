@@ -57,6 +57,17 @@ void ToneJumps::Forget(std::int64_t before) {
   jumps_.erase(jumps_.begin(), std::lower_bound(jumps_.begin(), jumps_.end(), before));
 }
 
+std::size_t FirstPlaceInDoubt(const std::vector<CharacterFit>& characters) {
+  const bool unfollowed =
+      std::any_of(characters.begin(), characters.end(),
+                  [](const CharacterFit& c) { return c.elementMissing && !c.nearNull; });
+  if (!unfollowed) return characters.size();
+  const auto first = std::find_if(characters.begin(), characters.end(), [](const CharacterFit& c) {
+    return c.elementMissing || c.nearNull;
+  });
+  return static_cast<std::size_t>(first - characters.begin());
+}
+
 bool FrameIsWeak(const FrameFit& fit) {
   const std::size_t unread = fit.unsure + fit.faded;
   return fit.modeUnsure || 2 * unread > fit.characters || fit.misfits >= kMisfitsOfAnotherTiming;

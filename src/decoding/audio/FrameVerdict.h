@@ -41,6 +41,23 @@ struct FrameFit {
 // keying of another timing (a few characters with keying in their gaps).
 bool FrameIsWeak(const FrameFit& fit);
 
+// What the verdict found of one character of a decided frame, for the places that follow it.
+struct CharacterFit {
+  bool nearNull = false;        // in a null or next to one (the keying there too weak to read)
+  bool elementMissing = false;  // an element it keys lies next to silent
+};
+
+// The first character of a decided frame whose place in it cannot be trusted, or the count
+// when every one can. A character with an element missing where the keyed level says it would
+// be heard shows fading the level does not follow (a fade shorter than the level's window, as
+// Rayleigh fading brings every second or so): there the lattice weighs keying against a level
+// it does not have and may fit more characters or fewer than were keyed, however surely, and
+// every character after such a stretch may stand a place or a group away from where it was
+// keyed. From the first character in a null or with an element missing on, then, none is
+// trusted. Nulls alone (a spinning antenna's, which the level follows) leave the characters
+// after them placed by their own keying.
+std::size_t FirstPlaceInDoubt(const std::vector<CharacterFit>& characters);
+
 // Where the mixer's tone jumped (the receiver retuned, the tone stepped): keying near a jump
 // may have been mixed off its tone, where its elements sum to nothing or turn by a cycle and
 // more, and the characters there are guessed from what little is left.
