@@ -347,9 +347,61 @@ TEST(KeyingClassifier, TellsACarrierFromKeying) {
     Samples block;
     for (int n = 0; n < 5000; ++n)
       block.push_back({c.level(n / 1000.0) + gauss(random), gauss(random)});
-    keying.Add(block);
+    keying.Add(block, 2 * 0.1 * 0.1);
     ASSERT_TRUE(keying.Known()) << c.name;
     EXPECT_EQ(keying.Steady(), c.steady) << c.name;
+    EXPECT_FALSE(keying.Quiet()) << c.name;
+  }
+}
+
+// Through a channel, as the passband decoder hears it: white noise alone is quiet (whatever
+// its level), a weak keyed tone over it is not; the noise the channel is told to expect is
+// what it holds.
+TEST(KeyingClassifier, TellsNoiseAloneFromWeakKeying) {
+  struct Case {
+    const char* name;
+    double noisePerSample;  // of the passband, real audio
+    double toneSnrDb;       // key-down tone over the noise in 500 Hz; none below -100
+    bool quiet;
+  };
+  const Case cases[] = {
+      {"noise", 1e-2, -200, true},
+      {"noise a few LSB of 16 bits", 1e-8, -200, true},
+      {"keying at 0 dB in 500 Hz", 1e-2, 0, false},
+      {"keying at -3 dB in 500 Hz", 1e-2, -3, false},
+  };
+  const double rate = 8000, hz = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::mt19937 random(3);
+    std::normal_distribution<float> gauss(0, static_cast<float>(std::sqrt(c.noisePerSample)));
+    // A tone of power P in real audio stands P / (noise * 500 / (rate / 2)) over the noise in
+    // 500 Hz; keyed 120 ms up, 120 ms down.
+    const double tonePower = c.noisePerSample * 500 / (rate / 2) * std::pow(10, c.toneSnrDb / 10);
+    const double amplitude = std::sqrt(2 * tonePower);
+    Samples x(static_cast<std::size_t>(10 * rate));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double t = static_cast<double>(i) / rate;
+      const double key = std::fmod(t, 0.24) < 0.12 ? amplitude : 0.0;
+      x[i] = {static_cast<float>(key * std::cos(2 * std::numbers::pi * hz * t)) + gauss(random),
+              0.0f};
+    }
+    ChannelMixer mixer(rate, true, 1);
+    Samples out, clean;
+    mixer.Mix(x.data(), x.size(), hz, hz, c.noisePerSample, out, clean);
+    const double noise = mixer.NoiseInChannel(c.noisePerSample);
+    const Samples settled(clean.begin() + static_cast<std::ptrdiff_t>(clean.size() / 4),
+                          clean.end());
+    if (c.toneSnrDb < -100) {
+      double sum = 0;
+      for (const auto& z : settled) sum += std::norm(z);
+      EXPECT_NEAR(sum / static_cast<double>(settled.size()) / noise, 1, 0.1);
+    }
+    KeyingClassifier keying(mixer.Rate());
+    keying.Add(settled, noise);
+    ASSERT_TRUE(keying.Known());
+    EXPECT_FALSE(keying.Steady());
+    EXPECT_EQ(keying.Quiet(), c.quiet);
   }
 }
 
@@ -446,6 +498,43 @@ TEST(PassbandDecoder, ReadsTheBeaconBesideOtherSignals) {
     for (std::size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(frames[i], pass.frames[i]);
     for (const std::string& line : chatter) EXPECT_EQ(line.find("CQ"), std::string::npos) << line;
   }
+}
+
+// A station calls for a few seconds beside the beacon and falls silent: its candidate is kept
+// through what may be a pause, but its channel then holds only noise, whose rise and fall is
+// not taken for keying (nor read for frames); the beacon's frames come through.
+TEST(PassbandDecoder, TakesNoChannelOfNoiseForKeying) {
+  const BeaconPass pass = MakeBeaconPass(61, "284");
+  CwSignal beacon;
+  beacon.text = pass.text;
+  beacon.toneHz = 1200;
+  beacon.snrDb = 10;
+  std::vector<float> audio = test::SynthesizeCw(beacon);
+  CwSignal station;
+  station.text = "CQ CQ DE QB8XR QB8XR K";
+  station.toneHz = 700;
+  station.wpm = 24;
+  station.noise = false;
+  station.amplitude = beacon.amplitude * 3;
+  station.leadSeconds = 0.5;
+  const std::vector<float> call = test::SynthesizeCw(station);
+  test::MixInto(audio, call);
+  const std::size_t second = 8000;
+  const std::size_t silent = call.size() / second;  // whole seconds from the start
+  std::vector<std::string> frames;
+  PassbandDecoder decoder(8000, {}, [&](const DecodedLine& line) {
+    if (line.frame) frames.push_back(line.text);
+  });
+  std::vector<std::size_t> keyed;  // each second, from 15 s after the call to 50 s after
+  for (std::size_t i = 0; i < audio.size(); i += second) {
+    decoder.Push(audio.data() + i, std::min(second, audio.size() - i));
+    const std::size_t at = i / second;
+    if (at >= silent + 15 && at < silent + 50) keyed.push_back(decoder.KeyedSignals());
+  }
+  decoder.Finish();
+  EXPECT_EQ(frames, pass.frames);
+  ASSERT_FALSE(keyed.empty());
+  EXPECT_EQ(*std::max_element(keyed.begin(), keyed.end()), 1u);
 }
 
 // A receiver retuned in the middle of a frame: the frame is marked whole (its keying was lost

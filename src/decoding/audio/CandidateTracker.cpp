@@ -96,6 +96,7 @@ CandidateTracker::CandidateTracker(const TrackerSettings& settings) : s_(setting
   fast_.assign(n, 0);
   slow_.assign(n, 0);
   floor_.assign(n, 0);
+  noise_.assign(n, 0);
   previous_.assign(n, 0);
   claimed_.assign(n, 0);
   lowBin_ = std::max(2, BinOf(s_.lowestHz));
@@ -254,6 +255,10 @@ double CandidateTracker::FloorAt(double hz) const {
   return floor_[static_cast<std::size_t>(BinOf(hz))];
 }
 
+double CandidateTracker::NoiseAt(double hz) const {
+  return noise_[static_cast<std::size_t>(BinOf(hz))];
+}
+
 void CandidateTracker::UpdateFloor() {
   const int span = std::max(3, static_cast<int>(kFloorSpanHz / s_.binHz));
   const double strongest = *std::max_element(slow_.begin(), slow_.end());
@@ -286,9 +291,13 @@ void CandidateTracker::UpdateFloor() {
     std::nth_element(around.begin(), around.begin() + around.size() / 2, around.end());
     const double near =
         nearby[static_cast<std::size_t>(std::clamp(k, 0, s_.bins - 1) / kFloorStride)];
-    const double floor = std::max(around[around.size() / 2], Leaked(slow_, strongest, near, k));
+    const double noise = around[around.size() / 2];
+    const double floor = std::max(noise, Leaked(slow_, strongest, near, k));
     for (int j = k; j < std::min(k + kFloorStride, s_.bins); ++j)
-      if (j >= 0) floor_[static_cast<std::size_t>(j)] = floor;
+      if (j >= 0) {
+        floor_[static_cast<std::size_t>(j)] = floor;
+        noise_[static_cast<std::size_t>(j)] = noise;
+      }
   }
 }
 

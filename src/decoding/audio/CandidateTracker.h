@@ -81,10 +81,12 @@ class CandidateTracker {
   double SmoothHzAt(int id, double seconds, double halfWindow) const;
   // The noise floor's power per bin at a frequency (0 before the first spectrum).
   double FloorAt(double hz) const;
+  // The noise alone there (the floor before what strong signals leak into it is counted).
+  double NoiseAt(double hz) const;
 
  private:
   TrackerSettings s_;
-  std::vector<double> fast_, slow_, floor_;
+  std::vector<double> fast_, slow_, floor_, noise_;
   std::vector<float> previous_;
   std::vector<char> claimed_;
   std::vector<Candidate> candidates_;

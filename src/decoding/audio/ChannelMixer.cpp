@@ -28,6 +28,14 @@ constexpr double kClassifyAfterSeconds = 3;
 // puts the quiet tenth in its key-up gaps (noise only), a carrier 6 dB or more over the noise
 // in the channel keeps it up.
 constexpr double kSteadyQuantileRatio = 0.3;
+// Quiet when the loudest tenth of the blocks stands less than 4 dB over the mean noise in
+// the channel. Noise alone, some one independent value a block in the channel's 85 Hz, puts
+// its loudest tenth about 3.6 dB over its mean (2.3 times, an exponential's 0.9 quantile); the
+// weakest beacon read (0 dB in 500 Hz, some 8 dB over the noise in the channel) keeps it at 4
+// to 8 times the mean even through a fade (measured on the tuning corpus). A real recording's
+// noise channels beside a strong keyed station stood at 0.4 to 2.3 in most verdicts.
+constexpr double kLoudQuantile = 0.9;
+constexpr double kQuietLoudOverNoise = 2.5;
 
 // The three-stage boxcar (a cascaded integrator-comb of order 3) of `d` samples as weights,
 // summing to 1: its nulls at multiples of the channel rate keep what folds onto the channel
@@ -115,11 +123,20 @@ ChannelMixer::ChannelMixer(double sampleRate, bool realInput, int channel)
   cic_ = BoxcarCubed(decimation_);
   mixed_.assign(2 * cic_.size(), {});
   fir_ = ChannelFilter(rate_);
+  firPower_ = 0;
+  for (float h : fir_) firPower_ += static_cast<double>(h) * h;
   for (float h : fir_) firTwice_.insert(firTwice_.end(), {h, h});
   firInput_.assign(2 * fir_.size(), {});
   // Channels' places a prime number of samples (some 8 s) apart.
   constexpr std::size_t kNoiseStride = 7919;
   noiseAt_ = static_cast<std::size_t>(std::max(0, channel)) * kNoiseStride % kNoiseSamples;
+}
+
+double ChannelMixer::NoiseInChannel(double noisePerSample) const {
+  // The boxcar passes the channel's band whole (its weights sum to one); the filter then lets
+  // through its noise bandwidth, the channel rate times its squared weights' sum, of the
+  // passband's noise density.
+  return noisePerSample * gain_ * gain_ * rate_ * firPower_ / inputRate_;
 }
 
 double ChannelMixer::Delay() const {
@@ -188,18 +205,38 @@ void ChannelMixer::Mix(const std::complex<float>* samples, std::size_t count, do
 KeyingClassifier::KeyingClassifier(double channelRate) {
   blockSamples_ = std::max(1, static_cast<int>(std::lround(channelRate * kBlockSeconds)));
   blocks_.assign(static_cast<std::size_t>(kClassifyWindowSeconds / kBlockSeconds), 0.0f);
+  noise_.assign(blocks_.size(), 0.0f);
 }
 
-void KeyingClassifier::Add(const std::vector<std::complex<float>>& clean) {
+void KeyingClassifier::Add(const std::vector<std::complex<float>>& clean, double noise) {
   for (const auto& v : clean) {
     sum_ += std::norm(v);
+    noiseSum_ += noise;
     if (++fill_ < blockSamples_) continue;
     blocks_[head_] = static_cast<float>(sum_ / blockSamples_);
+    noise_[head_] = static_cast<float>(noiseSum_ / blockSamples_);
     head_ = (head_ + 1) % blocks_.size();
     count_ = std::min(count_ + 1, blocks_.size());
     fill_ = 0;
     sum_ = 0;
+    noiseSum_ = 0;
   }
+}
+
+double KeyingClassifier::LoudOverNoise() const {
+  if (count_ == 0) return 0;
+  std::vector<float> b(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(count_));
+  const auto n = static_cast<std::size_t>(kLoudQuantile * static_cast<double>(b.size() - 1));
+  std::nth_element(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(n), b.end());
+  double noise = 0;
+  for (std::size_t i = 0; i < count_; ++i) noise += noise_[i];
+  noise /= static_cast<double>(count_);
+  return noise > 0 ? b[n] / noise : 1e9;
+}
+
+bool KeyingClassifier::Quiet() const {
+  if (count_ == 0) return false;
+  return LoudOverNoise() < kQuietLoudOverNoise;
 }
 
 bool KeyingClassifier::Known() const {

@@ -30,6 +30,9 @@ class ChannelMixer {
   void Mix(const std::complex<float>* samples, std::size_t count, double fromHz, double toHz,
            double noisePerSample, std::vector<std::complex<float>>& out,
            std::vector<std::complex<float>>& clean);
+  // The power per channel sample that white noise of `noisePerSample` per passband sample
+  // leaves in the channel before the noise is put in (what `clean` holds of it).
+  double NoiseInChannel(double noisePerSample) const;
 
   // The channel's half width: keying of 40 WPM keeps most of its power within it, and a
   // steady carrier 50 Hz away is outside the filter's stop band.
@@ -41,6 +44,7 @@ class ChannelMixer {
   int decimation_;
   double rate_;
   double gain_;
+  double firPower_;  // the sum of the channel filter's squared weights
   double phase_ = 0;
   std::vector<float> fir_;                  // the channel filter
   std::vector<float> firTwice_;             // each of its weights twice, for a complex sample
@@ -56,18 +60,27 @@ class ChannelMixer {
 // Whether a channel's signal is keyed or steady: from the power of its 10 ms blocks over the
 // last seconds. Keying spends a good part of its time up and a good part down (a frame is a
 // third silence or more); a carrier stays up: its quietest blocks are close to its loudest.
+// Noise alone passes for keying (its blocks rise and fall): it is told by its loudest blocks,
+// no louder than the noise the passband's floor puts in the channel.
 class KeyingClassifier {
  public:
   explicit KeyingClassifier(double channelRate);
-  void Add(const std::vector<std::complex<float>>& clean);
+  // `noise`: the power per sample that the noise alone leaves in `clean` (NoiseInChannel).
+  void Add(const std::vector<std::complex<float>>& clean, double noise);
   bool Known() const;   // heard long enough to tell
   bool Steady() const;  // a carrier, not keyed
+  // Nothing over the noise: even the loudest tenth of the blocks is no louder than noise's
+  // own (a candidate confirmed from peaks of noise, a neighbour's keying clicks, a signal
+  // gone). Told from what is heard so far until the window is full.
+  bool Quiet() const;
 
  private:
   int blockSamples_;
   int fill_ = 0;
-  double sum_ = 0;
+  double sum_ = 0, noiseSum_ = 0;
   std::vector<float> blocks_;  // a ring of the last block powers
+  std::vector<float> noise_;   // the noise's power in each of them
+  double LoudOverNoise() const;
   std::size_t head_ = 0;
   std::size_t count_ = 0;
 };

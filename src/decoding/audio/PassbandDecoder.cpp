@@ -148,7 +148,7 @@ class PassbandDecoder::Impl {
   std::size_t KeyedSignals() const {
     std::size_t n = 0;
     for (const auto& [id, channel] : channels_)
-      n += channel.keying.Known() && !channel.steady ? 1 : 0;
+      n += channel.keying.Known() && !channel.steady && !channel.quiet ? 1 : 0;
     return n;
   }
 
@@ -171,6 +171,8 @@ class PassbandDecoder::Impl {
     std::vector<std::complex<float>> held;
     std::int64_t lastHeard = 0;    // channel samples when the watch last saw a header
     bool steady = false;           // the last verdict
+    bool quiet = false;            // and whether anything stood over the noise
+    double noise = 0;              // the noise's power per sample in the channel
     std::int64_t nextVerdict = 0;  // channel samples
     std::vector<std::complex<float>> out, clean;
     std::vector<float> audioOut;
@@ -243,6 +245,10 @@ class PassbandDecoder::Impl {
         const double from = tracker_.SmoothHzAt(id, t0, smoothSeconds_);
         const double to = tracker_.SmoothHzAt(id, t1, smoothSeconds_);
         const double noise = tracker_.FloorAt(from) / spectrum_.WindowPower();
+        // The noise alone in the channel, which its keying is judged against (the floor
+        // before a strong neighbour's leakage is counted: that is the neighbour's).
+        channel.noise =
+            channel.mixer.NoiseInChannel(tracker_.NoiseAt(from) / spectrum_.WindowPower());
         channel.out.clear();
         channel.clean.clear();
         channel.mixer.Mix(chunk.data(), chunk.size(), from, to, noise, channel.out, channel.clean);
@@ -256,19 +262,23 @@ class PassbandDecoder::Impl {
   // open. A keyed channel's decoder opens once the watch sees what may be a header and closes
   // when it has seen none for a while and the decoder gave no frame; a carrier is never read.
   void Read(int id, Channel& channel) {
-    channel.keying.Add(channel.clean);
+    channel.keying.Add(channel.clean, channel.noise);
     for (const auto& z : channel.out)
       channel.held[static_cast<std::size_t>(channel.samples++) % channel.held.size()] = z;
     channel.watch.Add(channel.out);
     if (channel.inner) Feed(channel, channel.out);
     // A carrier is not watched, nor a channel whose decoder gave a frame (it stays open).
-    const bool watched = (!channel.keying.Known() || !channel.steady) && framed_.count(id) == 0;
+    // Nor one holding nothing over the noise: its "keying" is noise's own rise and fall, and
+    // the watch would see headers in it now and then.
+    const bool watched =
+        (!channel.keying.Known() || (!channel.steady && !channel.quiet)) && framed_.count(id) == 0;
     const bool heard = watched && channel.watch.Heard();
     if (!watched) channel.watch.Pass();
     if (heard) channel.lastHeard = channel.samples;
     if (!channel.keying.Known()) return;
     if (channel.samples >= channel.nextVerdict) {
       channel.steady = channel.keying.Steady();
+      channel.quiet = channel.keying.Quiet();
       channel.nextVerdict = channel.samples + std::llround(kVerdictSeconds * channel.mixer.Rate());
     }
     if (channel.steady) {
@@ -359,10 +369,11 @@ class PassbandDecoder::Impl {
   // A channel's decoder closes, or the channel ends (`ending`): then a short one never told
   // keyed or steady is read all the same, and so is a keyed one whose watch sees a header in
   // its last keying, or that is no longer than what is held (the watch may not have measured
-  // its speed yet; a decoder reads it whole). A carrier gives no frames.
+  // its speed yet; a decoder reads it whole). A carrier gives no frames, nor does a channel
+  // whose last seconds held nothing over the noise.
   void Close(int id, Channel& channel, bool ending = false) {
     const bool whole = channel.samples <= static_cast<std::int64_t>(channel.held.size());
-    if (ending && !channel.inner && channel.samples > 0 &&
+    if (ending && !channel.inner && channel.samples > 0 && !channel.keying.Quiet() &&
         (!channel.keying.Known() || (!channel.steady && (whole || channel.watch.Heard(true)))))
       OpenHeld(id, channel);
     if (!channel.inner) return;
