@@ -24,18 +24,23 @@ namespace kirav::tools {
 namespace {
 
 constexpr const char* kAudioUsage =
-    "Usage: kirav-decode --audio FILE [--text] [--tone HZ] [--wpm N]\n"
-    "       kirav-decode --audio - [--rate R] [--text] [--tone HZ] [--wpm N]\n"
+    "Usage: kirav-decode --audio FILE [--text] [--wpm N] [--single-tone | --tone HZ]\n"
+    "       kirav-decode --audio - [--rate R] [--text] [--wpm N] [--single-tone | --tone HZ]\n"
     "Decodes the beacon from a recording (WAV, FLAC, Ogg Vorbis; 8 to 192 kHz) and prints one\n"
     "CSV row per frame as soon as it is decoded. With -, reads a WAV stream from standard\n"
     "input, or raw signed 16-bit little-endian samples at R Hz when --rate is given.\n"
+    "Every signal in a recording's passband is found, followed and read apart: the beacon\n"
+    "beside carriers and other stations, its tone drifting or stepping; rows come out in time\n"
+    "order, up to 150 s after they were keyed. A stream on standard input is read as one\n"
+    "steady tone, each row as soon as its frame is decided (--passband reads it whole).\n"
     "\n"
-    "  --text     print the recovered text instead of CSV: frames and chatter on lines of\n"
-    "             their own; under a frame with unsure characters, a line with a ? under each\n"
-    "  --tone HZ  the beacon's tone (300 to 3000), when known\n"
-    "  --wpm N    the keying speed in words per minute (10 to 40), when known\n"
-    "  --passband read every signal in the passband apart: the beacon beside carriers and other\n"
-    "             stations, its tone drifting or stepping (the tone is found and followed)\n"
+    "  --text         print the recovered text instead of CSV: frames and chatter on lines of\n"
+    "                 their own; under a frame with unsure characters, a line with a ? under each\n"
+    "  --wpm N        the keying speed in words per minute (10 to 40), when known\n"
+    "  --single-tone  read one steady tone only, found in the recording (as the window's\n"
+    "                 live listening does; the default for standard input)\n"
+    "  --tone HZ      read one steady tone only, this one (300 to 3000)\n"
+    "  --passband     every signal in the passband (the default for a file)\n"
     "\n"
     "       kirav-decode --iq FILE [--rate R] [--text] [--wpm N]\n"
     "Decodes the beacon from an IQ recording: a stereo WAV with I left and Q right (float or\n"
@@ -79,22 +84,6 @@ std::string FrameRow(const audio::DecodedLine& frame, int record) {
   const std::size_t comma = csv.find(',', row);
   if (row == 0 || comma == std::string::npos) return {};
   return std::to_string(record) + csv.substr(comma);
-}
-
-// The audio through the passband decoder; stops once the output cannot be written.
-bool DecodeWholePassband(audio::AudioInput& input, std::optional<double> wpm,
-                         const audio::PassbandDecoder::LineSink& sink, std::string& error,
-                         const bool& written) {
-  audio::PassbandOptions options;
-  options.wpm = wpm;
-  audio::PassbandDecoder decoder(input.SampleRate(), options, sink);
-  if (!audio::ReadInBlocks<float>(
-          input, static_cast<std::size_t>(input.SampleRate() / 10),
-          [&](const float* samples, std::size_t count) { decoder.Push(samples, count); },
-          [&](long) { return written; }, error))
-    return false;
-  decoder.Finish();
-  return true;
 }
 
 // Writes the lines as CSV rows (or as text) while it decodes.
@@ -180,7 +169,7 @@ int RunAudioDecode(int argc, char** argv) {
   std::optional<std::string> source;
   std::optional<double> rate;
   audio::DecoderOptions options;
-  bool text = false, passband = false;
+  bool text = false, singleTone = false, passbandAsked = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> std::optional<std::string> {
@@ -189,8 +178,10 @@ int RunAudioDecode(int argc, char** argv) {
     };
     if (arg == "--text") {
       text = true;
+    } else if (arg == "--single-tone" && audio) {
+      singleTone = true;
     } else if (arg == "--passband" && audio) {
-      passband = true;
+      passbandAsked = true;
     } else if (arg == "--audio" || arg == "--iq") {
       source = value();
       if (!source) return UsageError(arg + " needs a file, or - for standard input");
@@ -218,7 +209,14 @@ int RunAudioDecode(int argc, char** argv) {
   if (iq) return DecodeIqRecording(*source, rate, options.wpm, text);
   if (rate && *source != "-")
     return UsageError("--rate is for raw samples on standard input (--audio -)");
-  if (passband && options.toneHz) return UsageError("--passband finds the tone itself: no --tone");
+  if (singleTone && options.toneHz)
+    return UsageError("--single-tone finds the tone itself; --tone gives it: one or the other");
+  if (passbandAsked && (singleTone || options.toneHz))
+    return UsageError("--passband reads every tone: no --single-tone or --tone");
+  // A tone given is read alone, as --single-tone reads the one it finds. A stream is read as
+  // it comes, its frames at once, as the window listens: the whole passband holds each line
+  // until no signal can give an earlier one.
+  const bool passband = passbandAsked || (!singleTone && !options.toneHz && *source != "-");
 
   std::string error;
   std::unique_ptr<audio::AudioInput> input;
@@ -246,9 +244,11 @@ int RunAudioDecode(int argc, char** argv) {
   };
   // Decoding stops once the output cannot be written.
   const bool ok =
-      written && (passband ? DecodeWholePassband(*input, options.wpm, sink, error, written)
-                           : audio::DecodeAudio(*input, options, sink, error,
-                                                [&](double) { return written; }));
+      written &&
+      (passband
+           ? audio::DecodeAudioPassband(*input, {.iq = false, .wpm = options.wpm}, sink, error,
+                                        [&](double) { return written; })
+           : audio::DecodeAudio(*input, options, sink, error, [&](double) { return written; }));
   if (!written) return 1;
   if (!ok) {
     Complain(*source + ": " + error);

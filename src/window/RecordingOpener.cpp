@@ -119,7 +119,7 @@ std::optional<RecoveredText> DecodeRecording(QWidget* parent, const FileDialogs&
       parent, dialogs, title, QStringLiteral("Recording"), path,
       [&](const audio::BeaconAudioDecoder::LineSink& sink, std::string& failure,
           const std::function<bool(double)>& progress) {
-        return audio::DecodeAudio(*input, {}, sink, failure, progress);
+        return audio::DecodeAudioPassband(*input, {}, sink, failure, progress);
       },
       keepGoing);
 }

@@ -58,6 +58,23 @@ inline ShortPass MakeShortPass(double rate) {
   return pass;
 }
 
+// The short pass (24 WPM, its tone 800 Hz) beside a steady carrier 10 dB stronger 80 Hz
+// above it all along, halved to stay within full scale.
+inline std::vector<float> BesideACarrier(std::vector<float> samples, double rate) {
+  CwSignal carrier;
+  carrier.text = "T";
+  carrier.noise = false;
+  carrier.toneHz = 880;
+  carrier.amplitude = 0.25 * std::sqrt(10.0);
+  carrier.leadSeconds = 0.5;
+  carrier.sampleRate = rate;
+  carrier.wpm = 24;
+  carrier.dashDots = static_cast<double>(samples.size()) / rate / 0.05;  // a dot at 24 WPM
+  MixInto(samples, SynthesizeCw(carrier));
+  for (float& s : samples) s *= 0.5f;
+  return samples;
+}
+
 // The keying of `signal` (0 to 1, its 5 ms edges) per sample.
 inline std::vector<float> KeyingEnvelope(CwSignal signal) {
   signal.noise = false;

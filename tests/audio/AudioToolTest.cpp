@@ -60,6 +60,7 @@ TEST_F(AudioTool, PrintsTheFramesAsCsvOrAsText) {
   EXPECT_EQ(run.out, "VVV\n" + pass_.frames[0] + "\nVVV\n" + pass_.frames[1] + "\nVVV\n");
 
   // Told the tone and the speed, or reading the WAV stream or raw samples from a pipe.
+  EXPECT_EQ(RunTool("--audio " + Quoted(wav_) + " --text --wpm 24").out, run.out);
   EXPECT_EQ(RunTool("--audio " + Quoted(wav_) + " --text --tone 800 --wpm 24").out, run.out);
   EXPECT_EQ(RunTool("--audio - --text", wav_).out, run.out);
   std::string raw;
@@ -116,36 +117,36 @@ TEST_F(AudioTool, RejectsBadOptionsAsUsageErrors) {
   for (const std::string args :
        {"--audio", "--audio - --rate 1000", "--audio - --rate fast", "--audio x.wav --rate 8000",
         "--audio x.wav --tone 50", "--audio x.wav --wpm 0", "--audio x.wav --bogus",
-        "--audio x.wav y.wav", "--audio x.wav --passband --tone 800", "--iq", "--iq - --rate 100",
-        "--iq x.wav --tone 800", "--iq x.wav --passband", "--iq x.wav --audio y.wav"}) {
+        "--audio x.wav y.wav", "--audio x.wav --passband --tone 800",
+        "--audio x.wav --single-tone --tone 800", "--audio x.wav --passband --single-tone", "--iq",
+        "--iq - --rate 100", "--iq x.wav --tone 800", "--iq x.wav --passband",
+        "--iq x.wav --single-tone", "--iq x.wav --audio y.wav"}) {
     const ToolRun run = RunTool(args);
     EXPECT_EQ(run.exitCode, 2) << args;
     EXPECT_TRUE(run.err.starts_with("kirav-decode: ")) << args;
   }
 }
 
-// The passband front end reads the same recording to the same frames; beside a carrier 10 dB
-// stronger 80 Hz away, only it does.
-TEST_F(AudioTool, PassbandReadsTheBeaconBesideACarrier) {
-  const ToolRun plain = RunTool("--audio " + Quoted(wav_) + " --text");
-  EXPECT_EQ(RunTool("--audio " + Quoted(wav_) + " --text --passband").out, plain.out);
+// The whole passband is read by default: a clean recording to the same frames as one steady
+// tone read alone (--single-tone), and the beacon beside a carrier 10 dB stronger 80 Hz away,
+// where the carrier takes the single tone's place.
+TEST_F(AudioTool, ReadsThePassbandByDefaultAndTheBeaconBesideACarrier) {
+  const ToolRun passband = RunTool("--audio " + Quoted(wav_) + " --text");
+  EXPECT_EQ(RunTool("--audio " + Quoted(wav_) + " --text --passband").out, passband.out);
+  EXPECT_EQ(RunTool("--audio " + Quoted(wav_) + " --text --single-tone").out, passband.out);
 
-  std::vector<float> samples = pass_.samples;
-  test::CwSignal carrier;
-  carrier.text = "T";
-  carrier.noise = false;
-  carrier.toneHz = 880;
-  carrier.amplitude = 0.25 * std::sqrt(10.0);
-  carrier.leadSeconds = 0.5;
-  carrier.dashDots = static_cast<double>(samples.size()) / 8000 / 0.05;  // at 24 WPM
-  carrier.wpm = 24;
-  test::MixInto(samples, test::SynthesizeCw(carrier));
-  for (float& s : samples) s *= 0.5f;
+  const std::vector<float> samples = test::BesideACarrier(pass_.samples, 8000);
   const auto mixed = dir_.path() / "carrier.wav";
   ASSERT_TRUE(test::WriteRecording(mixed, samples, 8000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
-  const ToolRun run = RunTool("--audio " + Quoted(mixed) + " --passband");
+  const ToolRun run = RunTool("--audio " + Quoted(mixed));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.substr(std::min(run.out.size(), kCsvHeader.size()), 4), "1,8,") << run.out;
+  EXPECT_EQ(RunTool("--audio " + Quoted(mixed) + " --single-tone").out, kCsvHeader);
+  // A stream is read as one tone unless the whole passband is asked for.
+  EXPECT_EQ(RunTool("--audio -", mixed).out, kCsvHeader);
+  const ToolRun whole = RunTool("--audio - --passband", mixed);
+  EXPECT_EQ(whole.out.substr(std::min(whole.out.size(), kCsvHeader.size()), 4), "1,8,")
+      << whole.out;
 }
 
 // IQ: a pass whose beacon moves with Doppler, as a stereo float WAV and as raw 16-bit pairs,

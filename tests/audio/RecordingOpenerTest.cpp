@@ -1,5 +1,6 @@
 // File > "Open recording..." and "Open IQ recording...": the text box gets the recovered
-// text as one undo step; Cancel and unreadable files leave it as it was.
+// text as one undo step, read from the whole passband; Cancel and unreadable files leave it as
+// it was.
 #include <gtest/gtest.h>
 
 #include <QPlainTextEdit>
@@ -48,6 +49,19 @@ TEST_F(OpenRecordingTest, PutsTheRecoveredTextInTheBoxAsOneUndoStep) {
   EXPECT_GE(changes, 1);
   box_.undo();
   EXPECT_EQ(box_.toPlainText(), QStringLiteral("pasted text"));
+}
+
+// The whole passband is read, as kirav-decode reads a recording: the beacon comes through
+// beside a carrier 10 dB stronger 80 Hz away.
+TEST_F(OpenRecordingTest, ReadsTheBeaconBesideACarrier) {
+  const auto mixed = dir_.path() / "carrier.wav";
+  ASSERT_TRUE(test::WriteRecording(mixed, test::BesideACarrier(pass_.samples, 8000), 8000,
+                                   SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+  chosen_ = QString::fromStdString(mixed.string());
+  OpenRecording(nullptr, &box_, dialogs_);
+  EXPECT_TRUE(errors_.empty());
+  EXPECT_EQ(box_.toPlainText().toStdString(),
+            "VVV\n" + pass_.frames[0] + "\nVVV\n" + pass_.frames[1] + "\nVVV\n");
 }
 
 TEST_F(OpenRecordingTest, CancelAndUnreadableFilesLeaveTheTextAsItWas) {

@@ -270,11 +270,23 @@ else
   fail "Ctrl+Z takes the broken lines back"
 fi
 
-# File > Open recording...: a synthesized pass decodes into the box as kirav-decode decodes
-# it. A recording of twenty minutes takes long enough for its progress dialog to show, and
-# its Cancel leaves the text as it was.
-need "$tests_dir/kirav_cw_synth" "$work/pass.wav" 3 >/dev/null
+# File > Open recording...: a synthesized pass beside a steady carrier 10 dB stronger 80 Hz
+# above its tone decodes into the box as kirav-decode decodes it, both its frames. A recording
+# of twenty minutes takes long enough for its progress dialog to show, and its Cancel leaves
+# the text as it was.
+need "$tests_dir/kirav_cw_synth" "$work/beacon.wav" 3 >/dev/null
+need sox "$work/beacon.wav" -n stat 2>"$work/beacon.stat"
+beacon_seconds=$(awk '/^Length/ { print $3 }' "$work/beacon.stat")
+beacon_peak=$(awk '/^Maximum amplitude/ { print $3 }' "$work/beacon.stat")
+need sox -n -r 44100 -b 16 "$work/carrier.wav" synth "$beacon_seconds" sine 880 vol 0.25
+need sox -m -v "$(awk -v p="$beacon_peak" 'BEGIN { print 0.25 / (p * sqrt(10)) }')" \
+  "$work/beacon.wav" "$work/carrier.wav" "$work/pass.wav"
 "$decode" --audio "$work/pass.wav" --text >"$work/pass.txt"
+if [[ $(grep -c '^QZ7KTR' "$work/pass.txt") == 2 ]]; then
+  pass "kirav-decode reads both frames of the pass beside a carrier"
+else
+  fail "kirav-decode reads both frames of the pass beside a carrier"
+fi
 need sox "$work/pass.wav" -r 8000 "$work/pass8k.wav"
 copies=()
 for _ in {1..20}; do copies+=("$work/pass8k.wav"); done

@@ -223,11 +223,13 @@ std::unique_ptr<AudioInput> OpenRawSamples(std::FILE* stream, double sampleRate,
   return std::make_unique<RawInput>(stream, sampleRate);
 }
 
-bool DecodeAudio(AudioInput& input, const DecoderOptions& options,
-                 const BeaconAudioDecoder::LineSink& sink, std::string& error,
-                 const std::function<bool(double)>& progress) {
-  BeaconAudioDecoder decoder(input.SampleRate(), options, sink);
-  // Blocks of about a tenth of a second: a live stream's frames come out without delay.
+namespace {
+
+// Pushes the whole input into a decoder in blocks of about a tenth of a second (a live
+// stream's frames come out without delay), telling `progress` the share read after each.
+template <typename Decoder>
+bool DecodeInBlocks(AudioInput& input, Decoder& decoder, std::string& error,
+                    const std::function<bool(double)>& progress) {
   const auto block = static_cast<std::size_t>(input.SampleRate() / 10);
   const std::int64_t length = input.Length();
   std::int64_t done = 0;
@@ -244,6 +246,22 @@ bool DecodeAudio(AudioInput& input, const DecoderOptions& options,
   if (!read) return false;
   decoder.Finish();
   return true;
+}
+
+}  // namespace
+
+bool DecodeAudio(AudioInput& input, const DecoderOptions& options,
+                 const BeaconAudioDecoder::LineSink& sink, std::string& error,
+                 const std::function<bool(double)>& progress) {
+  BeaconAudioDecoder decoder(input.SampleRate(), options, sink);
+  return DecodeInBlocks(input, decoder, error, progress);
+}
+
+bool DecodeAudioPassband(AudioInput& input, const PassbandOptions& options,
+                         const PassbandDecoder::LineSink& sink, std::string& error,
+                         const std::function<bool(double)>& progress) {
+  PassbandDecoder decoder(input.SampleRate(), options, sink);
+  return DecodeInBlocks(input, decoder, error, progress);
 }
 
 }  // namespace kirav::audio

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoding/audio/BeaconAudioDecoder.h"
+#include "decoding/audio/PassbandDecoder.h"
 
 namespace kirav::audio {
 
@@ -72,5 +73,11 @@ bool ReadInBlocks(Input& input, std::size_t block, Take&& take, GoOn&& goOn, std
 bool DecodeAudio(AudioInput& input, const DecoderOptions& options,
                  const BeaconAudioDecoder::LineSink& sink, std::string& error,
                  const std::function<bool(double)>& progress = {});
+
+// Decodes the whole input through the passband decoder: every signal found, followed and read
+// apart (the beacon beside carriers and other stations, its tone drifting). As DecodeAudio.
+bool DecodeAudioPassband(AudioInput& input, const PassbandOptions& options,
+                         const PassbandDecoder::LineSink& sink, std::string& error,
+                         const std::function<bool(double)>& progress = {});
 
 }  // namespace kirav::audio
