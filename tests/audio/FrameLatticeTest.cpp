@@ -21,21 +21,6 @@ namespace {
 constexpr std::string_view kFrame = "QZ7KTRKIRAV 08 7961A37E A7 EBEF69F958 55EA";
 constexpr double kDot = 60;  // ticks, 20 WPM
 
-// The dot at which KeyedTicks starts the character at `index` of `text` (letter gaps of three
-// dots, word gaps of seven).
-std::size_t StartDot(std::string_view text, std::size_t index) {
-  std::size_t dot = 0;
-  for (std::size_t i = 0; i < index; ++i) {
-    if (text[i] == ' ') {
-      dot += 4;
-      continue;
-    }
-    for (char e : MorsePattern(text[i])) dot += (e == '-' ? 3 : 1) + 1;
-    dot += 2;
-  }
-  return dot;
-}
-
 struct Decision {
   std::string text;  // the header, then the path's characters, a blank before a word space
   std::vector<double> margins;
@@ -75,7 +60,7 @@ TEST(FrameLattice, ReadsAKeyedFrameAndTellsHowSureEachCharacterIs) {
   // The first 5 of the last field: keying the silence between its first two dots makes it a
   // B's dash (both nine units long).
   const std::size_t five = kFrame.rfind("55EA");
-  const std::size_t fiveGap = StartDot(kFrame, five) + 1;
+  const std::size_t fiveGap = test::StartDot(kFrame, five) + 1;
   std::size_t place = 0;  // among the characters after the header
   for (std::size_t i = kBeaconHeader.size(); i < five; ++i) place += kFrame[i] != ' ' ? 1 : 0;
   std::string asB(kFrame);

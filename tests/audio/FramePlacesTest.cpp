@@ -25,21 +25,6 @@ constexpr double kDot = 60;  // ticks, 20 WPM
 // characters fits the keying before it better. A sure one is decided by some nats.
 constexpr double kInDoubt = 0, kSure = 10;
 
-// The dot at which KeyedTicks starts the character at `index` of `text` (letter gaps of three
-// dots, word gaps of seven).
-double StartDot(std::string_view text, std::size_t index) {
-  double dot = 0;
-  for (std::size_t i = 0; i < index; ++i) {
-    if (text[i] == ' ') {
-      dot += 4;
-      continue;
-    }
-    for (char e : MorsePattern(text[i])) dot += (e == '-' ? 3 : 1) + 1;
-    dot += 2;
-  }
-  return dot;
-}
-
 TEST(FramePlaces, SureUntilAStretchTooWeakToCountThenInDoubtToTheEnd) {
   // The reset counters' "219700" keyed into a null (nothing of it left), or not. In the null
   // the lattice reads short characters fitted to the noise, more of them than were keyed, and
@@ -63,8 +48,8 @@ TEST(FramePlaces, SureUntilAStretchTooWeakToCountThenInDoubtToTheEnd) {
     test::Keying k;
     k.dotTicks = kDot;
     k.noise = 1;  // a dot 15 dB over the noise of its sum
-    k.nullFrom = StartDot(kFrame, from);
-    k.nullTo = StartDot(kFrame, to);
+    k.nullFrom = static_cast<double>(test::StartDot(kFrame, from));
+    k.nullTo = static_cast<double>(test::StartDot(kFrame, to));
     k.nullGain = c.nullGain;
     const TickHistory ticks = test::KeyedTicks(kFrame, k, 50);
     const HeaderTemplate header = MakeHeaderTemplate(3);

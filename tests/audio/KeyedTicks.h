@@ -20,6 +20,21 @@ struct Keying {
   double nullFrom = 0, nullTo = 0, nullGain = 1;
 };
 
+// The dot at which KeyedTicks starts the character at `index` of `text` (letter gaps of three
+// dots, word gaps of seven).
+inline std::size_t StartDot(std::string_view text, std::size_t index) {
+  std::size_t dot = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (text[i] == ' ') {
+      dot += 4;
+      continue;
+    }
+    for (char e : MorsePattern(text[i])) dot += (e == '-' ? 3 : 1) + 1;
+    dot += 2;
+  }
+  return dot;
+}
+
 // `seconds` of ticks (a millisecond each) of `text` keyed with letter gaps of `k.letterGap` dots
 // (three by default), word gaps four dots longer and, for a newline, eleven dots longer.
 inline TickHistory KeyedTicks(std::string_view text, const Keying& k, double seconds) {

@@ -163,6 +163,42 @@ HeaderMatch MatchAt(const TickHistory& history, const HeaderLevels& levels, std:
   return m;
 }
 
+namespace {
+
+// The fewest and most ticks a header's keyed intervals, and the most its gaps, take at dot
+// lengths in [unitLeast, unitMost]: each interval's ticks are its length within a tick either
+// way (rounding of both ends).
+struct HeaderTicks {
+  double onLeast, onMost, offMost;
+};
+HeaderTicks TicksOf(const HeaderTemplate& header, double unitLeast, double unitMost) {
+  const auto onCount = static_cast<double>(header.on.size());
+  const auto offCount = static_cast<double>(header.off.size());
+  return {std::max(1.0, header.onUnits * unitLeast - onCount),
+          std::max(1.0, header.onUnits * unitMost + onCount),
+          std::max(1.0, header.offUnits * unitMost + offCount)};
+}
+
+// The most energy a header's gaps may hold at quality `quality`, given the most its whole
+// stretch holds; none when the stretch alone rules the place out.
+std::optional<double> GapEnergyLimit(const HeaderLevels& levels, const HeaderTicks& ticks,
+                                     double totalMost, double quality) {
+  // MatchAt's mean keyed energy is at most the stretch's over the fewest keyed ticks; keying
+  // no stronger than the noise, or far weaker than the level, is no header.
+  const double keyedMost = totalMost / ticks.onLeast - levels.noise;
+  if (keyedMost <= levels.noise) return std::nullopt;
+  if (levels.levelKnown && keyedMost < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
+    return std::nullopt;
+  // Quality q needs meanOff <= (1 - q) meanOn + q noise, with meanOn = (total - off) / onTicks:
+  // off (1 / offTicks + (1 - q) / onTicks) <= (1 - q) total / onTicks + q noise. The left
+  // side only grows as gaps are added; both sides are bounded the safe way.
+  const double q = quality;
+  const double weight = 1 / ticks.offMost + (1 - q) / ticks.onMost;
+  return ((1 - q) * totalMost / ticks.onLeast + q * levels.noise) / weight;
+}
+
+}  // namespace
+
 bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64_t start,
               double unit, const HeaderTemplate& header, double quality) {
   if (header.on.empty() || header.off.empty()) return true;
@@ -172,28 +208,14 @@ bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64
   // way (rounding of both ends), so the bounds below hold whatever the rounding.
   const double total = history.Energy(RoundTick(s + header.on.front().first * unit),
                                       RoundTick(s + header.on.back().second * unit));
-  const auto onCount = static_cast<double>(header.on.size());
-  const auto offCount = static_cast<double>(header.off.size());
-  const double onTicksLeast = std::max(1.0, header.onUnits * unit - onCount);
-  const double onTicksMost = std::max(1.0, header.onUnits * unit + onCount);
-  const double offTicksMost = std::max(1.0, header.offUnits * unit + offCount);
-  // MatchAt's mean keyed energy is at most the stretch's over the fewest keyed ticks; keying
-  // no stronger than the noise, or far weaker than the level, is no header.
-  const double keyedMost = total / onTicksLeast - levels.noise;
-  if (keyedMost <= levels.noise) return false;
-  if (levels.levelKnown && keyedMost < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
-    return false;
-  // Quality q needs meanOff <= (1 - q) meanOn + q noise, with meanOn = (total - off) / onTicks:
-  // off (1 / offTicks + (1 - q) / onTicks) <= (1 - q) total / onTicks + q noise. The left
-  // side only grows as gaps are added; both sides are bounded the safe way.
-  const double q = quality;
-  const double weight = 1 / offTicksMost + (1 - q) / onTicksMost;
-  const double limit = ((1 - q) * total / onTicksLeast + q * levels.noise) / weight;
+  const std::optional<double> limit =
+      GapEnergyLimit(levels, TicksOf(header, unit, unit), total, quality);
+  if (!limit) return false;
   double off = 0;
   for (std::size_t i : header.offLongestFirst) {
     const auto [a, b] = header.off[i];
     off += history.Energy(RoundTick(s + a * unit), RoundTick(s + b * unit));
-    if (off > limit) return false;
+    if (off > *limit) return false;
   }
   return true;
 }
@@ -211,11 +233,10 @@ LaidHeader LayHeader(const HeaderTemplate& header, double unit) {
     const auto [a, b] = header.off[i];
     laid.offLongestFirst.emplace_back(RoundTick(s + a * unit), RoundTick(s + b * unit));
   }
-  const auto onCount = static_cast<double>(header.on.size());
-  const auto offCount = static_cast<double>(header.off.size());
-  laid.onTicksLeast = std::max(1.0, header.onUnits * unit - onCount);
-  laid.onTicksMost = std::max(1.0, header.onUnits * unit + onCount);
-  laid.offTicksMost = std::max(1.0, header.offUnits * unit + offCount);
+  const HeaderTicks ticks = TicksOf(header, unit, unit);
+  laid.onTicksLeast = ticks.onLeast;
+  laid.onTicksMost = ticks.onMost;
+  laid.offTicksMost = ticks.offMost;
   return laid;
 }
 
@@ -229,17 +250,13 @@ bool MayMatch(const TickHistory& history, const HeaderLevels& levels, std::int64
   };
   // MayMatch's sums and bounds, in its order.
   const double total = energy(start + laid.from, start + laid.to);
-  const double keyedMost = total / laid.onTicksLeast - levels.noise;
-  if (keyedMost <= levels.noise) return false;
-  if (levels.levelKnown && keyedMost < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
-    return false;
-  const double q = quality;
-  const double weight = 1 / laid.offTicksMost + (1 - q) / laid.onTicksMost;
-  const double limit = ((1 - q) * total / laid.onTicksLeast + q * levels.noise) / weight;
+  const std::optional<double> limit = GapEnergyLimit(
+      levels, {laid.onTicksLeast, laid.onTicksMost, laid.offTicksMost}, total, quality);
+  if (!limit) return false;
   double off = 0;
   for (const auto& [a, b] : laid.offLongestFirst) {
     off += energy(start + a, start + b);
-    if (off > limit) return false;
+    if (off > *limit) return false;
   }
   return true;
 }
@@ -255,19 +272,10 @@ bool MayMatchWithin(const TickHistory& history, const HeaderLevels& levels, std:
   const double s1 = static_cast<double>(lastStart) + kNarrowTicks / 2.0;
   const double totalMost = history.Energy(RoundTick(s0 + header.on.front().first * unitLeast),
                                           RoundTick(s1 + header.on.back().second * unitMost));
-  const auto onCount = static_cast<double>(header.on.size());
-  const auto offCount = static_cast<double>(header.off.size());
   // MayMatch's bounds at each dot length, taken the safe way over the box's.
-  const double onTicksLeast = std::max(1.0, header.onUnits * unitLeast - onCount);
-  const double onTicksMost = std::max(1.0, header.onUnits * unitMost + onCount);
-  const double offTicksMost = std::max(1.0, header.offUnits * unitMost + offCount);
-  const double keyedMost = totalMost / onTicksLeast - levels.noise;
-  if (keyedMost <= levels.noise) return false;
-  if (levels.levelKnown && keyedMost < kWeakestKeying * kNarrowTicks * levels.level * levels.level)
-    return false;
-  const double q = quality;
-  const double weight = 1 / offTicksMost + (1 - q) / onTicksMost;
-  const double limit = ((1 - q) * totalMost / onTicksLeast + q * levels.noise) / weight;
+  const std::optional<double> limit =
+      GapEnergyLimit(levels, TicksOf(header, unitLeast, unitMost), totalMost, quality);
+  if (!limit) return false;
   // The gaps' ticks silent at every place of the box: from the latest start of each to the
   // earliest end.
   double off = 0;
@@ -277,7 +285,7 @@ bool MayMatchWithin(const TickHistory& history, const HeaderLevels& levels, std:
     if (to <= from) continue;
     off += history.Energy(from, to);
     // A hair over the limit: each place sums its own gaps in its own order.
-    if (off > limit * (1 + kSumSlack)) return false;
+    if (off > *limit * (1 + kSumSlack)) return false;
   }
   return true;
 }
