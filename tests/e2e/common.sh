@@ -59,13 +59,15 @@ private_home() {
 
 # An X server of its own: it picks a free display and writes its number to fd 3. No window
 # manager, so windows have no frame and whoever shows last has the keyboard. A server that
-# does not answer on its display (another one may have taken it) is replaced.
+# does not answer on its display (another one may have taken it) is replaced. It never resets:
+# by default a server resets when its last client leaves, and the program started right after
+# the check below could find it resetting and fail to connect.
 start_x_server() {
   local xvfb
   unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME WAYLAND_DISPLAY
   for _ in 1 2 3; do
     : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb=$!
     pids+=("$xvfb")
     need wait_for 100 grep -q '^[0-9][0-9]*$' "$work/display"
