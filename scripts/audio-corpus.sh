@@ -394,12 +394,12 @@ for case in "${cases[@]}"; do
         done
       done ;;
     other-satellite)
-      if [[ -z ${KIRAV_OTHER_BEACONS:-} || ! -d ${KIRAV_OTHER_BEACONS:-} ]]; then
+      mapfile -t recordings < <(other_recordings)
+      if ((${#recordings[@]} == 0)); then
         echo "other-satellite: skipped (KIRAV_OTHER_BEACONS names no folder of recordings)"
         continue
       fi
-      for file in "$KIRAV_OTHER_BEACONS"/*; do
-        [[ $file =~ \.(wav|flac|ogg)$ ]] || continue
+      for file in "${recordings[@]}"; do
         name="other-satellite-$(basename "${file%.*}")"
         sox -V1 "$file" -e floating-point "$dir/$name.wav" remix -
         : >"$dir/$name.keyed"
