@@ -72,6 +72,9 @@ constexpr double kSnrOffsetDb = 2.8;
 // The dot's length a frame's decided keying may move it from the header's measure: the header
 // gives it to a few percent under a keyer's jitter.
 constexpr double kMostUnitChange = 0.05;
+// A step the samples were mixed to follow stands within this of where it was told (placed
+// from the passband's samples in blocks of up to 30 ms).
+constexpr double kStepPlacedSeconds = 0.03;
 
 }  // namespace
 
@@ -147,6 +150,12 @@ class BeaconAudioDecoder::Impl {
     triedUntil_ = Available() + static_cast<std::int64_t>(kTriedToneSeconds * tickRate_);
   }
 
+  void ToneStepped(double byHz) {
+    if (options_.live) FlushDelay();
+    stepped_.Retuned(Available() + static_cast<std::int64_t>(delayCount_) / tickSamples_,
+                     mixer_.ToneHz(), mixer_.ToneHz() + byHz);
+  }
+
   double tone() const { return mixer_.ToneHz(); }
 
   double wpm() const {
@@ -198,6 +207,7 @@ class BeaconAudioDecoder::Impl {
     if (locked_) from = std::min(from, frameStart_);
     if (!history_.DropBefore(from)) return;
     toneJumps_.Forget(history_.Base() - static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
+    stepped_.Forget(history_.Base());
   }
 
   // --------------------------------------------------------- speed and level
@@ -606,6 +616,11 @@ class BeaconAudioDecoder::Impl {
       };
       const bool offTone = toneJumps_.Near(tickOf(begin), tickOf(n.q / 4.0),
                                            static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
+      // Where the signal stepped while the character was keyed (its elements and the gaps
+      // between them), within where the step was placed: part of it was mixed off its tone.
+      const bool acrossStep =
+          stepped_.Near(tickOf((n.q - Keying(n.character).quarters) / 4.0), tickOf(n.q / 4.0),
+                        static_cast<std::int64_t>(kStepPlacedSeconds * tickRate_));
       const bool faded = unitSnr[static_cast<std::size_t>(middle)] < fadeSnr;
       // Next to a null: an element lost in the silence after a character (the dash of an A,
       // leaving an E) shows nothing of itself but the null.
@@ -634,7 +649,7 @@ class BeaconAudioDecoder::Impl {
       // fade the lattice filled with characters fitted to the noise) may stand a field or more
       // from its own place.
       const bool misplaced = places[i] < kMisplacedNats;
-      const bool doubtful = misread || nearNull || misplaced;
+      const bool doubtful = misread || nearNull || misplaced || acrossStep;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
@@ -886,6 +901,7 @@ class BeaconAudioDecoder::Impl {
   // Baseband ticks, their running sum and the running envelope energy.
   TickHistory history_;
   ToneJumps toneJumps_;
+  ToneJumps stepped_;  // where the signal stepped (ToneStepped)
 
   // Keying.
   HeaderTemplate header_;
@@ -932,6 +948,7 @@ void BeaconAudioDecoder::Push(const float* samples, std::size_t count) {
 }
 void BeaconAudioDecoder::Finish() { impl_->Finish(); }
 void BeaconAudioDecoder::TryTone(double hz) { impl_->TryTone(hz); }
+void BeaconAudioDecoder::ToneStepped(double byHz) { impl_->ToneStepped(byHz); }
 double BeaconAudioDecoder::ToneHz() const { return impl_->tone(); }
 double BeaconAudioDecoder::Wpm() const { return impl_->wpm(); }
 std::optional<double> BeaconAudioDecoder::SnrDb() const { return impl_->snrDb(); }

@@ -57,6 +57,15 @@ class ChannelMixer {
   std::size_t noiseAt_;
 };
 
+// Where a tone that stepped from `oldHz` to `newHz` (a receiver retuned) did so within
+// `count` samples of a passband at `sampleRate`: the sample that best parts the old tone
+// before it from the new one after it. The tracker places a step only within a few tenths of
+// a second (its spectra's window and hops, and a key-up gap or a pause in which the signal was
+// silent); a channel mixed at the old tone past the step, or at the new one before it, loses
+// the elements keyed there. Within silence any sample parts them alike.
+std::size_t StepInstant(const std::complex<float>* samples, std::size_t count, double sampleRate,
+                        double oldHz, double newHz);
+
 // Whether a channel's signal is keyed or steady: from the power of its 10 ms blocks over the
 // last seconds. Keying spends a good part of its time up and a good part down (a frame is a
 // third silence or more); a carrier stays up: its quietest blocks are close to its loudest.
