@@ -75,6 +75,10 @@ constexpr double kMostUnitChange = 0.05;
 // A step the samples were mixed to follow stands within this of where it was told (placed
 // from the passband's samples in blocks of up to 30 ms).
 constexpr double kStepPlacedSeconds = 0.03;
+// A character keyed across such a step is unsure when decided by less than this: those mixed
+// at their tone on either side were decided by 35 to 2000 nats on the tuning corpus (steps of
+// 60 to 300 Hz at +3 to +12 dB), a part of one mixed off its tone lowers it.
+constexpr double kStepDoubtNats = 30.0;
 
 }  // namespace
 
@@ -616,11 +620,6 @@ class BeaconAudioDecoder::Impl {
       };
       const bool offTone = toneJumps_.Near(tickOf(begin), tickOf(n.q / 4.0),
                                            static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
-      // Where the signal stepped while the character was keyed (its elements and the gaps
-      // between them), within where the step was placed: part of it was mixed off its tone.
-      const bool acrossStep =
-          stepped_.Near(tickOf((n.q - Keying(n.character).quarters) / 4.0), tickOf(n.q / 4.0),
-                        static_cast<std::int64_t>(kStepPlacedSeconds * tickRate_));
       const bool faded = unitSnr[static_cast<std::size_t>(middle)] < fadeSnr;
       // Next to a null: an element lost in the silence after a character (the dash of an A,
       // leaving an E) shows nothing of itself but the null.
@@ -640,6 +639,13 @@ class BeaconAudioDecoder::Impl {
       // not what was keyed, however it fitted beside the others.
       const bool missing = ElementMissing(n);
       const bool misread = margin < kDoubtNats || keyedGap || missing;
+      // Where the signal stepped while the character was keyed (its elements and the gaps
+      // between them), within where the step was placed, part of it may have been mixed off
+      // its tone: it is trusted only when decided by far more than any other character.
+      const bool acrossStep =
+          margin < kStepDoubtNats &&
+          stepped_.Near(tickOf((n.q - Keying(n.character).quarters) / 4.0), tickOf(n.q / 4.0),
+                        static_cast<std::int64_t>(kStepPlacedSeconds * tickRate_));
       characters.push_back({nearNull, missing});
       columns.push_back(line.text.size());
       // A character in a null is a guess, however it fitted: the keying left there is too

@@ -181,6 +181,7 @@ class PassbandDecoder::Impl {
   struct Step {
     double tracked = 0, at = 0;
     double byHz = 0;
+    double turn = 0;  // the channel's phase there (PlacedStep)
   };
 
   struct Pending {
@@ -255,16 +256,19 @@ class PassbandDecoder::Impl {
             channel.mixer.NoiseInChannel(tracker_.NoiseAt(from) / spectrum_.WindowPower());
         channel.out.clear();
         channel.clean.clear();
-        // Where the signal stepped within the chunk, the channel's frequency jumps there.
+        // Where the signal stepped within the chunk, the channel's frequency jumps there and
+        // its phase turns to keep the tone's running on.
         std::int64_t done = 0;
         if (const auto it = steps_.find(id); it != steps_.end())
           for (const Step& step : it->second) {
             const std::int64_t at = std::llround(step.at * rate_) - mixHead_;
-            if (at <= done || at >= n) continue;
-            channel.mixer.Mix(chunk.data() + done, static_cast<std::size_t>(at - done),
-                              ChannelHz(id, t0 + static_cast<double>(done) / rate_),
-                              ChannelHz(id, step.at - kBesideStepSeconds), noise, channel.out,
-                              channel.clean);
+            if (at < done || at >= n) continue;
+            if (at > done)
+              channel.mixer.Mix(chunk.data() + done, static_cast<std::size_t>(at - done),
+                                ChannelHz(id, t0 + static_cast<double>(done) / rate_),
+                                ChannelHz(id, step.at - kBesideStepSeconds), noise, channel.out,
+                                channel.clean);
+            channel.mixer.Turn(step.turn);
             done = at;
           }
         channel.mixer.Mix(chunk.data() + done, static_cast<std::size_t>(n - done),
@@ -301,13 +305,13 @@ class PassbandDecoder::Impl {
         std::min<std::int64_t>(pushed_, std::llround((tracked + kStepLookAfterSeconds) * rate_));
     const double oldHz = tracker_.SmoothHzAt(id, tracked - kBesideStepSeconds, smoothSeconds_);
     const double newHz = tracker_.SmoothHzAt(id, tracked + kBesideStepSeconds, smoothSeconds_);
-    if (to <= from) return {tracked, tracked, newHz - oldHz};
+    if (to <= from) return {tracked, tracked, newHz - oldHz, 0.0};
     std::vector<std::complex<float>> window(static_cast<std::size_t>(to - from));
     for (std::int64_t n = from; n < to; ++n)
       window[static_cast<std::size_t>(n - from)] = ring_[static_cast<std::size_t>(n % size)];
-    const std::size_t at = StepInstant(window.data(), window.size(), rate_, oldHz, newHz);
-    return {tracked, static_cast<double>(from + static_cast<std::int64_t>(at)) / rate_,
-            newHz - oldHz};
+    const PlacedStep placed = PlaceStep(window.data(), window.size(), rate_, oldHz, newHz);
+    return {tracked, static_cast<double>(from + static_cast<std::int64_t>(placed.at)) / rate_,
+            newHz - oldHz, placed.turn};
   }
 
   // The channel's new samples: held, watched for the header, and to its decoder when one is
