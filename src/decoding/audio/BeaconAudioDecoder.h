@@ -57,8 +57,8 @@ class BeaconAudioDecoder {
   // it, and takes over again once none came for a while.
   void TryTone(double hz);
   // The signal's tone stepped by `byHz` between the samples pushed so far and the next (a
-  // receiver retuned, the samples mixed to follow it): the characters keyed across the step
-  // are marked, whatever they were read as.
+  // receiver retuned, the samples mixed to follow it): a character keyed across the step is
+  // marked unless it was decided by far more than the usual doubt asks.
   void ToneStepped(double byHz);
 
   // The tone the decoder listens to, 0 before it found one.
