@@ -328,6 +328,58 @@ TEST(ChannelMixer, KeepsItsSignalAndPutsFlatNoiseForItsNeighbours) {
   }
 }
 
+// A tone keyed in dots that steps in a dot or in the gap between two, its phase jumping there
+// as a retuned receiver's does: the step is placed within a few milliseconds, or anywhere in
+// the gap, whether it is up or down, small or large, in audio or IQ, under noise; and the
+// channel's turn there keeps the tone's phase running on.
+TEST(PlaceStep, PlacesAStepInTheKeyingAndKeepsThePhase) {
+  struct Case {
+    double rate;
+    bool iq;
+    double hz, byHz;
+    bool inDot;
+  };
+  const Case cases[] = {
+      {8000, false, 1300, 300, true},  {8000, false, 1300, -300, false},
+      {12000, false, 800, 60, true},   {12000, false, 800, -60, false},
+      {48000, true, -5000, 150, true}, {48000, true, 2000, -150, false},
+  };
+  // Dots of 60 ms every 120 ms (20 WPM); the step in the middle of a dot or of a gap.
+  constexpr double kDot = 0.06, kSeconds = 1.5, kJump = 2.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.rate << " Hz " << (c.iq ? "IQ " : "audio ") << c.hz
+                                    << " by " << c.byHz << (c.inDot ? " in a dot" : " in a gap"));
+    const double step = 0.72 + (c.inDot ? kDot / 2 : 1.5 * kDot);
+    std::mt19937 random(7);
+    std::normal_distribution<float> gauss(0.0f, 0.1f);  // some 18 dB under the tone in 500 Hz
+    Samples x(static_cast<std::size_t>(kSeconds * c.rate));
+    double phase = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double t = static_cast<double>(i) / c.rate;
+      phase += 2 * std::numbers::pi * (t < step ? c.hz : c.hz + c.byHz) / c.rate;
+      if (i == static_cast<std::size_t>(step * c.rate)) phase += kJump;
+      const bool keyed = std::fmod(t, 2 * kDot) < kDot;
+      const double a = keyed ? 1.0 : 0.0;
+      x[i] =
+          c.iq ? std::complex<float>(static_cast<float>(a * std::cos(phase)) + gauss(random),
+                                     static_cast<float>(a * std::sin(phase)) + gauss(random))
+               : std::complex<float>(static_cast<float>(a * std::cos(phase)) + gauss(random), 0.0f);
+    }
+    const PlacedStep placed = PlaceStep(x.data(), x.size(), c.rate, c.hz, c.hz + c.byHz);
+    const double at = static_cast<double>(placed.at) / c.rate;
+    if (c.inDot) {
+      EXPECT_NEAR(at, step, 0.008);
+    } else {
+      EXPECT_GT(at, step - kDot / 2 - 0.004);
+      EXPECT_LT(at, step + kDot / 2 + 0.004);
+    }
+    // Mixed at the old tone up to `at` and at the new one from there, the tone turns by its
+    // jump and by the difference of the tones over the time between `at` and the step.
+    const double turned = kJump - 2 * std::numbers::pi * c.byHz * (step - at);
+    EXPECT_NEAR(std::remainder(placed.turn - turned, 2 * std::numbers::pi), 0.0, 0.3);
+  }
+}
+
 TEST(KeyingClassifier, TellsACarrierFromKeying) {
   struct Case {
     const char* name;
@@ -537,54 +589,59 @@ TEST(PassbandDecoder, TakesNoChannelOfNoiseForKeying) {
   EXPECT_EQ(*std::max_element(keyed.begin(), keyed.end()), 1u);
 }
 
-// A receiver retuned in the middle of a frame: the frame is marked whole (its keying was lost
-// for a moment where the signal stepped), the frames around it come through exact.
-TEST(PassbandDecoder, MarksAFrameItsSignalSteppedAcross) {
-  const BeaconPass pass = MakeBeaconPass(23, "484");
-  CwSignal beacon;
-  beacon.text = pass.text;
-  beacon.toneHz = 1200;
-  beacon.snrDb = 8;
-  beacon.phase = CwSignal::Phase::Random;
-  const std::vector<test::LineSpan> spans = test::LineSpans(beacon);
-  ASSERT_EQ(spans.size(), 7u);  // chatter, then each frame and chatter after it
-  beacon.toneSteps = {{(spans[3].start + spans[3].end) / 2, -250}};
-  std::vector<DecodedLine> frames;
-  for (const DecodedLine& line : DecodePassband(8000, test::SynthesizeCw(beacon)).lines)
-    if (line.frame) frames.push_back(line);
-  ASSERT_GE(frames.size(), 2u);
-  EXPECT_EQ(frames.front().text, pass.frames[0]);
-  EXPECT_TRUE(frames.front().doubt.empty());
-  EXPECT_EQ(frames.back().text, pass.frames[2]);
-  EXPECT_TRUE(frames.back().doubt.empty());
-  ASSERT_EQ(frames.size(), 3u);
-  // The frame across the step: what was keyed about the step marked, every character read
-  // wrong marked, and most of it, keyed seconds away from the step, read and not marked.
-  const DecodedLine& across = frames[1];
-  const std::string& keyed = pass.frames[1];
-  ASSERT_EQ(across.text.size(), keyed.size()) << across.text;
-  ASSERT_EQ(across.doubt.size(), across.text.size()) << across.text;
-  std::size_t before = 0;  // keyed characters of the lines before the frame
-  for (std::size_t i = 0, line = 0; i < beacon.text.size() && line < 3; ++i) {
-    if (beacon.text[i] == '\n')
-      ++line;
-    else if (beacon.text[i] != ' ')
-      ++before;
-  }
-  const std::vector<test::LineSpan> characters = test::CharacterSpans(beacon);
-  const double step = beacon.toneSteps[0].atSeconds;
-  std::size_t marked = 0, k = before;
-  for (std::size_t i = 0; i < keyed.size(); ++i) {
-    if (keyed[i] == ' ') continue;
-    const test::LineSpan span = characters.at(k++);
-    const bool atStep = span.end > step - 0.3 && span.start < step + 0.3;
-    SCOPED_TRACE(testing::Message() << "character " << i << " of " << across.text);
-    if (atStep || across.text[i] != keyed[i]) {
-      EXPECT_EQ(across.doubt[i], '?');
+// A receiver retuned in the middle of a frame, by 250 Hz down or 150 Hz up, its phase jumping:
+// the channel follows the step where it was keyed and keeps the tone's phase, and the frame
+// is read whole and sure, the character keyed across the step too (or, at most, that one
+// marked), as are the frames around it.
+TEST(PassbandDecoder, ReadsAFrameItsSignalSteppedAcross) {
+  struct Case {
+    double byHz;
+    bool inCharacter;  // the step in the middle of a character, or between two
+  };
+  for (const Case c : {Case{-250, true}, Case{150, false}, Case{-250, false}, Case{150, true}}) {
+    SCOPED_TRACE(testing::Message() << c.byHz << " Hz " << (c.inCharacter ? "in" : "between"));
+    const BeaconPass pass = MakeBeaconPass(23, "484");
+    CwSignal beacon;
+    beacon.text = pass.text;
+    beacon.toneHz = 1200;
+    beacon.snrDb = 8;
+    beacon.phase = CwSignal::Phase::Random;
+    ASSERT_EQ(test::LineSpans(beacon).size(), 7u);  // chatter, then each frame and chatter after
+    std::size_t before = 0;  // keyed characters of the lines before the frame
+    for (std::size_t i = 0, line = 0; i < beacon.text.size() && line < 3; ++i) {
+      if (beacon.text[i] == '\n')
+        ++line;
+      else if (beacon.text[i] != ' ')
+        ++before;
     }
-    marked += across.doubt[i] == '?' ? 1 : 0;
+    // About the middle of the frame: its 20th keyed character.
+    const std::vector<test::LineSpan> characters = test::CharacterSpans(beacon);
+    const std::size_t at = before + 20;
+    const double step = c.inCharacter ? (characters[at].start + characters[at].end) / 2
+                                      : (characters[at].end + characters[at + 1].start) / 2;
+    beacon.toneSteps = {{step, c.byHz}};
+    std::vector<DecodedLine> frames;
+    for (const DecodedLine& line : DecodePassband(8000, test::SynthesizeCw(beacon)).lines)
+      if (line.frame) frames.push_back(line);
+    ASSERT_EQ(frames.size(), 3u);
+    for (const std::size_t i : {0u, 2u}) {
+      EXPECT_EQ(frames[i].text, pass.frames[i]);
+      EXPECT_TRUE(frames[i].doubt.empty()) << frames[i].doubt;
+    }
+    const DecodedLine& across = frames[1];
+    const std::string& keyed = pass.frames[1];
+    ASSERT_EQ(across.text.size(), keyed.size()) << across.text;
+    std::size_t atStep = keyed.size();  // the character keyed across the step, if any
+    for (std::size_t i = 0, k = before; i < keyed.size(); ++i) {
+      if (keyed[i] == ' ') continue;
+      const test::LineSpan span = characters.at(k++);
+      if (span.start < step && span.end > step) atStep = i;
+    }
+    EXPECT_EQ(c.inCharacter, atStep < keyed.size());
+    EXPECT_EQ(across.text, keyed);
+    for (std::size_t i = 0; i < across.doubt.size(); ++i)
+      if (i != atStep) EXPECT_EQ(across.doubt[i], ' ') << i << "\n" << across.doubt;
   }
-  EXPECT_LT(marked, keyed.size() / 2) << across.doubt;
 }
 
 TEST(PassbandDecoder, ReadsTwoBeaconsOnDifferentTonesAndNothingFromACarrier) {

@@ -72,6 +72,13 @@ constexpr double kSnrOffsetDb = 2.8;
 // The dot's length a frame's decided keying may move it from the header's measure: the header
 // gives it to a few percent under a keyer's jitter.
 constexpr double kMostUnitChange = 0.05;
+// A step the samples were mixed to follow stands within this of where it was told (placed
+// from the passband's samples in blocks of up to 30 ms).
+constexpr double kStepPlacedSeconds = 0.03;
+// A character keyed across such a step is unsure when decided by less than this: those mixed
+// at their tone on either side were decided by 35 to 2000 nats on the tuning corpus (steps of
+// 60 to 300 Hz at +3 to +12 dB), a part of one mixed off its tone lowers it.
+constexpr double kStepDoubtNats = 30.0;
 
 }  // namespace
 
@@ -147,6 +154,12 @@ class BeaconAudioDecoder::Impl {
     triedUntil_ = Available() + static_cast<std::int64_t>(kTriedToneSeconds * tickRate_);
   }
 
+  void ToneStepped(double byHz) {
+    if (options_.live) FlushDelay();
+    stepped_.Retuned(Available() + static_cast<std::int64_t>(delayCount_) / tickSamples_,
+                     mixer_.ToneHz(), mixer_.ToneHz() + byHz);
+  }
+
   double tone() const { return mixer_.ToneHz(); }
 
   double wpm() const {
@@ -198,6 +211,7 @@ class BeaconAudioDecoder::Impl {
     if (locked_) from = std::min(from, frameStart_);
     if (!history_.DropBefore(from)) return;
     toneJumps_.Forget(history_.Base() - static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
+    stepped_.Forget(history_.Base());
   }
 
   // --------------------------------------------------------- speed and level
@@ -625,6 +639,13 @@ class BeaconAudioDecoder::Impl {
       // not what was keyed, however it fitted beside the others.
       const bool missing = ElementMissing(n);
       const bool misread = margin < kDoubtNats || keyedGap || missing;
+      // Where the signal stepped while the character was keyed (its elements and the gaps
+      // between them), within where the step was placed, part of it may have been mixed off
+      // its tone: it is trusted only when decided by far more than any other character.
+      const bool acrossStep =
+          margin < kStepDoubtNats &&
+          stepped_.Near(tickOf((n.q - Keying(n.character).quarters) / 4.0), tickOf(n.q / 4.0),
+                        static_cast<std::int64_t>(kStepPlacedSeconds * tickRate_));
       characters.push_back({nearNull, missing});
       columns.push_back(line.text.size());
       // A character in a null is a guess, however it fitted: the keying left there is too
@@ -634,7 +655,7 @@ class BeaconAudioDecoder::Impl {
       // fade the lattice filled with characters fitted to the noise) may stand a field or more
       // from its own place.
       const bool misplaced = places[i] < kMisplacedNats;
-      const bool doubtful = misread || nearNull || misplaced;
+      const bool doubtful = misread || nearNull || misplaced || acrossStep;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';
       unsure = unsure || doubtful;
@@ -886,6 +907,7 @@ class BeaconAudioDecoder::Impl {
   // Baseband ticks, their running sum and the running envelope energy.
   TickHistory history_;
   ToneJumps toneJumps_;
+  ToneJumps stepped_;  // where the signal stepped (ToneStepped)
 
   // Keying.
   HeaderTemplate header_;
@@ -932,6 +954,7 @@ void BeaconAudioDecoder::Push(const float* samples, std::size_t count) {
 }
 void BeaconAudioDecoder::Finish() { impl_->Finish(); }
 void BeaconAudioDecoder::TryTone(double hz) { impl_->TryTone(hz); }
+void BeaconAudioDecoder::ToneStepped(double byHz) { impl_->ToneStepped(byHz); }
 double BeaconAudioDecoder::ToneHz() const { return impl_->tone(); }
 double BeaconAudioDecoder::Wpm() const { return impl_->wpm(); }
 std::optional<double> BeaconAudioDecoder::SnrDb() const { return impl_->snrDb(); }

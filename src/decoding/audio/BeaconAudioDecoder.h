@@ -56,6 +56,10 @@ class BeaconAudioDecoder {
   // beacon before the decoder does). The tone search leaves it there while frames come from
   // it, and takes over again once none came for a while.
   void TryTone(double hz);
+  // The signal's tone stepped by `byHz` between the samples pushed so far and the next (a
+  // receiver retuned, the samples mixed to follow it): a character keyed across the step is
+  // marked unless it was decided by far more than the usual doubt asks.
+  void ToneStepped(double byHz);
 
   // The tone the decoder listens to, 0 before it found one.
   double ToneHz() const;

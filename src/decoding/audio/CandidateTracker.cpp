@@ -369,6 +369,7 @@ bool CandidateTracker::Follow(Candidate& c, double seconds, const std::vector<fl
     // The history keeps what was measured (on two hops averaged: half a hop back), so that
     // a line fitted to it later has no lag, weighed by how far it stood over the floor.
     c.history.push_back({seconds - s_.hopSeconds / 2, measured, level});
+    c.lastTrusted = seconds;
     c.hz += kFollowGain * residual;
     c.driftHzPerSecond = std::clamp(c.driftHzPerSecond + kDriftGain * residual / s_.hopSeconds,
                                     -s_.fastestDriftHzPerSecond, s_.fastestDriftHzPerSecond);
@@ -411,7 +412,7 @@ void CandidateTracker::Detect(double seconds) {
     const double a = std::log(f[0] + 1e-30), b = std::log(f[1] + 1e-30), d = std::log(f[2] + 1e-30);
     if (a - 2 * b + d < 0)
       c.hz += s_.binHz * std::clamp(0.5 * (a - d) / (a - 2 * b + d), -0.5, 0.5);
-    c.firstHeard = c.lastHeard = seconds;
+    c.firstHeard = c.lastHeard = c.lastTrusted = seconds;
     c.level = fast_[i] / floor_[i];
     c.strength = c.level;
     c.strengthAt = seconds;
@@ -469,18 +470,23 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
     Candidate* stepped = nullptr;
     for (Candidate& old : candidates_) {
       if (beside) break;
-      if (&old == &c || !old.confirmed || seconds - old.lastHeard < kStepSilenceSeconds ||
-          old.lastHeard > c.firstHeard + kStepOverlapSeconds)
+      // (Its own signal: a strong one that stepped close by leaks peaks far under it into its
+      // place, which keep it heard.)
+      if (&old == &c || !old.confirmed || seconds - old.lastTrusted < kStepSilenceSeconds ||
+          old.lastTrusted > c.firstHeard + kStepOverlapSeconds)
         continue;
       const double reach =
-          kStepReachHz + kSearchHz + std::abs(old.driftHzPerSecond) * (seconds - old.lastHeard);
+          kStepReachHz + kSearchHz + std::abs(old.driftHzPerSecond) * (seconds - old.lastTrusted);
       if (std::abs(old.hz - c.hz) > reach) continue;
-      if (stepped == nullptr || old.lastHeard > stepped->lastHeard) stepped = &old;
+      if (stepped == nullptr || old.lastTrusted > stepped->lastTrusted) stepped = &old;
     }
     if (stepped != nullptr) {
       // The signal moved right after it was last heard where it was: from then on it is
       // where the new one is (its first few hops went by before it stood out of the noise).
-      const double moved = stepped->lastHeard + s_.hopSeconds / 2;
+      // (Peaks it was still heard by after the new one stood out were the new one's leaks.)
+      const double moved =
+          std::max(stepped->lastTrusted, std::min(stepped->lastHeard, c.firstHeard)) +
+          s_.hopSeconds / 2;
       // Found again where its drift took it (a fast Doppler curve lost for a moment): no step.
       const double lastHz = stepped->history.empty() ? stepped->hz : stepped->history.back().hz;
       const double expected =
@@ -498,6 +504,7 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
       stepped->hz = c.hz;
       if (step) stepped->driftHzPerSecond = 0;
       stepped->lastHeard = c.lastHeard;
+      stepped->lastTrusted = c.lastTrusted;
       stepped->heardSeconds += c.heardSeconds;
       stepped->level = c.level;
       stepped->strength = c.strength;

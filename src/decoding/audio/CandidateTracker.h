@@ -43,8 +43,11 @@ struct Candidate {
   int id = 0;
   double hz = 0;
   double driftHzPerSecond = 0;
-  double firstHeard = 0;    // seconds
-  double lastHeard = 0;     // seconds, the last hop it stood above the noise
+  double firstHeard = 0;  // seconds
+  double lastHeard = 0;   // seconds, the last hop it stood above the noise
+  // The last hop its own signal was heard (not a peak far under its strength: noise in a
+  // gap, or what a strong signal close by leaks there).
+  double lastTrusted = 0;
   double heardSeconds = 0;  // time above the noise in all
   double level = 0;         // its last power over the noise floor when heard
   // Its recent strongest power over the floor, falling slowly while it is not reached again:

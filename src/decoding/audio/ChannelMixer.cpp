@@ -202,6 +202,66 @@ void ChannelMixer::Mix(const std::complex<float>* samples, std::size_t count, do
   phase_ = std::remainder(phase_, 2 * std::numbers::pi);
 }
 
+PlacedStep PlaceStep(const std::complex<float>* samples, std::size_t count, double sampleRate,
+                     double oldHz, double newHz) {
+  // Blocks of one cycle of the two tones' difference: a steady tone summed over a block
+  // leaves nothing at the other tone. Within 3 ms (a tenth of a dot at 40 WPM) and 30 ms
+  // (the smallest step the tracker tells, 35 Hz).
+  constexpr double kShortestBlockSeconds = 0.003;
+  constexpr double kLongestBlockSeconds = 0.030;
+  const double apart = std::max(std::abs(newHz - oldHz), 1e-9);
+  const auto block = static_cast<std::size_t>(std::max<long>(
+      1, std::lround(sampleRate *
+                     std::clamp(1 / apart, kShortestBlockSeconds, kLongestBlockSeconds))));
+  const std::size_t blocks = count / block;
+  if (blocks < 2) return {count / 2, 0.0};
+  // Each block's power at either tone; the step stands where the old tone's power summed
+  // before it and the new one's after it are largest together.
+  std::vector<double> gain(blocks + 1, 0.0);  // old before less new before, per boundary
+  const double wOld = 2 * std::numbers::pi * oldHz / sampleRate;
+  const double wNew = 2 * std::numbers::pi * newHz / sampleRate;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    std::complex<double> atOld{}, atNew{};
+    for (std::size_t i = b * block; i < (b + 1) * block; ++i) {
+      const std::complex<double> x(samples[i].real(), samples[i].imag());
+      const double n = static_cast<double>(i);
+      atOld += x * std::polar(1.0, -wOld * n);
+      atNew += x * std::polar(1.0, -wNew * n);
+    }
+    gain[b + 1] = gain[b] + std::norm(atOld) - std::norm(atNew);
+  }
+  // Ties (silence) go to the middle of the widest run that reaches the maximum.
+  const double best = *std::max_element(gain.begin(), gain.end());
+  const double tied = 1e-9 * std::max(best, 1e-30);
+  std::size_t runStart = 0, bestStart = 0, bestLength = 0;
+  for (std::size_t b = 0; b <= blocks; ++b) {
+    if (gain[b] < best - tied) {
+      runStart = b + 1;
+      continue;
+    }
+    if (b + 1 - runStart > bestLength) {
+      bestStart = runStart;
+      bestLength = b + 1 - runStart;
+    }
+  }
+  const std::size_t at = (bestStart + (bestLength - 1) / 2) * block;
+  // The tone's phase at either side from the keying next to the step: at the old tone before
+  // it, at the new one after it, each read over a few characters' elements at most (a tone a
+  // hertz off turns a third of a cycle over the span from its middle).
+  constexpr double kPhaseSeconds = 0.15;
+  const auto span = static_cast<std::size_t>(kPhaseSeconds * sampleRate);
+  std::complex<double> before{}, after{};
+  for (std::size_t i = at > span ? at - span : 0; i < at; ++i)
+    before += std::complex<double>(samples[i].real(), samples[i].imag()) *
+              std::polar(1.0, -wOld * static_cast<double>(i));
+  for (std::size_t i = at; i < std::min(count, at + span); ++i)
+    after += std::complex<double>(samples[i].real(), samples[i].imag()) *
+             std::polar(1.0, -wNew * static_cast<double>(i));
+  if (std::norm(before) == 0 || std::norm(after) == 0) return {at, 0.0};
+  const double turn = std::arg(after) - std::arg(before) - (wOld - wNew) * static_cast<double>(at);
+  return {at, std::remainder(turn, 2 * std::numbers::pi)};
+}
+
 KeyingClassifier::KeyingClassifier(double channelRate) {
   blockSamples_ = std::max(1, static_cast<int>(std::lround(channelRate * kBlockSeconds)));
   blocks_.assign(static_cast<std::size_t>(kClassifyWindowSeconds / kBlockSeconds), 0.0f);

@@ -30,6 +30,8 @@ class ChannelMixer {
   void Mix(const std::complex<float>* samples, std::size_t count, double fromHz, double toHz,
            double noisePerSample, std::vector<std::complex<float>>& out,
            std::vector<std::complex<float>>& clean);
+  // Turns the signal mixed from here on by -`radians` (PlacedStep::turn).
+  void Turn(double radians) { phase_ += radians; }
   // The power per channel sample that white noise of `noisePerSample` per passband sample
   // leaves in the channel before the noise is put in (what `clean` holds of it).
   double NoiseInChannel(double noisePerSample) const;
@@ -56,6 +58,22 @@ class ChannelMixer {
   std::size_t firHead_ = 0;
   std::size_t noiseAt_;
 };
+
+// Where a tone that stepped from `oldHz` to `newHz` (a receiver retuned) did so within
+// `count` samples of a passband at `sampleRate`: the sample that best parts the old tone
+// before it from the new one after it. The tracker places a step only within a few tenths of
+// a second (its spectra's window and hops, and a key-up gap or a pause in which the signal was
+// silent); a channel mixed at the old tone past the step, or at the new one before it, loses
+// the elements keyed there. Within silence any sample parts them alike.
+// And by how much a channel mixed at the old tone up to that sample and at the new one from it
+// (its mixer's phase running on) must be turned from there for the tone's phase to run on
+// too (a retuned receiver's oscillator, or a step placed a little off, jumps it).
+struct PlacedStep {
+  std::size_t at = 0;
+  double turn = 0;  // radians, added to the mixer's phase (Turn)
+};
+PlacedStep PlaceStep(const std::complex<float>* samples, std::size_t count, double sampleRate,
+                     double oldHz, double newHz);
 
 // Whether a channel's signal is keyed or steady: from the power of its 10 ms blocks over the
 // last seconds. Keying spends a good part of its time up and a good part down (a frame is a

@@ -14,7 +14,6 @@
 #include "decoding/audio/CandidateTracker.h"
 #include "decoding/audio/ChannelMixer.h"
 #include "decoding/audio/HeaderWatch.h"
-#include "decoding/audio/MorseCode.h"
 #include "decoding/audio/PassbandSpectrum.h"
 
 namespace kirav::audio {
@@ -35,16 +34,15 @@ constexpr double kConfirmLagSeconds = 1.5;
 // filter rolls off); Doppler moves a signal up to 200 Hz/s at 435 MHz, with a margin.
 constexpr double kIqBandShare = 0.45;
 constexpr double kIqDriftHzPerSecond = 250;
-// A frame's characters are marked when its signal stepped within this time of their keying
-// (which lasts their units, keyers stretching them by up to a fifth, at the decoder's speed, or
-// the slowest there is). Steps are kept as long as the longest frame is decided in.
-constexpr double kNearStepSeconds = 1.0;
-constexpr double kStretchedKeying = 1.2;
-constexpr double kHurriedKeying = 1.1;  // the speed read up to a tenth slower than keyed
-constexpr int kLetterGapUnits = 3;
-constexpr int kWordGapUnits = 7;
-constexpr double kSlowestWpm = 10;
+// Steps are kept as long as the longest frame is decided in.
 constexpr double kStepMemorySeconds = 300;
+// Where the signal stepped is looked for in the passband's samples from this long before the
+// tracker's step (the end of the last spectrum it was heard in; its window, hops and a pause
+// or key-up gap may lie between) to this long after it (the new tone's first spectra).
+constexpr double kStepLookBeforeSeconds = 0.5;
+constexpr double kStepLookAfterSeconds = 1.0;
+// The tracker's fit either side of a step is read this close to it.
+constexpr double kBesideStepSeconds = 1e-6;
 // A line is given out once the decoders can no longer give one that starts before it: a frame
 // is decided when the longest frame could have been heard (some 100 s at 10 WPM) after its
 // header, with the decoder's few seconds of delay on top.
@@ -178,10 +176,17 @@ class PassbandDecoder::Impl {
     std::vector<float> audioOut;
   };
 
+  // When a candidate's signal stepped: where the tracker put it, and where the passband's
+  // samples show it, and by how much.
+  struct Step {
+    double tracked = 0, at = 0;
+    double byHz = 0;
+    double turn = 0;  // the channel's phase there (PlacedStep)
+  };
+
   struct Pending {
     DecodedLine line;
     int channel;
-    double wpm;  // its decoder's speed when it gave the line (a frame's own), or 0
   };
 
   TrackerSettings Settings() const {
@@ -214,7 +219,7 @@ class PassbandDecoder::Impl {
       if (!c.steps.empty()) {
         auto& steps = steps_[c.id];
         for (double step : c.steps)
-          if (steps.empty() || step > steps.back()) steps.push_back(step);
+          if (steps.empty() || step > steps.back().tracked) steps.push_back(StepAt(c.id, step));
       }
       if (!c.confirmed || channels_.count(c.id) != 0) continue;
       auto [it, added] = channels_.try_emplace(c.id, rate_, !options_.iq, c.id);
@@ -222,7 +227,8 @@ class PassbandDecoder::Impl {
     }
     // A frame is decided within a few minutes: older steps are no longer needed.
     for (auto it = steps_.begin(); it != steps_.end();) {
-      std::erase_if(it->second, [&](double step) { return step < seconds - kStepMemorySeconds; });
+      std::erase_if(it->second,
+                    [&](const Step& step) { return step.tracked < seconds - kStepMemorySeconds; });
       it = it->second.empty() ? steps_.erase(it) : std::next(it);
     }
     AdvanceMix(pushed_ - delaySamples_);
@@ -242,8 +248,7 @@ class PassbandDecoder::Impl {
       const double t0 = static_cast<double>(mixHead_) / rate_;
       const double t1 = static_cast<double>(mixHead_ + n) / rate_;
       for (auto& [id, channel] : channels_) {
-        const double from = tracker_.SmoothHzAt(id, t0, smoothSeconds_);
-        const double to = tracker_.SmoothHzAt(id, t1, smoothSeconds_);
+        const double from = ChannelHz(id, t0);
         const double noise = tracker_.FloorAt(from) / spectrum_.WindowPower();
         // The noise alone in the channel, which its keying is judged against (the floor
         // before a strong neighbour's leakage is counted: that is the neighbour's).
@@ -251,11 +256,62 @@ class PassbandDecoder::Impl {
             channel.mixer.NoiseInChannel(tracker_.NoiseAt(from) / spectrum_.WindowPower());
         channel.out.clear();
         channel.clean.clear();
-        channel.mixer.Mix(chunk.data(), chunk.size(), from, to, noise, channel.out, channel.clean);
+        // Where the signal stepped within the chunk, the channel's frequency jumps there and
+        // its phase turns to keep the tone's running on.
+        std::int64_t done = 0;
+        if (const auto it = steps_.find(id); it != steps_.end())
+          for (const Step& step : it->second) {
+            const std::int64_t at = std::llround(step.at * rate_) - mixHead_;
+            if (at < done || at >= n) continue;
+            if (at > done)
+              channel.mixer.Mix(chunk.data() + done, static_cast<std::size_t>(at - done),
+                                ChannelHz(id, t0 + static_cast<double>(done) / rate_),
+                                ChannelHz(id, step.at - kBesideStepSeconds), noise, channel.out,
+                                channel.clean);
+            channel.mixer.Turn(step.turn);
+            done = at;
+          }
+        channel.mixer.Mix(chunk.data() + done, static_cast<std::size_t>(n - done),
+                          ChannelHz(id, t0 + static_cast<double>(done) / rate_), ChannelHz(id, t1),
+                          noise, channel.out, channel.clean);
         Read(id, channel);
       }
       mixHead_ += n;
     }
+  }
+
+  // The frequency a candidate's channel is mixed by at a time: the tracker's fit, on the side
+  // of each step where the signal was then (the tracker's step stands within a few tenths of
+  // a second of where the passband's samples show it).
+  double ChannelHz(int id, double seconds) const {
+    if (const auto it = steps_.find(id); it != steps_.end())
+      for (const Step& step : it->second) {
+        if (seconds >= step.tracked && seconds < step.at)
+          return tracker_.SmoothHzAt(id, step.tracked - kBesideStepSeconds, smoothSeconds_);
+        if (seconds >= step.at && seconds < step.tracked)
+          return tracker_.SmoothHzAt(id, step.tracked + kBesideStepSeconds, smoothSeconds_);
+      }
+    return tracker_.SmoothHzAt(id, seconds, smoothSeconds_);
+  }
+
+  // Where the candidate's signal stepped, from the passband's samples about the tracker's
+  // step (those still held and not yet mixed).
+  Step StepAt(int id, double tracked) const {
+    const auto size = static_cast<std::int64_t>(ring_.size());
+    const std::int64_t oldest = std::max<std::int64_t>(mixHead_, pushed_ - size);
+    const std::int64_t from =
+        std::max<std::int64_t>(oldest, std::llround((tracked - kStepLookBeforeSeconds) * rate_));
+    const std::int64_t to =
+        std::min<std::int64_t>(pushed_, std::llround((tracked + kStepLookAfterSeconds) * rate_));
+    const double oldHz = tracker_.SmoothHzAt(id, tracked - kBesideStepSeconds, smoothSeconds_);
+    const double newHz = tracker_.SmoothHzAt(id, tracked + kBesideStepSeconds, smoothSeconds_);
+    if (to <= from) return {tracked, tracked, newHz - oldHz, 0.0};
+    std::vector<std::complex<float>> window(static_cast<std::size_t>(to - from));
+    for (std::int64_t n = from; n < to; ++n)
+      window[static_cast<std::size_t>(n - from)] = ring_[static_cast<std::size_t>(n % size)];
+    const PlacedStep placed = PlaceStep(window.data(), window.size(), rate_, oldHz, newHz);
+    return {tracked, static_cast<double>(from + static_cast<std::int64_t>(placed.at)) / rate_,
+            newHz - oldHz, placed.turn};
   }
 
   // The channel's new samples: held, watched for the header, and to its decoder when one is
@@ -266,7 +322,9 @@ class PassbandDecoder::Impl {
     for (const auto& z : channel.out)
       channel.held[static_cast<std::size_t>(channel.samples++) % channel.held.size()] = z;
     channel.watch.Add(channel.out);
-    if (channel.inner) Feed(channel, channel.out);
+    if (channel.inner)
+      Feed(id, channel, channel.out,
+           channel.samples - static_cast<std::int64_t>(channel.out.size()));
     // A carrier is not watched, nor a channel whose decoder gave a frame (it stays open).
     // Nor one holding nothing over the noise: its "keying" is noise's own rise and fall, and
     // the watch would see headers in it now and then.
@@ -306,7 +364,7 @@ class PassbandDecoder::Impl {
       return p.channel == id && !p.line.frame && p.line.seconds >= start;
     });
     Open(id, channel, from);
-    Feed(channel, held);
+    Feed(id, channel, held, from);
   }
 
   void Open(int id, Channel& channel, std::int64_t fromSample) {
@@ -323,46 +381,35 @@ class PassbandDecoder::Impl {
             framed_.insert(id);
             lead_ = id;
           }
-          const auto own = channels_.find(id);
-          const double wpm =
-              own != channels_.end() && own->second.inner ? own->second.inner->Wpm() : 0.0;
-          pending_.push_back({std::move(shifted), id, wpm});
+          pending_.push_back({std::move(shifted), id});
         });
   }
 
-  // The characters of a frame keyed about a step of its signal (a receiver retuned) are
-  // marked: the keying there was lost for a moment and its phase jumped, and the decoder, which
-  // never saw the tone move, may have read them with a confidence they do not deserve. Where
-  // each character was keyed is known from the units before it at the decoder's speed (or the
-  // slowest there is) when it gave the frame, within what a keyer's stretching and the speed's
-  // error allow.
-  // `next`: where the channel's next line starts (the frame ended before), or infinity.
-  void MarkAcrossStep(int id, DecodedLine& frame, double wpm, double next) {
-    const auto it = steps_.find(id);
-    if (it == steps_.end()) return;
-    const double unit = 1.2 / (wpm > 0 ? wpm : kSlowestWpm);
-    int units = 0;
-    for (std::size_t i = 0; i < frame.text.size(); ++i) {
-      const char c = frame.text[i];
-      const int length = c == ' ' ? kWordGapUnits : PatternUnits(MorsePattern(c)) + kLetterGapUnits;
-      // Its keying ends before the channel's next line starts.
-      const double from = frame.seconds + units * unit / kHurriedKeying - kNearStepSeconds;
-      const double to = std::min(
-          frame.seconds + (units + length) * unit * kStretchedKeying + kNearStepSeconds, next);
-      units += length;
-      if (c == ' ') continue;
-      for (double step : it->second)
-        if (step >= from && step <= to) {
-          if (frame.doubt.size() < frame.text.size()) frame.doubt.resize(frame.text.size(), ' ');
-          frame.doubt[i] = '?';
-        }
-    }
+  // The channel's samples from its sample `first` on to its decoder, which is told where the
+  // signal stepped among them (the channel's frequency jumped there).
+  void Feed(int id, Channel& channel, const std::vector<std::complex<float>>& samples,
+            std::int64_t first) {
+    if (samples.empty()) return;
+    const auto end = first + static_cast<std::int64_t>(samples.size());
+    std::int64_t done = first;
+    if (const auto it = steps_.find(id); it != steps_.end())
+      for (const Step& step : it->second) {
+        const std::int64_t at =
+            std::llround((step.at - channel.firstSeconds) * channel.mixer.Rate());
+        if (at < done || at >= end) continue;
+        Convert(channel, samples, done - first, at - first);
+        channel.inner->ToneStepped(step.byHz);
+        done = at;
+      }
+    Convert(channel, samples, done - first, end - first);
   }
 
-  void Feed(Channel& channel, const std::vector<std::complex<float>>& samples) {
-    if (samples.empty()) return;
+  void Convert(Channel& channel, const std::vector<std::complex<float>>& samples, std::int64_t from,
+               std::int64_t to) {
+    if (to <= from) return;
+    const std::vector<std::complex<float>> part(samples.begin() + from, samples.begin() + to);
     channel.audioOut.clear();
-    channel.audio.Convert(samples, channel.audioOut);
+    channel.audio.Convert(part, channel.audioOut);
     channel.inner->Push(channel.audioOut.data(), channel.audioOut.size());
   }
 
@@ -397,14 +444,6 @@ class PassbandDecoder::Impl {
         if (framed_.count(p.channel) != 0) sink_(p.line);
         continue;
       }
-      double next = std::numeric_limits<double>::infinity();
-      for (std::size_t j = done + 1; j < pending_.size(); ++j) {
-        if (pending_[j].channel == p.channel && pending_[j].line.seconds > p.line.seconds) {
-          next = pending_[j].line.seconds;
-          break;
-        }
-      }
-      MarkAcrossStep(p.channel, p.line, p.wpm, next);
       bool twice = false;
       for (const DecodedLine& given : given_) twice = twice || SameFrame(given, p.line);
       // Heard twice and not given yet: the surer one goes out, the first of equals.
@@ -436,7 +475,7 @@ class PassbandDecoder::Impl {
   std::vector<Pending> pending_;
   std::deque<DecodedLine> given_;
   std::set<int> framed_;
-  std::map<int, std::vector<double>> steps_;  // per candidate, when its signal stepped
+  std::map<int, std::vector<Step>> steps_;  // per candidate, in time order
   int lead_ = 0;
   double leadHz_ = 0;
   bool finished_ = false;
