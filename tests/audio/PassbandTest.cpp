@@ -281,6 +281,53 @@ TEST(CandidateTracker, FindsOneCandidateOnACleanStrongTone) {
   }
 }
 
+// Beside a strong keyed station, its keying clicks confirm candidates of their own that peaks
+// of noise then keep alive, and one may wander onto the beacon. The candidate that has
+// followed the beacon all along stays (its channel and decoder go with it); the stray goes,
+// older as it is. Spectra laid by hand: a flat floor, a stray confirmed by a short burst at
+// 700 Hz, kept by weak peaks and led down by them at 8 Hz/s from 3 s on, and the beacon keyed
+// at 620 Hz from 2 s on.
+TEST(CandidateTracker, KeepsTheCandidateThatFollowedASignalWhenAStrayWandersOntoIt) {
+  TrackerSettings settings;  // 8 Hz bins, bin k at (k - 512) * 8 Hz
+  settings.lowestHz = 250;
+  settings.highestHz = 3050;
+  settings.fastestDriftHzPerSecond = 8;
+  settings.historySeconds = 8.5;
+  CandidateTracker tracker(settings);
+  const auto put = [&](std::vector<float>& power, double hz, float level) {
+    const double at = hz / settings.binHz + settings.bins / 2.0;
+    const auto k = static_cast<std::size_t>(std::lround(at));
+    const double off = at - static_cast<double>(k);  // the peak between bins
+    power[k] = std::max(power[k], level);
+    power[k - 1] = std::max(power[k - 1], static_cast<float>(level * 0.4 * (1 - off)));
+    power[k + 1] = std::max(power[k + 1], static_cast<float>(level * 0.4 * (1 + off)));
+  };
+  int beacon = 0;  // the candidate on the beacon once confirmed
+  std::set<int> onBeacon;
+  for (int hop = 0; hop * settings.hopSeconds < 16; ++hop) {
+    const double t = hop * settings.hopSeconds;
+    std::vector<float> power(static_cast<std::size_t>(settings.bins), 1.0f);
+    if (t >= 0.6 && t < 1.4) put(power, 700, 12);  // the click that confirms the stray
+    // Weak peaks in three hops running out of every four keep it alive, then lead it down.
+    if (t >= 1.4 && hop % 4 < 3) put(power, std::clamp(700 - 8 * (t - 3), 620.0, 700.0), 6);
+    // The beacon: three hops keyed of every five.
+    if (t >= 2 && hop % 5 < 3) put(power, 620, 40);
+    tracker.Update(t, power);
+    for (const Candidate& c : tracker.Candidates()) {
+      if (!c.confirmed || std::abs(c.hz - 620) > 10) continue;
+      if (beacon == 0 && t > 4 && c.firstHeard >= 2) beacon = c.id;
+      if (beacon != 0) onBeacon.insert(c.id);
+    }
+  }
+  ASSERT_NE(beacon, 0);
+  EXPECT_EQ(onBeacon, std::set<int>{beacon});
+  ASSERT_NE(tracker.Find(beacon), nullptr);
+  EXPECT_NEAR(tracker.Find(beacon)->hz, 620, 4);
+  int near = 0;
+  for (const Candidate& c : tracker.Candidates()) near += std::abs(c.hz - 620) < 25 ? 1 : 0;
+  EXPECT_EQ(near, 1);
+}
+
 // The power of the channel's samples at a frequency (a DFT bin over the whole block).
 double PowerAt(const Samples& y, double hz, double rate) {
   std::complex<double> sum;

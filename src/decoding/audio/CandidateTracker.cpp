@@ -513,14 +513,30 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
     }
   }
 
-  // Two candidates on one signal: the younger goes (a confirmed one before a tentative one).
+  // Two candidates on one signal: a tentative one goes before a confirmed one; of two
+  // confirmed, the one whose history holds more of the signal stays (its peaks over the floor
+  // summed). A candidate that a passband's keying clicks confirmed, and peaks of noise kept
+  // alive, may wander onto a keyed signal that another candidate has followed all along: its
+  // history holds a few peaks, the other's the signal's every element. Of equals, the
+  // younger goes.
+  const auto heardWeight = [](const Candidate& c) {
+    double sum = 0;
+    for (const auto& m : c.history) sum += m.weight;
+    return sum;
+  };
   for (std::size_t i = 0; i < candidates_.size(); ++i)
     for (std::size_t j = i + 1; j < candidates_.size(); ++j) {
       Candidate& a = candidates_[i];
       Candidate& b = candidates_[j];
       if (a.heardSeconds < 0 || b.heardSeconds < 0 || std::abs(a.hz - b.hz) >= kSameSignalHz)
         continue;
-      const bool dropA = a.confirmed != b.confirmed ? !a.confirmed : a.id > b.id;
+      bool dropA = a.id > b.id;
+      if (a.confirmed != b.confirmed) {
+        dropA = !a.confirmed;
+      } else if (a.confirmed) {
+        const double wa = heardWeight(a), wb = heardWeight(b);
+        if (wa != wb) dropA = wa < wb;
+      }
       (dropA ? a : b).heardSeconds = -1;
     }
 
