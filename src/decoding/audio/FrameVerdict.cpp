@@ -21,8 +21,9 @@ constexpr double kNoiseNats = 15;
 constexpr std::size_t kMisfitsOfAnotherTiming = 3;
 // A header with more than this share of its units where the keying is too weak to read was
 // not heard: on the tuning corpus the beacon's frames given had at most a fifth of their
-// header's units there (spin and Rayleigh fading included), the matches in another satellite's
-// beacon far under ours 0.84 and more.
+// header's units there (spin and Rayleigh fading included), the frame read after a match in
+// another satellite's beacon far under ours 0.84, and most of those left out there for other
+// reasons more.
 constexpr double kUnheardHeaderShare = 0.5;
 // Nearly every character marked: a frame read from what is not the beacon comes out all
 // marked, or all but a few characters the lattice happened to fit.
