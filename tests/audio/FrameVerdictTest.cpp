@@ -53,6 +53,24 @@ TEST(FrameVerdict, LeavesOutAFrameWhoseModeOrMostCharactersCannotBeRead) {
       {"a header before a pause: most characters in silence", {46, 8, 30, 0, false, true}, true},
       {"most characters unsure", {38, 20, 0, 0, false, false}, true},
       {"another keyer's timing", {46, 3, 0, 3, false, true}, true},
+      // Fields: characters, unsure, faded, misfits, mode unsure, lost timing, marked, the
+      // header's units and those of them too weak to read. Another satellite's beacon far
+      // under ours, matched at the bar: its header mostly not heard, every character marked
+      // (by their places and the timing lost, not as unsure or faded).
+      {"every character marked after a header not heard",
+       {38, 13, 6, 1, false, true, 38, 136, 114},
+       true},
+      {"all but a few marked after a header not heard",
+       {38, 10, 4, 0, false, false, 35, 119, 100},
+       true},
+      // Ours through a step or spin fading: a header heard, its characters marked.
+      {"every character marked after a header heard",
+       {46, 2, 10, 1, false, true, 46, 119, 0},
+       false},
+      {"a header partly in a null, most characters marked",
+       {38, 4, 12, 0, false, false, 30, 119, 25},
+       false},
+      {"a header not heard, most characters read", {38, 2, 4, 0, false, false, 10, 119, 80}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(FrameIsWeak(c.fit), c.weak) << c.what;
 }

@@ -160,6 +160,55 @@ TEST(HeaderSearch, TheBestMatchWithinAHeadersLengthWins) {
   EXPECT_NEAR(match->unit / kDotTicks, 1, 0.01);
 }
 
+TEST(HeaderSearch, ARefinedMatchIsItselfAMatch) {
+  // The header, then another station holding its key down for 3 s from `gapDots` after the
+  // header's last element (its tone apart from the beacon's, so its phase turns against it).
+  // Near a much stronger one, a place a little off the header (a shorter dot, a longer letter
+  // gap) takes in more of it and so more contrast, but holds its keying in the header's gaps:
+  // no header. The refinement may only move the match to a place that is one.
+  const double headerDots = HeaderWithLetterGap(3).units;
+  struct Case {
+    const char* what;
+    double amplitude;  // the other station's, the beacon's being 1
+    double gapDots;
+    double sigma;
+    bool exact;  // the header's own place, dot length and letter gap found
+  };
+  const Case cases[] = {
+      {"10 dB stronger, a dot after", 3, 1, 0.5, true},
+      {"14 dB stronger, a dot after", 5, 1, 0.2, false},
+      {"14 dB stronger, a dot after, in more noise", 5, 1, 0.5, false},
+      {"14 dB stronger, from the middle of the last dash", 5, -0.5, 0.2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Keying k;
+    k.dotTicks = kDotTicks;
+    k.noise = c.sigma;
+    const TickHistory header = test::KeyedTicks(std::string(kLead) + "QZ7KTRKIRAV", k, 24);
+    const double from = (kLeadDots + headerDots + c.gapDots) * kDotTicks, to = from + 3000;
+    TickHistory ticks;
+    for (std::int64_t n = 0; n < header.Available(); ++n) {
+      const auto at = static_cast<double>(n);
+      const std::complex<double> other =
+          at >= from && at < to ? std::polar(c.amplitude, 0.002 * at) : 0.0;
+      ticks.Add(std::complex<double>(header.Tick(n)) + other, 0);
+    }
+    const HeaderLevels levels = LevelsOf(1, c.sigma);
+    const auto match = Search(ticks, levels, {kDotTicks, 0, 0});
+    ASSERT_TRUE(match.has_value());
+    EXPECT_GE(MatchAt(ticks, levels, match->start, match->unit, *match->header).quality,
+              kHeaderQuality);
+    // Over the header all the same, if not at its exact dot length.
+    EXPECT_NEAR(static_cast<double>(match->start), kLeadDots * kDotTicks, kDotTicks / 2);
+    if (c.exact) {
+      EXPECT_NEAR(static_cast<double>(match->start), kLeadDots * kDotTicks, kDotTicks / 10);
+      EXPECT_NEAR(match->unit / kDotTicks, 1, 0.01);
+      EXPECT_EQ(match->header->letterGap, 3);
+    }
+  }
+}
+
 // The quick test the search runs before each full match: it may let a place through that is
 // no header, but must never rule out one the full match takes; on keying that is no header and
 // on noise it rules out most places.

@@ -599,6 +599,11 @@ class BeaconAudioDecoder::Impl {
     fit.characters = levels;
     const double fadeSnr = std::pow(10.0, kFadeSnrDb / 10);
     const std::vector<double>& unitSnr = slots_.UnitSnr();
+    // The header's units: how much of it was heard.
+    fit.headerUnits = std::min(static_cast<std::size_t>(HeaderQuarters() / 4), unitSnr.size());
+    fit.headerFaded = static_cast<std::size_t>(std::count_if(
+        unitSnr.begin(), unitSnr.begin() + static_cast<std::ptrdiff_t>(fit.headerUnits),
+        [fadeSnr](double snr) { return snr < fadeSnr; }));
     // Per character: what tells whether those after it stand where they were keyed, and its
     // column in the line.
     std::vector<CharacterFit> characters;
@@ -767,7 +772,6 @@ class BeaconAudioDecoder::Impl {
     }
     FrameFit fit;
     DecodedLine line = FrameLine(winner, modeMargin, fit);
-    const bool lost = FrameIsWeak(fit);
     // Where the timing slipped (a group that does not open after a word space, keying where
     // the path leaves silence) or may have (an unsure character where the tone jumped), no
     // character can be trusted to stand where it should.
@@ -776,6 +780,8 @@ class BeaconAudioDecoder::Impl {
       for (std::size_t i = kHeader.size(); i < line.text.size(); ++i)
         if (line.text[i] != ' ') line.doubt[i] = '?';
     }
+    fit.marked = static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
+    const bool lost = FrameIsWeak(fit);
     if (!lost) {
       FlushChatterLine();
       sink_(line);

@@ -19,6 +19,15 @@ constexpr double kNoiseNats = 15;
 // Characters with keying in their gaps (each a chance in some thousands where the keying fits
 // the frame, from noise alone): this many in one frame say its timing is not the keyer's.
 constexpr std::size_t kMisfitsOfAnotherTiming = 3;
+// A header with more than this share of its units where the keying is too weak to read was
+// not heard: on the tuning corpus the beacon's frames given had at most a fifth of their
+// header's units there (spin and Rayleigh fading included), the frame read after a match in
+// another satellite's beacon far under ours 0.84, and most of those left out there for other
+// reasons more.
+constexpr double kUnheardHeaderShare = 0.5;
+// Nearly every character marked: a frame read from what is not the beacon comes out all
+// marked, or all but a few characters the lattice happened to fit.
+constexpr double kNearlyAllMarked = 0.9;
 // A move of the tone this large between two looks at the spectrum is a jump: the fastest
 // drift of a pass (5 Hz/s) moves it a couple of hertz between looks (a quarter second apart
 // at most), while 10 Hz turns a dot at 10 WPM (120 ms) by more than a cycle.
@@ -70,7 +79,12 @@ std::size_t FirstPlaceInDoubt(const std::vector<CharacterFit>& characters) {
 
 bool FrameIsWeak(const FrameFit& fit) {
   const std::size_t unread = fit.unsure + fit.faded;
-  return fit.modeUnsure || 2 * unread > fit.characters || fit.misfits >= kMisfitsOfAnotherTiming;
+  const bool headerUnheard = static_cast<double>(fit.headerFaded) >
+                             kUnheardHeaderShare * static_cast<double>(fit.headerUnits);
+  const bool nearlyAllMarked =
+      static_cast<double>(fit.marked) >= kNearlyAllMarked * static_cast<double>(fit.characters);
+  return fit.modeUnsure || 2 * unread > fit.characters || fit.misfits >= kMisfitsOfAnotherTiming ||
+         (headerUnheard && nearlyAllMarked);
 }
 
 }  // namespace kirav::audio

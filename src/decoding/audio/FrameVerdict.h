@@ -33,12 +33,17 @@ struct FrameFit {
   std::size_t misfits = 0;  // with keying where they leave silence
   bool modeUnsure = false;  // either mode digit unsure or faded
   bool lostTiming = false;  // some character's place cannot be trusted
+  std::size_t marked = 0;   // marked doubtful in the end, by any rule (places, lost timing too)
+  std::size_t headerUnits = 0, headerFaded = 0;  // the header's units, those too weak to read
 };
 
 // Whether a decided frame is too weak to be shown at all: its mode unsure (nothing tells
 // which fields follow), most of its characters unsure or where the keying cannot be heard
-// (noise that looked like a header, a call sign before a pause, a frame lost in a fade), or
-// keying of another timing (a few characters with keying in their gaps).
+// (noise that looked like a header, a call sign before a pause, a frame lost in a fade),
+// keying of another timing (a few characters with keying in their gaps), or nearly every
+// character marked after a header that was mostly not heard (keying of another signal, far
+// under the beacon's level, matched at the bar). A frame whose header was heard is shown
+// however many of its characters are marked: the beacon's own, read through fades.
 bool FrameIsWeak(const FrameFit& fit);
 
 // What the verdict found of one character of a decided frame, for the places that follow it.

@@ -336,6 +336,10 @@ std::optional<HeaderMatch> SearchHeader(const TickHistory& history, const Header
   }
   if (!best) return std::nullopt;
   // Refine: every tick near the start, finer steps of the unit, the letter gap to a quarter.
+  // Only a place that is itself a match may be taken: next to other keying (another signal's,
+  // a burst of noise) a place a little off can take in more keyed energy, and with it keying
+  // in the header's gaps or a letter not keyed, and the contrast alone would move the match
+  // there. The match found at the bar stands when no place near it does better.
   HeaderMatch refined = *best;
   const auto reach = static_cast<std::int64_t>(best->unit / kRefineReach);
   const double letterGap = best->header->letterGap;
@@ -345,7 +349,7 @@ std::optional<HeaderMatch> SearchHeader(const TickHistory& history, const Header
     for (std::int64_t n = best->start - reach; n <= best->start + reach; ++n) {
       for (double f = kRefineFrom; f <= kRefineTo; f += kRefineStep) {
         const HeaderMatch m = MatchAt(history, levels, n, best->unit * f, header);
-        if (m.contrast > refined.contrast) refined = m;
+        if (m.quality >= kHeaderQuality && m.contrast > refined.contrast) refined = m;
       }
     }
   }
