@@ -534,6 +534,17 @@ BeaconPass MakeBeaconPass(std::uint32_t seed, std::string_view modes) {
   return pass;
 }
 
+// The pass keyed by the beacon at a tone and level.
+CwSignal BeaconSignal(const BeaconPass& pass, double toneHz, double snrDb,
+                      CwSignal::Phase phase = CwSignal::Phase::Continuous) {
+  CwSignal beacon;
+  beacon.text = pass.text;
+  beacon.toneHz = toneHz;
+  beacon.snrDb = snrDb;
+  beacon.phase = phase;
+  return beacon;
+}
+
 TEST(PassbandDecoder, ReadsTheBeaconBesideOtherSignals) {
   struct Other {
     double offsetHz, levelDb;
@@ -555,11 +566,7 @@ TEST(PassbandDecoder, ReadsTheBeaconBesideOtherSignals) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const BeaconPass pass = MakeBeaconPass(21, "248");
-    CwSignal beacon;
-    beacon.text = pass.text;
-    beacon.toneHz = 900;
-    beacon.snrDb = 6;
-    beacon.phase = CwSignal::Phase::Random;
+    CwSignal beacon = BeaconSignal(pass, 900, 6, CwSignal::Phase::Random);
     beacon.toneDriftHzPerSecond = c.driftHzPerSecond;
     if (c.stepHz != 0) {
       // Between the first two frames, with pauses around the chatter there.
@@ -604,10 +611,7 @@ TEST(PassbandDecoder, ReadsTheBeaconBesideOtherSignals) {
 // not taken for keying (nor read for frames); the beacon's frames come through.
 TEST(PassbandDecoder, TakesNoChannelOfNoiseForKeying) {
   const BeaconPass pass = MakeBeaconPass(61, "284");
-  CwSignal beacon;
-  beacon.text = pass.text;
-  beacon.toneHz = 1200;
-  beacon.snrDb = 10;
+  const CwSignal beacon = BeaconSignal(pass, 1200, 10);
   std::vector<float> audio = test::SynthesizeCw(beacon);
   CwSignal station;
   station.text = "CQ CQ DE QB8XR QB8XR K";
@@ -648,11 +652,7 @@ TEST(PassbandDecoder, ReadsAFrameItsSignalSteppedAcross) {
   for (const Case c : {Case{-250, true}, Case{150, false}, Case{-250, false}, Case{150, true}}) {
     SCOPED_TRACE(testing::Message() << c.byHz << " Hz " << (c.inCharacter ? "in" : "between"));
     const BeaconPass pass = MakeBeaconPass(23, "484");
-    CwSignal beacon;
-    beacon.text = pass.text;
-    beacon.toneHz = 1200;
-    beacon.snrDb = 8;
-    beacon.phase = CwSignal::Phase::Random;
+    CwSignal beacon = BeaconSignal(pass, 1200, 8, CwSignal::Phase::Random);
     ASSERT_EQ(test::LineSpans(beacon).size(), 7u);  // chatter, then each frame and chatter after
     std::size_t before = 0;  // keyed characters of the lines before the frame
     for (std::size_t i = 0, line = 0; i < beacon.text.size() && line < 3; ++i) {
@@ -686,8 +686,11 @@ TEST(PassbandDecoder, ReadsAFrameItsSignalSteppedAcross) {
     }
     EXPECT_EQ(c.inCharacter, atStep < keyed.size());
     EXPECT_EQ(across.text, keyed);
-    for (std::size_t i = 0; i < across.doubt.size(); ++i)
-      if (i != atStep) EXPECT_EQ(across.doubt[i], ' ') << i << "\n" << across.doubt;
+    for (std::size_t i = 0; i < across.doubt.size(); ++i) {
+      if (i != atStep) {
+        EXPECT_EQ(across.doubt[i], ' ') << i << "\n" << across.doubt;
+      }
+    }
   }
 }
 
