@@ -432,7 +432,8 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
   const double hop = s_.hopSeconds;
   const double fastGain = std::max(1.0 / frames_, std::min(1.0, hop / kFastSeconds));
   const double slowGain = std::max(1.0 / frames_, std::min(1.0, hop / kSlowSeconds));
-  std::vector<float> q(power.size());
+  std::vector<float>& q = averaged_;
+  q.resize(power.size());
   for (std::size_t k = 0; k < power.size(); ++k) {
     fast_[k] += fastGain * (power[k] - fast_[k]);
     slow_[k] += slowGain * (power[k] - slow_[k]);
@@ -519,11 +520,13 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
   // alive, may wander onto a keyed signal that another candidate has followed all along: its
   // history holds a few peaks, the other's the signal's every element. Of equals, the
   // younger goes.
-  const auto heardWeight = [](const Candidate& c) {
+  // (Each candidate's sum once, not once per pair.)
+  weights_.clear();
+  for (const Candidate& c : candidates_) {
     double sum = 0;
     for (const auto& m : c.history) sum += m.weight;
-    return sum;
-  };
+    weights_.push_back(sum);
+  }
   for (std::size_t i = 0; i < candidates_.size(); ++i)
     for (std::size_t j = i + 1; j < candidates_.size(); ++j) {
       Candidate& a = candidates_[i];
@@ -534,7 +537,7 @@ void CandidateTracker::Update(double seconds, const std::vector<float>& power) {
       if (a.confirmed != b.confirmed) {
         dropA = !a.confirmed;
       } else if (a.confirmed) {
-        const double wa = heardWeight(a), wb = heardWeight(b);
+        const double wa = weights_[i], wb = weights_[j];
         if (wa != wb) dropA = wa < wb;
       }
       (dropA ? a : b).heardSeconds = -1;

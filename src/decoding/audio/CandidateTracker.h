@@ -91,8 +91,10 @@ class CandidateTracker {
   TrackerSettings s_;
   std::vector<double> fast_, slow_, floor_, noise_;
   std::vector<float> previous_;
+  std::vector<float> averaged_;  // this hop's and the last one's mean (Update)
   std::vector<char> claimed_;
   std::vector<Candidate> candidates_;
+  std::vector<double> weights_;  // per candidate, its history's weights summed (Update)
   int nextId_ = 1;
   int frames_ = 0;
   int lowBin_ = 0, highBin_ = 0;

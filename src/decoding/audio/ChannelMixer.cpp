@@ -220,13 +220,19 @@ PlacedStep PlaceStep(const std::complex<float>* samples, std::size_t count, doub
   std::vector<double> gain(blocks + 1, 0.0);  // old before less new before, per boundary
   const double wOld = 2 * std::numbers::pi * oldHz / sampleRate;
   const double wNew = 2 * std::numbers::pi * newHz / sampleRate;
+  // Within a block each tone's phasor turns by one step a sample (set afresh at each block's
+  // start, so that rounding does not build up).
+  const std::complex<double> stepOld = std::polar(1.0, -wOld), stepNew = std::polar(1.0, -wNew);
   for (std::size_t b = 0; b < blocks; ++b) {
     std::complex<double> atOld{}, atNew{};
+    const double first = static_cast<double>(b * block);
+    std::complex<double> old = std::polar(1.0, -wOld * first), now = std::polar(1.0, -wNew * first);
     for (std::size_t i = b * block; i < (b + 1) * block; ++i) {
       const std::complex<double> x(samples[i].real(), samples[i].imag());
-      const double n = static_cast<double>(i);
-      atOld += x * std::polar(1.0, -wOld * n);
-      atNew += x * std::polar(1.0, -wNew * n);
+      atOld += x * old;
+      atNew += x * now;
+      old *= stepOld;
+      now *= stepNew;
     }
     gain[b + 1] = gain[b] + std::norm(atOld) - std::norm(atNew);
   }
@@ -251,12 +257,13 @@ PlacedStep PlaceStep(const std::complex<float>* samples, std::size_t count, doub
   constexpr double kPhaseSeconds = 0.15;
   const auto span = static_cast<std::size_t>(kPhaseSeconds * sampleRate);
   std::complex<double> before{}, after{};
-  for (std::size_t i = at > span ? at - span : 0; i < at; ++i)
-    before += std::complex<double>(samples[i].real(), samples[i].imag()) *
-              std::polar(1.0, -wOld * static_cast<double>(i));
-  for (std::size_t i = at; i < std::min(count, at + span); ++i)
-    after += std::complex<double>(samples[i].real(), samples[i].imag()) *
-             std::polar(1.0, -wNew * static_cast<double>(i));
+  const std::size_t start = at > span ? at - span : 0;
+  std::complex<double> phasor = std::polar(1.0, -wOld * static_cast<double>(start));
+  for (std::size_t i = start; i < at; ++i, phasor *= stepOld)
+    before += std::complex<double>(samples[i].real(), samples[i].imag()) * phasor;
+  phasor = std::polar(1.0, -wNew * static_cast<double>(at));
+  for (std::size_t i = at; i < std::min(count, at + span); ++i, phasor *= stepNew)
+    after += std::complex<double>(samples[i].real(), samples[i].imag()) * phasor;
   if (std::norm(before) == 0 || std::norm(after) == 0) return {at, 0.0};
   const double turn = std::arg(after) - std::arg(before) - (wOld - wNew) * static_cast<double>(at);
   return {at, std::remainder(turn, 2 * std::numbers::pi)};
@@ -320,9 +327,10 @@ bool KeyingClassifier::Steady() const {
   return loud > 0 && quiet > kSteadyQuantileRatio * loud;
 }
 
-void ChannelAudio::Convert(const std::vector<std::complex<float>>& channel,
+void ChannelAudio::Convert(const std::complex<float>* channel, std::size_t count,
                            std::vector<float>& audio) {
-  for (const auto& u : channel) {
+  for (std::size_t n = 0; n < count; ++n) {
+    const std::complex<float> u = channel[n];
     for (int i = 1; i <= 8; ++i) {
       const std::complex<float> w = last_ + (u - last_) * (static_cast<float>(i) / 8.0f);
       // The tone at a quarter of the audio rate: its phasor is 1, j, -1, -j in turn.

@@ -110,7 +110,7 @@ class ChannelAudio {
   explicit ChannelAudio(double channelRate) : channelRate_(channelRate) {}
   double SampleRate() const { return 8 * channelRate_; }
   double ToneHz() const { return 2 * channelRate_; }
-  void Convert(const std::vector<std::complex<float>>& channel, std::vector<float>& audio);
+  void Convert(const std::complex<float>* channel, std::size_t count, std::vector<float>& audio);
 
  private:
   double channelRate_;

@@ -115,9 +115,9 @@ class PassbandDecoder::Impl {
   }
 
   void PushReal(const float* samples, std::size_t count) {
-    std::vector<std::complex<float>> x(count);
-    for (std::size_t i = 0; i < count; ++i) x[i] = {samples[i], 0.0f};
-    Push(x.data(), count);
+    real_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) real_[i] = {samples[i], 0.0f};
+    Push(real_.data(), count);
   }
 
   void Finish() {
@@ -238,7 +238,7 @@ class PassbandDecoder::Impl {
   void AdvanceMix(std::int64_t target) {
     const std::int64_t hop =
         std::max<std::int64_t>(1, std::llround(spectrum_.HopSeconds() * rate_));
-    std::vector<std::complex<float>> chunk;
+    std::vector<std::complex<float>>& chunk = chunk_;  // kept from call to call
     while (mixHead_ < target) {
       const std::int64_t n = std::min(hop, target - mixHead_);
       chunk.resize(static_cast<std::size_t>(n));
@@ -407,9 +407,9 @@ class PassbandDecoder::Impl {
   void Convert(Channel& channel, const std::vector<std::complex<float>>& samples, std::int64_t from,
                std::int64_t to) {
     if (to <= from) return;
-    const std::vector<std::complex<float>> part(samples.begin() + from, samples.begin() + to);
     channel.audioOut.clear();
-    channel.audio.Convert(part, channel.audioOut);
+    channel.audio.Convert(samples.data() + from, static_cast<std::size_t>(to - from),
+                          channel.audioOut);
     channel.inner->Push(channel.audioOut.data(), channel.audioOut.size());
   }
 
@@ -466,6 +466,8 @@ class PassbandDecoder::Impl {
   LineSink sink_;
   PassbandSpectrum spectrum_;
   CandidateTracker tracker_;
+  // Buffers reused from call to call.
+  std::vector<std::complex<float>> real_, chunk_;
   std::vector<std::complex<float>> ring_;
   std::int64_t pushed_ = 0;
   std::int64_t mixHead_ = 0;
