@@ -29,6 +29,23 @@ TEST(FrameVerdict, FindsKeyingInASilenceOnlyWhenAWholeElementIsThere) {
   EXPECT_FALSE(StretchHoldsKeying(Sum(80, 0), 0, kStrong, kNoise));
 }
 
+TEST(FrameVerdict, HearsAFrameGoOnAfterItsLastCharacterAtLowLevels) {
+  // Half a unit of a dot at 0 dB: keyed at the level, but 9.5 times the noise's energy, under
+  // what a stretch among a frame's hundreds needs. One of the looks a letter gap on holds it.
+  constexpr double kWeak = 0.49;
+  const Sum dot(0, -kWeak * kTicks);
+  EXPECT_FALSE(StretchHoldsKeying(dot, kTicks, kWeak, kNoise));
+  EXPECT_TRUE(FrameGoesOn({Sum(3, 1), dot, Sum(-2, 0)}, kTicks, kWeak, kNoise));
+  EXPECT_TRUE(FrameGoesOn({std::polar(70.0, 1.0)}, kTicks, kStrong, kNoise));
+  // A word space after the frame: noise, or a sliver of the last element's weight.
+  EXPECT_FALSE(FrameGoesOn({Sum(3, 1), Sum(-4, 2), Sum(0, 5)}, kTicks, kWeak, kNoise));
+  EXPECT_FALSE(FrameGoesOn({Sum(36, 0)}, kTicks, kStrong, kNoise));
+  // A level under the noise tells nothing; nothing looked at, or nothing heard yet.
+  EXPECT_FALSE(FrameGoesOn({Sum(12, 0)}, kTicks, 0.3, kNoise));
+  EXPECT_FALSE(FrameGoesOn({}, kTicks, kWeak, kNoise));
+  EXPECT_FALSE(FrameGoesOn({dot}, 0, kWeak, kNoise));
+}
+
 TEST(FrameVerdict, FindsAnElementMissingOnlyWhereTheLevelWouldShowIt) {
   // Silence, or a dash cut down to a third, where a strong element should be.
   EXPECT_TRUE(StretchLacksKeying(Sum(0, 0), kTicks, kStrong, kNoise));

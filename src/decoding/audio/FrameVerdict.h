@@ -18,6 +18,17 @@ namespace kirav::audio {
 bool StretchHoldsKeying(std::complex<double> sum, double ticks, double amplitude,
                         double noisePerTick);
 
+// Whether the keying goes on a letter gap after a decided frame's last character: of the
+// `looks` (coherent sums over `ticks` ticks each, about where a character after it would key
+// its first element), one holds keying at a good part of the keyed level and clear of the
+// noise. A frame keyed to its end is followed by a word space at least; keying there says the
+// path fitted a character too many before (two for one of the same length, an E2 for a 0) and
+// ended early, every character after the extra one a place from where it was keyed. The
+// looks are few, so the bar against noise is lower than a stretch's among the hundreds of a
+// frame.
+bool FrameGoesOn(const std::vector<std::complex<double>>& looks, double ticks, double amplitude,
+                 double noisePerTick);
+
 // Whether a stretch where the decided keying keys an element holds next to nothing: keying at
 // the level there (`amplitude` per tick) would have summed to far more than `sum` over its
 // `ticks` ticks, so much more that silence is the likelier by e^15 at least. A character with
