@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,23 @@ TEST(FrameVerdict, HearsAFrameGoOnAfterItsLastCharacterAtLowLevels) {
   EXPECT_FALSE(FrameGoesOn({Sum(12, 0)}, kTicks, 0.3, kNoise));
   EXPECT_FALSE(FrameGoesOn({}, kTicks, kWeak, kNoise));
   EXPECT_FALSE(FrameGoesOn({dot}, 0, kWeak, kNoise));
+}
+
+TEST(FrameVerdict, DoubtsACharacterCloseOnItsValueAndItsPlaceAtOnce) {
+  struct Case {
+    double margin, place;
+    bool doubted;
+  };
+  for (const Case& c : std::vector<Case>{
+           {10.9, 0.2, true},    // a 5 read as an F at -3 dB, nearly split another way
+           {14.0, 1.5, true},    // both under their bars for closeness
+           {14.0, 5.0, false},   // a place that another count nearly took, not within a nat or two
+           {10.9, 60.0, false},  // a close value, its place sure
+           {45.0, 0.2, false},   // a sure value on a place nearly taken by another count
+           {25.0, 1.0, false},
+           {15.0, std::numeric_limits<double>::infinity(), false},  // no other count ends there
+       })
+    EXPECT_EQ(CloseOnBothCounts(c.margin, c.place), c.doubted) << c.margin << " " << c.place;
 }
 
 TEST(FrameVerdict, FindsAnElementMissingOnlyWhereTheLevelWouldShowIt) {

@@ -668,7 +668,9 @@ class BeaconAudioDecoder::Impl {
       // Read however cleanly, a character after keying too weak to count its characters (a
       // fade the lattice filled with characters fitted to the noise) may stand a field or more
       // from its own place.
-      const bool misplaced = places[i] < kMisplacedNats;
+      // So may one whose value and place both came close: the keying that another count
+      // splits differently is its own.
+      const bool misplaced = places[i] < kMisplacedNats || CloseOnBothCounts(margin, places[i]);
       const bool doubtful = misread || nearNull || misplaced || acrossStep;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';

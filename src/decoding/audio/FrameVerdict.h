@@ -36,6 +36,14 @@ bool FrameGoesOn(const std::vector<std::complex<double>>& looks, double ticks, d
 bool StretchLacksKeying(std::complex<double> sum, double ticks, double amplitude,
                         double noisePerTick);
 
+// Whether a character is in doubt for being close on both counts: decided by `margin` over any
+// other character at its place, and placed by `placeMargin` over any path with another number
+// of characters ending where it does (both in nats), each above its own bar but neither by
+// much. A character of the same length as the one keyed (an F for a 5, dash over two dots)
+// that nearly splits another way is what both show at once at the lowest levels, though
+// either alone is common in frames read right.
+bool CloseOnBothCounts(double margin, double placeMargin);
+
 // What the verdict found over a decided frame's characters (the header's not counted).
 struct FrameFit {
   std::size_t characters = 0;
