@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <complex>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +28,40 @@ TEST(FrameVerdict, FindsKeyingInASilenceOnlyWhenAWholeElementIsThere) {
   EXPECT_FALSE(StretchHoldsKeying(Sum(12, 0), kTicks, 0.3, kNoise));
   // Nothing heard yet.
   EXPECT_FALSE(StretchHoldsKeying(Sum(80, 0), 0, kStrong, kNoise));
+}
+
+TEST(FrameVerdict, HearsAFrameGoOnAfterItsLastCharacterAtLowLevels) {
+  // Half a unit of a dot at 0 dB: keyed at the level, but 9.5 times the noise's energy, under
+  // what a stretch among a frame's hundreds needs. One of the looks a letter gap on holds it.
+  constexpr double kWeak = 0.49;
+  const Sum dot(0, -kWeak * kTicks);
+  EXPECT_FALSE(StretchHoldsKeying(dot, kTicks, kWeak, kNoise));
+  EXPECT_TRUE(FrameGoesOn({Sum(3, 1), dot, Sum(-2, 0)}, kTicks, kWeak, kNoise));
+  EXPECT_TRUE(FrameGoesOn({std::polar(70.0, 1.0)}, kTicks, kStrong, kNoise));
+  // A word space after the frame: noise, or a sliver of the last element's weight.
+  EXPECT_FALSE(FrameGoesOn({Sum(3, 1), Sum(-4, 2), Sum(0, 5)}, kTicks, kWeak, kNoise));
+  EXPECT_FALSE(FrameGoesOn({Sum(36, 0)}, kTicks, kStrong, kNoise));
+  // A level under the noise tells nothing; nothing looked at, or nothing heard yet.
+  EXPECT_FALSE(FrameGoesOn({Sum(12, 0)}, kTicks, 0.3, kNoise));
+  EXPECT_FALSE(FrameGoesOn({}, kTicks, kWeak, kNoise));
+  EXPECT_FALSE(FrameGoesOn({dot}, 0, kWeak, kNoise));
+}
+
+TEST(FrameVerdict, DoubtsACharacterCloseOnItsValueAndItsPlaceAtOnce) {
+  struct Case {
+    double margin, place;
+    bool doubted;
+  };
+  for (const Case& c : std::vector<Case>{
+           {10.9, 0.2, true},    // a 5 read as an F at -3 dB, nearly split another way
+           {14.0, 1.5, true},    // both under their bars for closeness
+           {14.0, 5.0, false},   // a place that another count nearly took, not within a nat or two
+           {10.9, 60.0, false},  // a close value, its place sure
+           {45.0, 0.2, false},   // a sure value on a place nearly taken by another count
+           {25.0, 1.0, false},
+           {15.0, std::numeric_limits<double>::infinity(), false},  // no other count ends there
+       })
+    EXPECT_EQ(CloseOnBothCounts(c.margin, c.place), c.doubted) << c.margin << " " << c.place;
 }
 
 TEST(FrameVerdict, FindsAnElementMissingOnlyWhereTheLevelWouldShowIt) {

@@ -578,6 +578,15 @@ class BeaconAudioDecoder::Impl {
       const double end = n.q / 4.0;
       for (double at = end + weight + 0.25; at + 0.75 <= end + header_.letterGap + 1; at += 1)
         if (keyed(at)) return true;
+      // Those stretches, a unit apart from the weight's end, fall where they may against a
+      // character a letter gap on, and at 0 dB half a unit of keying does not clear their
+      // bar. Half a unit at its start, a quarter either way (the path's slip), is looked at.
+      std::vector<Complex> looks;
+      double ticks = 0;
+      const double start = end + header_.letterGap;
+      for (const double at : {start, start + 0.25, start + 0.5})
+        if (const auto sum = Slot(at, 0.5, ticks)) looks.push_back(*sum);
+      if (FrameGoesOn(looks, ticks, amplitude(start), slots_.Noise())) return true;
     }
     return false;
   }
@@ -659,7 +668,9 @@ class BeaconAudioDecoder::Impl {
       // Read however cleanly, a character after keying too weak to count its characters (a
       // fade the lattice filled with characters fitted to the noise) may stand a field or more
       // from its own place.
-      const bool misplaced = places[i] < kMisplacedNats;
+      // So may one whose value and place both came close: the keying that another count
+      // splits differently is its own.
+      const bool misplaced = places[i] < kMisplacedNats || CloseOnBothCounts(margin, places[i]);
       const bool doubtful = misread || nearNull || misplaced || acrossStep;
       line.text += n.character;
       line.doubt += doubtful ? '?' : ' ';

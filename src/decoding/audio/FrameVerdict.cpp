@@ -16,6 +16,17 @@ constexpr double kKeyedShare = 0.6;
 // looked at, and at e^-15 (3 in 10 million) each, noise misleads the verdict on fewer than
 // one frame in ten thousand.
 constexpr double kNoiseNats = 15;
+// How sure a look after the frame's end must be, in nats: at e^-8 (3 in 10 thousand) for
+// each of the three looks, noise alone puts a frame's places in doubt about once in a
+// thousand frames. Half a unit of a dot at 0 dB in 500 Hz sums to some 8 to 10 nats (the
+// tuning corpus's 15 WPM passes), under the 15 a stretch among hundreds asks.
+constexpr double kFrameGoesOnNats = 8;
+// Close on both counts: a character's margin within half the bar that marks a character alone
+// (10 nats, BeaconAudioDecoder) above it, its place's within 2 nats above its own bar (0). On
+// the tuning corpus the 5 read as an F at -3 dB stood at 10.9 and 0.2; bars of 20 and 10 took
+// 7 frames in a hundred from exact at 0 and -3 dB.
+constexpr double kCloseCharacterNats = 15;
+constexpr double kClosePlaceNats = 2;
 // Characters with keying in their gaps (each a chance in some thousands where the keying fits
 // the frame, from noise alone): this many in one frame say its timing is not the keyer's.
 constexpr std::size_t kMisfitsOfAnotherTiming = 3;
@@ -41,6 +52,20 @@ bool StretchHoldsKeying(std::complex<double> sum, double ticks, double amplitude
   const double magnitude = std::abs(sum);
   return magnitude > kKeyedShare * amplitude * ticks &&
          magnitude * magnitude > kNoiseNats * noisePerTick * ticks;
+}
+
+bool CloseOnBothCounts(double margin, double placeMargin) {
+  return margin < kCloseCharacterNats && placeMargin < kClosePlaceNats;
+}
+
+bool FrameGoesOn(const std::vector<std::complex<double>>& looks, double ticks, double amplitude,
+                 double noisePerTick) {
+  if (ticks <= 0 || noisePerTick <= 0) return false;
+  return std::any_of(looks.begin(), looks.end(), [&](std::complex<double> sum) {
+    const double magnitude = std::abs(sum);
+    return magnitude > kKeyedShare * amplitude * ticks &&
+           magnitude * magnitude > kFrameGoesOnNats * noisePerTick * ticks;
+  });
 }
 
 bool StretchLacksKeying(std::complex<double> sum, double ticks, double amplitude,

@@ -18,12 +18,31 @@ namespace kirav::audio {
 bool StretchHoldsKeying(std::complex<double> sum, double ticks, double amplitude,
                         double noisePerTick);
 
+// Whether the keying goes on a letter gap after a decided frame's last character: of the
+// `looks` (coherent sums over `ticks` ticks each, about where a character after it would key
+// its first element), one holds keying at a good part of the keyed level and clear of the
+// noise. A frame keyed to its end is followed by a word space at least; keying there says the
+// path fitted a character too many before (two for one of the same length, an E2 for a 0) and
+// ended early, every character after the extra one a place from where it was keyed. The
+// looks are few, so the bar against noise is lower than a stretch's among the hundreds of a
+// frame.
+bool FrameGoesOn(const std::vector<std::complex<double>>& looks, double ticks, double amplitude,
+                 double noisePerTick);
+
 // Whether a stretch where the decided keying keys an element holds next to nothing: keying at
 // the level there (`amplitude` per tick) would have summed to far more than `sum` over its
 // `ticks` ticks, so much more that silence is the likelier by e^15 at least. A character with
 // such an element is not what was keyed: an element cut short, lost in a null or never sent.
 bool StretchLacksKeying(std::complex<double> sum, double ticks, double amplitude,
                         double noisePerTick);
+
+// Whether a character is in doubt for being close on both counts: decided by `margin` over any
+// other character at its place, and placed by `placeMargin` over any path with another number
+// of characters ending where it does (both in nats), each above its own bar but neither by
+// much. A character of the same length as the one keyed (an F for a 5, dash over two dots)
+// that nearly splits another way is what both show at once at the lowest levels, though
+// either alone is common in frames read right.
+bool CloseOnBothCounts(double margin, double placeMargin);
 
 // What the verdict found over a decided frame's characters (the header's not counted).
 struct FrameFit {
