@@ -583,10 +583,10 @@ class BeaconAudioDecoder::Impl {
       // bar. Half a unit at its start, a quarter either way (the path's slip), is looked at.
       std::vector<Complex> looks;
       double ticks = 0;
-      const double start = end + header_.letterGap;
-      for (const double at : {start, start + 0.25, start + 0.5})
+      const double next = end + header_.letterGap;
+      for (const double at : {next, next + 0.25, next + 0.5})
         if (const auto sum = Slot(at, 0.5, ticks)) looks.push_back(*sum);
-      if (FrameGoesOn(looks, ticks, amplitude(start), slots_.Noise())) return true;
+      if (FrameGoesOn(looks, ticks, amplitude(next), slots_.Noise())) return true;
     }
     return false;
   }
