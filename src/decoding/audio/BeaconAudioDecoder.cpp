@@ -269,6 +269,8 @@ class BeaconAudioDecoder::Impl {
     // heard well enough to time (+3 dB and up), less than a fade's slope over a header.
     constexpr double kSteadyHeader = 0.5;
     const bool steady = weakest >= kSteadyHeader * strongest;
+    // The header's keying over its silences, per tick: how far its edges can be trusted.
+    const double headerSnr = silent > 0 ? (on / std::max(1.0, onTicks) - silent) / silent : 0;
     // A margin of two units either side: the search moves the start by half a unit, and the
     // longest dashes stretch the header.
     const auto first = Clamp(static_cast<std::int64_t>(s - 2 * u));
@@ -291,7 +293,7 @@ class BeaconAudioDecoder::Impl {
     SetTiming(KeyerTiming{});
     // So does one whose header's edges were not heard well enough to tell its timing: weak
     // keying, a fade.
-    if (!steady || !fit.edgesAgree || ShowsBookTiming(fit.timing)) return;
+    if (!steady || !fit.edgesAgree || ShowsBookTiming(fit.timing, headerSnr)) return;
     SetTiming(fit.timing);
     frameUnit_ = fit.unit;
     frameStart_ = static_cast<std::int64_t>(
@@ -300,17 +302,6 @@ class BeaconAudioDecoder::Impl {
     // lattice takes the letter gap to the nearest quarter).
     header_ = MakeHeaderTemplate(fit.letterGap, fit.timing);
     EndHeaderWhereHeard();
-  }
-
-  // Whether a measured timing is the book's within what the measure tells apart: a dash of
-  // three dots to a twentieth of a dot (a frame's dashes then stray by a quarter dot at most
-  // over a character), a weight of 0.15 dots or less (a header heard at +3 dB measures the
-  // book's weight as up to a tenth of a dot either way; slots weighed as a dot long still hold
-  // most of such an element), and a jitter the lattice's quarter-dot step follows.
-  static bool ShowsBookTiming(const KeyerTiming& t) {
-    constexpr double kBookDash = 0.05, kBookWeight = 0.15;
-    return std::abs(t.dash - 3) <= kBookDash && std::abs(t.weight) <= kBookWeight &&
-           t.jitter <= kWideJitter;
   }
 
   // ------------------------------------------------------------- frame lattice
