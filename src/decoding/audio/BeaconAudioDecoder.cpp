@@ -293,14 +293,31 @@ class BeaconAudioDecoder::Impl {
     SetTiming(KeyerTiming{});
     // So does one whose header's edges were not heard well enough to tell its timing: weak
     // keying, a fade.
-    if (!steady || !fit.edgesAgree || ShowsBookTiming(fit.timing, headerSnr)) return;
-    SetTiming(fit.timing);
-    frameUnit_ = fit.unit;
+    if (!steady || !fit.edgesAgree) return;
+    // A measure on a weak header within the spread that noise gives the book's keying is taken
+    // for the book's timing too (ShowsBookTiming): at the search's place and speed, unless the
+    // header's measured length keyed by the book's timing asks a dot's length further from the
+    // search's than weak keying leaves it. The search then locked a few percent off; the
+    // measure's own dot length goes with its dash, the header's length with its whole keying.
+    if (ShowsBookTiming(fit.timing, headerSnr)) {
+      // The header search's steps are half a percent; on headers at 0 and -3 dB it finds the
+      // speed within one percent or so where the frame comes out right.
+      constexpr double kSearchSpeedMiss = 0.02;
+      const double bookUnit = fit.unit * KeyedLength(kHeader, fit.letterGap, fit.timing) /
+                              KeyedLength(kHeader, fit.letterGap, KeyerTiming{});
+      if (ShowsBookTiming(fit.timing, std::numeric_limits<double>::infinity()) ||
+          std::abs(bookUnit / frameUnit_ - 1) <= kSearchSpeedMiss)
+        return;
+      frameUnit_ = bookUnit;
+    } else {
+      SetTiming(fit.timing);
+      frameUnit_ = fit.unit;
+    }
     frameStart_ = static_cast<std::int64_t>(
         std::lround(static_cast<double>(first) + fit.start - kNarrowTicks / 2.0));
     // The header as keyed: its end is where the frame's first character is placed from (the
     // lattice takes the letter gap to the nearest quarter).
-    header_ = MakeHeaderTemplate(fit.letterGap, fit.timing);
+    header_ = MakeHeaderTemplate(fit.letterGap, timing_);
     EndHeaderWhereHeard();
   }
 
