@@ -139,6 +139,31 @@ TEST(KeyerTiming, MeasuresTimingAndJitterFromRunsInsideCharacters) {
   EXPECT_FALSE(TimingFromRuns({{40, 40, 40, 40, 40}, {120}, {40, 40, 40, 40, 40}}));
 }
 
+TEST(KeyerTiming, TakesTheBooksTimingWithinWhatTheHeadersLevelTellsApart) {
+  struct Case {
+    double dash, weight, jitter, headerSnr;
+    bool book;
+  };
+  const Case cases[] = {
+      {3.00, 0.00, 0.00, 8.0, true},
+      {3.04, -0.11, 0.00, 7.0, true},   // the book's keying measured on a clear header
+      {3.00, -0.20, 0.00, 7.0, false},  // a light keyer, plainly heard
+      {3.10, 0.00, 0.00, 7.0, false},   // a long dash, plainly heard
+      {3.00, -0.20, 0.00, 3.8, true},   // the book's keying on a weak header reads light
+      {2.90, -0.28, 0.00, 1.8, true},
+      {3.10, -0.17, 0.00, 2.0, true},
+      {3.00, 0.25, 0.00, 2.0, false},  // heavy: noise makes keying read lighter, not heavier
+      {3.30, 0.00, 0.00, 2.0, false},  // a dash far from the book's
+      {2.70, -0.10, 0.00, 2.0, false},
+      {3.00, 0.00, 0.15, 2.0, false},  // a wide jitter is no book's keyer
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "dash " << c.dash << ", weight " << c.weight
+                                    << ", jitter " << c.jitter << ", header " << c.headerSnr);
+    EXPECT_EQ(ShowsBookTiming({c.dash, c.weight, c.jitter}, c.headerSnr), c.book);
+  }
+}
+
 TEST(KeyerTiming, KeepsThePlaceGivenWhenNothingIsHeard) {
   const std::vector<double> silent(2000, 0.0);
   const TimingFit fit = FitKeyerTiming(silent, kText, 100, 20, 3);

@@ -269,6 +269,8 @@ class BeaconAudioDecoder::Impl {
     // heard well enough to time (+3 dB and up), less than a fade's slope over a header.
     constexpr double kSteadyHeader = 0.5;
     const bool steady = weakest >= kSteadyHeader * strongest;
+    // The header's keying over its silences, per tick: how far its edges can be trusted.
+    const double headerSnr = silent > 0 ? (on / std::max(1.0, onTicks) - silent) / silent : 0;
     // A margin of two units either side: the search moves the start by half a unit, and the
     // longest dashes stretch the header.
     const auto first = Clamp(static_cast<std::int64_t>(s - 2 * u));
@@ -291,26 +293,32 @@ class BeaconAudioDecoder::Impl {
     SetTiming(KeyerTiming{});
     // So does one whose header's edges were not heard well enough to tell its timing: weak
     // keying, a fade.
-    if (!steady || !fit.edgesAgree || ShowsBookTiming(fit.timing)) return;
-    SetTiming(fit.timing);
-    frameUnit_ = fit.unit;
+    if (!steady || !fit.edgesAgree) return;
+    // A measure on a weak header within the spread that noise gives the book's keying is taken
+    // for the book's timing too (ShowsBookTiming): at the search's place and speed, unless the
+    // header's measured length keyed by the book's timing asks a dot's length further from the
+    // search's than weak keying leaves it. The search then locked a few percent off; the
+    // measure's own dot length goes with its dash, the header's length with its whole keying.
+    if (ShowsBookTiming(fit.timing, headerSnr)) {
+      // The header search's steps are half a percent; on headers at 0 and -3 dB it finds the
+      // speed within one percent or so where the frame comes out right.
+      constexpr double kSearchSpeedMiss = 0.02;
+      const double bookUnit = fit.unit * KeyedLength(kHeader, fit.letterGap, fit.timing) /
+                              KeyedLength(kHeader, fit.letterGap, KeyerTiming{});
+      if (ShowsBookTiming(fit.timing, std::numeric_limits<double>::infinity()) ||
+          std::abs(bookUnit / frameUnit_ - 1) <= kSearchSpeedMiss)
+        return;
+      frameUnit_ = bookUnit;
+    } else {
+      SetTiming(fit.timing);
+      frameUnit_ = fit.unit;
+    }
     frameStart_ = static_cast<std::int64_t>(
         std::lround(static_cast<double>(first) + fit.start - kNarrowTicks / 2.0));
     // The header as keyed: its end is where the frame's first character is placed from (the
     // lattice takes the letter gap to the nearest quarter).
-    header_ = MakeHeaderTemplate(fit.letterGap, fit.timing);
+    header_ = MakeHeaderTemplate(fit.letterGap, timing_);
     EndHeaderWhereHeard();
-  }
-
-  // Whether a measured timing is the book's within what the measure tells apart: a dash of
-  // three dots to a twentieth of a dot (a frame's dashes then stray by a quarter dot at most
-  // over a character), a weight of 0.15 dots or less (a header heard at +3 dB measures the
-  // book's weight as up to a tenth of a dot either way; slots weighed as a dot long still hold
-  // most of such an element), and a jitter the lattice's quarter-dot step follows.
-  static bool ShowsBookTiming(const KeyerTiming& t) {
-    constexpr double kBookDash = 0.05, kBookWeight = 0.15;
-    return std::abs(t.dash - 3) <= kBookDash && std::abs(t.weight) <= kBookWeight &&
-           t.jitter <= kWideJitter;
   }
 
   // ------------------------------------------------------------- frame lattice

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "decoding/audio/FrameLattice.h"
 #include "decoding/audio/MorseCode.h"
 
 namespace kirav::audio {
@@ -242,6 +243,21 @@ std::optional<std::pair<double, double>> PlaceOfElements(std::span<const HeardEl
   if (n < 4 || spread <= 0) return std::nullopt;
   const double gap = (n * sxy - sx * sy) / spread;
   return std::make_pair((sy - gap * sx) / n, gap / unit);
+}
+
+bool ShowsBookTiming(const KeyerTiming& t, double headerSnr) {
+  // Headers of the book's keying on the tuning corpus measure, over their silences at 6.6 and
+  // more (+3 dB in 500 Hz and up), a dash within 0.07 dots of three and a weight of -0.11 to
+  // 0; at 1.3 to 4.4 (0 and -3 dB), a dash most often within 0.12 dots (a few 0.2 off) and a
+  // weight of -0.28 to 0.05. Keyers of their own timing measure far outside these more often.
+  // Between the two: a header clear enough to tell the book's timing to a twentieth.
+  constexpr double kClearHeaderSnr = 5;
+  const bool clear = headerSnr >= kClearHeaderSnr;
+  const double bookDash = clear ? 0.05 : 0.12;
+  const double lightest = clear ? -0.15 : -0.3;
+  constexpr double kHeaviest = 0.15;
+  return std::abs(t.dash - 3) <= bookDash && t.weight >= lightest && t.weight <= kHeaviest &&
+         t.jitter <= kWideJitter;
 }
 
 TimingFit FitKeyerTiming(std::span<const double> centred, std::string_view text, double start,

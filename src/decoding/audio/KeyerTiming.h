@@ -120,6 +120,16 @@ struct TimingFit {
 // `score` is the root mean square misfit, ticks.
 std::optional<TimingFit> TimingFromElements(std::span<const HeardElement> heard);
 
+// Whether a timing measured on a header is the book's within what the measure tells apart, and
+// the book's timing the better guess: a dash of three dots to a twentieth of a dot (a frame's
+// dashes then stray by a quarter dot at most over a character), a weight of 0.15 dots or less
+// either way (a header heard at +3 dB measures the book's weight as up to a tenth of a dot
+// either way; slots weighed as a dot long still hold most of such an element), and a jitter the
+// lattice's quarter-dot step follows. On a weaker header (`headerSnr`: its keying's energy
+// over its silences', per tick) noise moves the edges found, most of all the elements' ends:
+// the book's keying measures wider, and reads lighter.
+bool ShowsBookTiming(const KeyerTiming& t, double headerSnr);
+
 TimingFit FitKeyerTiming(std::span<const double> centred, std::string_view text, double start,
                          double unit, double letterGap, double edgeLag = 0);
 
