@@ -1,6 +1,7 @@
 // The audio decoder's verdict rules on measured values whose answer is known.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <limits>
 #include <string_view>
@@ -131,6 +132,96 @@ TEST(FrameVerdict, TrustsNoPlaceAfterFadingTheLevelDoesNotFollow) {
       {"the last character", ".........m", 9},
   };
   for (const auto& c : cases) EXPECT_EQ(FirstPlaceInDoubt(fits(c.characters)), c.first) << c.what;
+}
+
+TEST(FrameVerdict, MarksTheCharactersTheKeyingLeavesInDoubt) {
+  // A frame "24 56" after a header "HDR", each character sure unless a row says otherwise.
+  auto frame = [] {
+    std::vector<CharacterEvidence> characters;
+    for (const char c : std::string_view("2456")) {
+      CharacterEvidence& e = characters.emplace_back();
+      e.character = c;
+      e.wordGap = c == '5';
+      e.margin = 100;
+      e.placeMargin = std::numeric_limits<double>::infinity();
+    }
+    return characters;
+  };
+  using Change = void (*)(std::vector<CharacterEvidence>&);
+  const struct {
+    const char* what;
+    Change change;
+    std::string_view doubt;  // under "HDR24 56"; empty when nothing is marked
+    std::size_t unsure, faded, misfits;
+    bool modeUnsure, lostTiming;
+  } cases[] = {
+      {"every character sure", [](auto&) {}, "", 0, 0, 0, false, false},
+      {"decided under the bar", [](auto& c) { c[2].margin = 9; }, "      ? ", 1, 0, 0, false,
+       false},
+      {"the mode's digit under the bar", [](auto& c) { c[1].margin = 9; }, "    ?   ", 1, 0, 0,
+       true, false},
+      {"close on its value and its place at once",
+       [](auto& c) {
+         c[2].margin = 12;
+         c[2].placeMargin = 1;
+       },
+       "      ? ", 0, 0, 0, false, false},
+      {"a close value, its place sure", [](auto& c) { c[2].margin = 12; }, "", 0, 0, 0, false,
+       false},
+      {"another count fits better up to its end", [](auto& c) { c[2].placeMargin = -1; },
+       "      ? ", 0, 0, 0, false, false},
+      // The level follows a null: the characters after it stand by their own keying.
+      {"in a null",
+       [](auto& c) {
+         c[2].faded = true;
+         c[2].nearNull = true;
+       },
+       "      ? ", 0, 1, 0, false, false},
+      {"the mode's digit faded",
+       [](auto& c) {
+         c[1].faded = true;
+         c[1].nearNull = true;
+       },
+       "    ?   ", 0, 1, 0, true, false},
+      // Fading the level does not follow: no place after it is trusted either.
+      {"an element missing", [](auto& c) { c[1].elementMissing = true; }, "    ? ??", 1, 0, 0,
+       false, false},
+      {"across a step, not decided by far",
+       [](auto& c) {
+         c[2].acrossStep = true;
+         c[2].margin = 20;
+       },
+       "      ? ", 0, 0, 0, false, false},
+      {"across a step, decided by far", [](auto& c) { c[2].acrossStep = true; }, "", 0, 0, 0,
+       false, false},
+      {"keying in its gaps: the timing lost", [](auto& c) { c[3].keyedGap = true; }, "   ?? ??",
+       1, 0, 1, false, true},
+      {"unsure where the tone jumped: the timing lost",
+       [](auto& c) {
+         c[2].offTone = true;
+         c[2].margin = 9;
+       },
+       "   ?? ??", 1, 0, 0, false, true},
+      {"sure where the tone jumped", [](auto& c) { c[2].offTone = true; }, "", 0, 0, 0, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    std::vector<CharacterEvidence> characters = frame();
+    c.change(characters);
+    const FrameJudgement j = JudgeFrame("HDR", characters, 20, 3);
+    EXPECT_EQ(j.text, "HDR24 56") << c.what;
+    EXPECT_EQ(j.doubt, c.doubt) << c.what;
+    EXPECT_EQ(j.fit.characters, 4u) << c.what;
+    EXPECT_EQ(j.fit.unsure, c.unsure) << c.what;
+    EXPECT_EQ(j.fit.faded, c.faded) << c.what;
+    EXPECT_EQ(j.fit.misfits, c.misfits) << c.what;
+    EXPECT_EQ(j.fit.modeUnsure, c.modeUnsure) << c.what;
+    EXPECT_EQ(j.fit.lostTiming, c.lostTiming) << c.what;
+    EXPECT_EQ(j.fit.marked, static_cast<std::size_t>(std::count(c.doubt.begin(), c.doubt.end(), '?')))
+        << c.what;
+    EXPECT_EQ(j.fit.headerUnits, 20u) << c.what;
+    EXPECT_EQ(j.fit.headerFaded, 3u) << c.what;
+  }
 }
 
 TEST(FrameVerdict, KnowsWhereTheToneJumpedAndNotWhereItDrifted) {

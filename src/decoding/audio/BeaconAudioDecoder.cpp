@@ -39,12 +39,6 @@ constexpr double kToneLookahead = 3.0;  // seconds the tone search runs ahead of
 // halfway by this many ticks on a start and earlier on an end (measured: elements of a
 // synthesized pass read 3.4 ticks short at 15 and 30 WPM).
 constexpr double kEnvelopeEdgeLag = kNarrowTicks * (0.70710678 - 0.5);
-constexpr double kDoubtNats = 10.0;  // a character decided by less is unsure
-// A character's place is in doubt where a path with another count of characters fits the
-// keying up to its end better than the path taken: what follows chose the count. A bar of
-// 10 nats, as for the characters, took 18 of the tuning corpus's 306 frames from exact (a
-// count not quite sure at 0 to 3 dB), this one 3, for the same wrong values caught.
-constexpr double kMisplacedNats = 0.0;
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
 // characters there and next to it are fitted to little, and marked.
 constexpr double kFadeSnrDb = 6.0;
@@ -75,10 +69,6 @@ constexpr double kMostUnitChange = 0.05;
 // A step the samples were mixed to follow stands within this of where it was told (placed
 // from the passband's samples in blocks of up to 30 ms).
 constexpr double kStepPlacedSeconds = 0.03;
-// A character keyed across such a step is unsure when decided by less than this: those mixed
-// at their tone on either side were decided by 35 to 2000 nats on the tuning corpus (steps of
-// 60 to 300 Hz at +3 to +12 dB), a part of one mixed off its tone lowers it.
-constexpr double kStepDoubtNats = 30.0;
 
 }  // namespace
 
@@ -599,38 +589,27 @@ class BeaconAudioDecoder::Impl {
     return false;
   }
 
-  // The frame's line and, per character, how much better the chosen one did than any other.
-  // `fit` tells how its characters fit the keying, and whether the frame's timing is in doubt:
-  // a character misfits its keying or is unsure near a jump of the tone.
+  // The frame's line, its doubt line and how its characters fit the keying (JudgeFrame), from
+  // what the keying showed of each character along the best path.
   DecodedLine FrameLine(FrameDecode& d, double modeMargin, FrameFit& fit) {
     const std::size_t levels = d.allowed.size();
     const std::vector<double> margins = lattice_.Margins(d, slots_);
     const std::vector<double> places = PlaceMargins(d);
     const std::vector<const Node*> path = BestPath(d);
-    DecodedLine line;
-    line.frame = true;
-    line.text = std::string(kHeader);
-    line.doubt = std::string(kHeader.size(), ' ');
-    bool unsure = false;
-    fit = FrameFit{};
-    fit.characters = levels;
     const double fadeSnr = std::pow(10.0, kFadeSnrDb / 10);
     const std::vector<double>& unitSnr = slots_.UnitSnr();
     // The header's units: how much of it was heard.
-    fit.headerUnits = std::min(static_cast<std::size_t>(HeaderQuarters() / 4), unitSnr.size());
-    fit.headerFaded = static_cast<std::size_t>(std::count_if(
-        unitSnr.begin(), unitSnr.begin() + static_cast<std::ptrdiff_t>(fit.headerUnits),
+    const std::size_t headerUnits =
+        std::min(static_cast<std::size_t>(HeaderQuarters() / 4), unitSnr.size());
+    const auto headerFaded = static_cast<std::size_t>(std::count_if(
+        unitSnr.begin(), unitSnr.begin() + static_cast<std::ptrdiff_t>(headerUnits),
         [fadeSnr](double snr) { return snr < fadeSnr; }));
-    // Per character: what tells whether those after it stand where they were keyed, and its
-    // column in the line.
-    std::vector<CharacterFit> characters;
-    std::vector<std::size_t> columns;
+    std::vector<CharacterEvidence> characters;
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
-      if (n.wordGap) {
-        line.text += ' ';
-        line.doubt += ' ';
-      }
+      CharacterEvidence& c = characters.emplace_back();
+      c.character = n.character;
+      c.wordGap = n.wordGap;
       const int begin = (i == 0 ? HeaderQuarters() : path[i - 1]->q) / 4;
       const int middle = std::clamp((begin + n.q / 4) / 2, 0, static_cast<int>(unitSnr.size()) - 1);
       // Where the mixer's tone jumped, the keying may have been mixed off its tone (the
@@ -640,60 +619,34 @@ class BeaconAudioDecoder::Impl {
       const auto tickOf = [&](double units) {
         return frameStart_ + static_cast<std::int64_t>(units * frameUnit_);
       };
-      const bool offTone = toneJumps_.Near(tickOf(begin), tickOf(n.q / 4.0),
-                                           static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
-      const bool faded = unitSnr[static_cast<std::size_t>(middle)] < fadeSnr;
+      c.offTone = toneJumps_.Near(tickOf(begin), tickOf(n.q / 4.0),
+                                  static_cast<std::int64_t>(kSpectrumMemory * tickRate_));
+      c.faded = unitSnr[static_cast<std::size_t>(middle)] < fadeSnr;
       // Next to a null: an element lost in the silence after a character (the dash of an A,
       // leaving an E) shows nothing of itself but the null.
       const int next =
           i + 1 < levels ? (path[i + 1]->q - Keying(path[i + 1]->character).quarters) / 4 : n.q / 4;
-      bool nearNull = faded;
+      c.nearNull = c.faded;
       for (int u = std::max(0, begin); u <= std::min(next, static_cast<int>(unitSnr.size()) - 1);
            ++u)
-        nearNull = nearNull || unitSnr[static_cast<std::size_t>(u)] < fadeSnr;
-      const bool keyedGap =
-          KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q, i + 1 == levels);
-      fit.lostTiming = fit.lostTiming || keyedGap;
-      fit.misfits += keyedGap ? 1 : 0;
-      double margin = margins[i];
-      if (i == 1) margin = std::min(margin, modeMargin);
-      // A character that keys where nothing is heard, or leaves silence where keying is, is
-      // not what was keyed, however it fitted beside the others.
-      const bool missing = ElementMissing(n);
-      const bool misread = margin < kDoubtNats || keyedGap || missing;
+        c.nearNull = c.nearNull || unitSnr[static_cast<std::size_t>(u)] < fadeSnr;
+      c.keyedGap = KeyedInItsGaps(n, i == 0 ? HeaderQuarters() : path[i - 1]->q, i + 1 == levels);
+      // The mode's digit is decided against the other modes too.
+      c.margin = i == 1 ? std::min(margins[i], modeMargin) : margins[i];
+      c.placeMargin = places[i];
+      c.elementMissing = ElementMissing(n);
       // Where the signal stepped while the character was keyed (its elements and the gaps
-      // between them), within where the step was placed, part of it may have been mixed off
-      // its tone: it is trusted only when decided by far more than any other character.
-      const bool acrossStep =
-          margin < kStepDoubtNats &&
+      // between them), within where the step was placed.
+      c.acrossStep =
           stepped_.Near(tickOf((n.q - Keying(n.character).quarters) / 4.0), tickOf(n.q / 4.0),
                         static_cast<std::int64_t>(kStepPlacedSeconds * tickRate_));
-      characters.push_back({nearNull, missing});
-      columns.push_back(line.text.size());
-      // A character in a null is a guess, however it fitted: the keying left there is too
-      // weak to tell. The characters after it are placed by their own keying, where the level
-      // follows the fading (FirstPlaceInDoubt).
-      // Read however cleanly, a character after keying too weak to count its characters (a
-      // fade the lattice filled with characters fitted to the noise) may stand a field or more
-      // from its own place.
-      // So may one whose value and place both came close: the keying that another count
-      // splits differently is its own.
-      const bool misplaced = places[i] < kMisplacedNats || CloseOnBothCounts(margin, places[i]);
-      const bool doubtful = misread || nearNull || misplaced || acrossStep;
-      line.text += n.character;
-      line.doubt += doubtful ? '?' : ' ';
-      unsure = unsure || doubtful;
-      fit.unsure += misread ? 1 : 0;
-      fit.lostTiming = fit.lostTiming || (offTone && misread);
-      fit.faded += faded && !misread ? 1 : 0;
-      // The mode's two digits: unsure when another mode comes close, or they are not heard.
-      if (i < kModeWidth) fit.modeUnsure = fit.modeUnsure || margin < kDoubtNats || faded;
     }
-    for (std::size_t i = FirstPlaceInDoubt(characters); i < characters.size(); ++i) {
-      line.doubt[columns[i]] = '?';
-      unsure = true;
-    }
-    if (!unsure) line.doubt.clear();
+    FrameJudgement judged = JudgeFrame(kHeader, characters, headerUnits, headerFaded);
+    fit = judged.fit;
+    DecodedLine line;
+    line.frame = true;
+    line.text = std::move(judged.text);
+    line.doubt = std::move(judged.doubt);
     const double endUnits = path.back()->q / 4.0;
     frameEnd_ = frameStart_ + static_cast<std::int64_t>(endUnits * frameUnit_);
     line.seconds = static_cast<double>(frameStart_) / tickRate_;
@@ -790,16 +743,7 @@ class BeaconAudioDecoder::Impl {
         winner = std::move(again);
     }
     FrameFit fit;
-    DecodedLine line = FrameLine(winner, modeMargin, fit);
-    // Where the timing slipped (a group that does not open after a word space, keying where
-    // the path leaves silence) or may have (an unsure character where the tone jumped), no
-    // character can be trusted to stand where it should.
-    if (fit.lostTiming) {
-      line.doubt.assign(line.text.size(), ' ');
-      for (std::size_t i = kHeader.size(); i < line.text.size(); ++i)
-        if (line.text[i] != ' ') line.doubt[i] = '?';
-    }
-    fit.marked = static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
+    const DecodedLine line = FrameLine(winner, modeMargin, fit);
     const bool lost = FrameIsWeak(fit);
     if (!lost) {
       FlushChatterLine();

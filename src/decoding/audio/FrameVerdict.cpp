@@ -3,10 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "decoding/BeaconFormat.h"
+
 namespace kirav::audio {
 
 namespace {
 
+constexpr double kDoubtNats = 10.0;  // a character decided by less is unsure
+// A character's place is in doubt where a path with another count of characters fits the
+// keying up to its end better than the path taken: what follows chose the count. A bar of
+// 10 nats, as for the characters, took 18 of the tuning corpus's 306 frames from exact (a
+// count not quite sure at 0 to 3 dB), this one 3, for the same wrong values caught.
+constexpr double kMisplacedNats = 0.0;
+// A character keyed across a step is unsure when decided by less than this: those mixed at
+// their tone on either side were decided by 35 to 2000 nats on the tuning corpus (steps of
+// 60 to 300 Hz at +3 to +12 dB), a part of one mixed off its tone lowers it.
+constexpr double kStepDoubtNats = 30.0;
 // Keyed through the stretch it reaches this share of the keyed amplitude; a sliver of an
 // element a quarter of a unit into a half-unit stretch reaches half of it (the decider places
 // elements to a quarter unit, and keyers' weight and jitter move their edges by about as
@@ -22,7 +34,7 @@ constexpr double kNoiseNats = 15;
 // tuning corpus's 15 WPM passes), under the 15 a stretch among hundreds asks.
 constexpr double kFrameGoesOnNats = 8;
 // Close on both counts: a character's margin within half the bar that marks a character alone
-// (10 nats, BeaconAudioDecoder) above it, its place's within 2 nats above its own bar (0). On
+// (kDoubtNats) above it, its place's within 2 nats above its own bar (0). On
 // the tuning corpus the 5 read as an F at -3 dB stood at 10.9 and 0.2; bars of 20 and 10 took
 // 7 frames in a hundred from exact at 0 and -3 dB.
 constexpr double kCloseCharacterNats = 15;
@@ -110,6 +122,72 @@ bool FrameIsWeak(const FrameFit& fit) {
       static_cast<double>(fit.marked) >= kNearlyAllMarked * static_cast<double>(fit.characters);
   return fit.modeUnsure || 2 * unread > fit.characters || fit.misfits >= kMisfitsOfAnotherTiming ||
          (headerUnheard && nearlyAllMarked);
+}
+
+FrameJudgement JudgeFrame(std::string_view header, const std::vector<CharacterEvidence>& characters,
+                          std::size_t headerUnits, std::size_t headerFaded) {
+  FrameJudgement j;
+  FrameFit& fit = j.fit;
+  fit.characters = characters.size();
+  fit.headerUnits = headerUnits;
+  fit.headerFaded = headerFaded;
+  j.text = std::string(header);
+  j.doubt = std::string(header.size(), ' ');
+  bool unsure = false;
+  std::vector<CharacterFit> places;
+  std::vector<std::size_t> columns;
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    const CharacterEvidence& c = characters[i];
+    if (c.wordGap) {
+      j.text += ' ';
+      j.doubt += ' ';
+    }
+    // A character that keys where nothing is heard, or leaves silence where keying is, is
+    // not what was keyed, however it fitted beside the others.
+    const bool misread = c.margin < kDoubtNats || c.keyedGap || c.elementMissing;
+    // Keyed across a step, part of it may have been mixed off its tone: it is trusted only
+    // when decided by far more than any other character.
+    const bool acrossStep = c.acrossStep && c.margin < kStepDoubtNats;
+    places.push_back({c.nearNull, c.elementMissing});
+    columns.push_back(j.text.size());
+    // A character in a null is a guess, however it fitted: the keying left there is too
+    // weak to tell. The characters after it are placed by their own keying, where the level
+    // follows the fading (FirstPlaceInDoubt).
+    // Read however cleanly, a character after keying too weak to count its characters (a
+    // fade the lattice filled with characters fitted to the noise) may stand a field or more
+    // from its own place.
+    // So may one whose value and place both came close: the keying that another count
+    // splits differently is its own.
+    const bool misplaced =
+        c.placeMargin < kMisplacedNats || CloseOnBothCounts(c.margin, c.placeMargin);
+    const bool doubtful = misread || c.nearNull || misplaced || acrossStep;
+    j.text += c.character;
+    j.doubt += doubtful ? '?' : ' ';
+    unsure = unsure || doubtful;
+    fit.unsure += misread ? 1 : 0;
+    fit.misfits += c.keyedGap ? 1 : 0;
+    // Keying where the path leaves silence says the timing slipped; an unsure character where
+    // the tone jumped, that it may have.
+    fit.lostTiming = fit.lostTiming || c.keyedGap || (c.offTone && misread);
+    fit.faded += c.faded && !misread ? 1 : 0;
+    // The mode's two digits: unsure when another mode comes close, or they are not heard.
+    if (i < static_cast<std::size_t>(kModeWidth))
+      fit.modeUnsure = fit.modeUnsure || c.margin < kDoubtNats || c.faded;
+  }
+  for (std::size_t i = FirstPlaceInDoubt(places); i < places.size(); ++i) {
+    j.doubt[columns[i]] = '?';
+    unsure = true;
+  }
+  if (!unsure) j.doubt.clear();
+  // Where the timing slipped or may have, no character can be trusted to stand where it
+  // should.
+  if (fit.lostTiming) {
+    j.doubt.assign(j.text.size(), ' ');
+    for (std::size_t i = header.size(); i < j.text.size(); ++i)
+      if (j.text[i] != ' ') j.doubt[i] = '?';
+  }
+  fit.marked = static_cast<std::size_t>(std::count(j.doubt.begin(), j.doubt.end(), '?'));
+  return j;
 }
 
 }  // namespace kirav::audio

@@ -5,6 +5,8 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kirav::audio {
@@ -81,6 +83,37 @@ struct CharacterFit {
 // trusted. Nulls alone (a spinning antenna's, which the level follows) leave the characters
 // after them placed by their own keying.
 std::size_t FirstPlaceInDoubt(const std::vector<CharacterFit>& characters);
+
+// What the keying showed of one character of a decided frame, gathered along the best path.
+struct CharacterEvidence {
+  char character = ' ';
+  bool wordGap = false;        // a word space keyed before it
+  double margin = 0;           // nats over any other character at its place (the mode's too)
+  double placeMargin = 0;      // nats over any path with another count ending there (PlaceMargins)
+  bool keyedGap = false;       // plain keying where it leaves silence (its gaps, or past the end)
+  bool elementMissing = false; // an element it keys lies next to silent
+  bool offTone = false;        // near where the mixer's tone jumped
+  bool acrossStep = false;     // keyed across where the signal stepped
+  bool faded = false;          // its middle where the keying is too weak to read
+  bool nearNull = false;       // in a null or next to one
+};
+
+// The verdict on a decided frame: its line, the doubt line under it (empty when every
+// character is trusted) and what its characters showed.
+struct FrameJudgement {
+  std::string text, doubt;
+  FrameFit fit;
+};
+
+// Judges a decided frame from what each of its characters showed after `header`; the
+// header's units and those too weak to read pass into the fit as measured. A character is
+// marked when decided by too small a margin, misfitting the keying, in or next to a null,
+// placed in doubt (its place close, or close on both counts) or keyed across a step and not
+// decided by far; every character from the first place in doubt on (FirstPlaceInDoubt); and
+// every one when the frame's timing was lost (keying in a character's gaps, or an unsure
+// character where the tone jumped).
+FrameJudgement JudgeFrame(std::string_view header, const std::vector<CharacterEvidence>& characters,
+                          std::size_t headerUnits, std::size_t headerFaded);
 
 // Where the mixer's tone jumped (the receiver retuned, the tone stepped): keying near a jump
 // may have been mixed off its tone, where its elements sum to nothing or turn by a cycle and
