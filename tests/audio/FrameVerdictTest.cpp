@@ -192,10 +192,10 @@ TEST(FrameVerdict, MarksTheCharactersTheKeyingLeavesInDoubt) {
          c[2].margin = 20;
        },
        "      ? ", 0, 0, 0, false, false},
-      {"across a step, decided by far", [](auto& c) { c[2].acrossStep = true; }, "", 0, 0, 0,
-       false, false},
-      {"keying in its gaps: the timing lost", [](auto& c) { c[3].keyedGap = true; }, "   ?? ??",
-       1, 0, 1, false, true},
+      {"across a step, decided by far", [](auto& c) { c[2].acrossStep = true; }, "", 0, 0, 0, false,
+       false},
+      {"keying in its gaps: the timing lost", [](auto& c) { c[3].keyedGap = true; }, "   ?? ??", 1,
+       0, 1, false, true},
       {"unsure where the tone jumped: the timing lost",
        [](auto& c) {
          c[2].offTone = true;
@@ -217,7 +217,8 @@ TEST(FrameVerdict, MarksTheCharactersTheKeyingLeavesInDoubt) {
     EXPECT_EQ(j.fit.misfits, c.misfits) << c.what;
     EXPECT_EQ(j.fit.modeUnsure, c.modeUnsure) << c.what;
     EXPECT_EQ(j.fit.lostTiming, c.lostTiming) << c.what;
-    EXPECT_EQ(j.fit.marked, static_cast<std::size_t>(std::count(c.doubt.begin(), c.doubt.end(), '?')))
+    EXPECT_EQ(j.fit.marked,
+              static_cast<std::size_t>(std::count(c.doubt.begin(), c.doubt.end(), '?')))
         << c.what;
     EXPECT_EQ(j.fit.headerUnits, 20u) << c.what;
     EXPECT_EQ(j.fit.headerFaded, 3u) << c.what;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <mutex>
 #include <numbers>
 #include <string_view>
@@ -17,6 +16,7 @@
 #include "decoding/audio/FrameLattice.h"
 #include "decoding/audio/FramePlaces.h"
 #include "decoding/audio/FrameSlots.h"
+#include "decoding/audio/FrameTiming.h"
 #include "decoding/audio/FrameVerdict.h"
 #include "decoding/audio/HeaderSearch.h"
 #include "decoding/audio/KeyerPhase.h"
@@ -34,11 +34,6 @@ using Complex = std::complex<double>;
 
 constexpr std::string_view kHeader = kBeaconHeader;
 constexpr double kToneLookahead = 3.0;  // seconds the tone search runs ahead of the mixer
-// Keying's edges in that envelope ramp over kNarrowTicks in amplitude: its energy crosses the
-// middle between silence and keying where the amplitude is 1/sqrt(2) of the way, later than
-// halfway by this many ticks on a start and earlier on an end (measured: elements of a
-// synthesized pass read 3.4 ticks short at 15 and 30 WPM).
-constexpr double kEnvelopeEdgeLag = kNarrowTicks * (0.70710678 - 0.5);
 // Keying heard at less than this over the noise (energy of a dot) is in a deep fade: the
 // characters there and next to it are fitted to little, and marked.
 constexpr double kFadeSnrDb = 6.0;
@@ -63,9 +58,6 @@ constexpr double kTriedToneSeconds = 180;
 constexpr double kSnrOffsetDb = 2.8;
 
 // A beacon may key a word space between any two fields of a frame, or none (FrameGaps.h).
-// The dot's length a frame's decided keying may move it from the header's measure: the header
-// gives it to a few percent under a keyer's jitter.
-constexpr double kMostUnitChange = 0.05;
 // A step the samples were mixed to follow stands within this of where it was told (placed
 // from the passband's samples in blocks of up to 30 ms).
 constexpr double kStepPlacedSeconds = 0.03;
@@ -190,8 +182,6 @@ class BeaconAudioDecoder::Impl {
 
   std::int64_t Available() const { return history_.Available(); }
   std::size_t Index(std::int64_t tick) const { return history_.Index(tick); }
-  std::int64_t Clamp(std::int64_t tick) const { return history_.Clamp(tick); }
-  double Energy(std::int64_t a, std::int64_t b) const { return history_.Energy(a, b); }
   Complex Sum(std::int64_t a, std::int64_t b) const { return history_.Sum(a, b); }
 
   // Drops what nothing will read again.
@@ -222,93 +212,19 @@ class BeaconAudioDecoder::Impl {
 
   // ----------------------------------------------------- the header's keyer timing
 
-  // The keyer's timing from the header just found (its dash and weight, and so its place and
-  // speed to a finer step): the frame's characters are placed and weighed by it.
+  // The keyer's timing from the header just found (FrameTiming.h): the frame's characters are
+  // placed and weighed by it.
   void MeasureKeyerTiming() {
-    const double u = frameUnit_;
-    // The envelope about the header, centred between its silences' level and its keying's.
-    const double s = static_cast<double>(frameStart_) + kNarrowTicks / 2.0;
-    double on = 0, onTicks = 0, off = 0, offTicks = 0;
-    for (auto [a, b] : header_.on) {
-      on += Energy(RoundTick(s + a * u), RoundTick(s + b * u));
-      onTicks += static_cast<double>(RoundTick(s + b * u) - RoundTick(s + a * u));
-    }
-    for (auto [a, b] : header_.off) {
-      off += Energy(RoundTick(s + a * u), RoundTick(s + b * u));
-      offTicks += static_cast<double>(RoundTick(s + b * u) - RoundTick(s + a * u));
-    }
-    // The level where the keying's amplitude is halfway up: a quarter of the way up in energy.
-    const double silent = off / std::max(1.0, offTicks);
-    const double middle = silent + (on / std::max(1.0, onTicks) - silent) / 4;
-    // A header heard through a fade (its letters' keyed levels far apart) shows its edges
-    // where the level crosses a middle that is not its own: they tell no timing.
-    std::array<double, kHeader.size()> letterOn{}, letterTicks{};
-    for (std::size_t i = 0; i < header_.on.size(); ++i) {
-      const auto [a, b] = header_.on[i];
-      const auto letter = static_cast<std::size_t>(header_.letterOf[i]);
-      letterOn[letter] += Energy(RoundTick(s + a * u), RoundTick(s + b * u));
-      letterTicks[letter] += static_cast<double>(RoundTick(s + b * u) - RoundTick(s + a * u));
-    }
-    double weakest = std::numeric_limits<double>::max(), strongest = 0;
-    for (std::size_t letter = 0; letter < kHeader.size(); ++letter) {
-      const double keyed = letterOn[letter] / std::max(1.0, letterTicks[letter]) - silent;
-      weakest = std::min(weakest, keyed);
-      strongest = std::max(strongest, keyed);
-    }
-    // Half the strongest letter's level: 3 dB, more than noise moves a letter's mean on keying
-    // heard well enough to time (+3 dB and up), less than a fade's slope over a header.
-    constexpr double kSteadyHeader = 0.5;
-    const bool steady = weakest >= kSteadyHeader * strongest;
-    // The header's keying over its silences, per tick: how far its edges can be trusted.
-    const double headerSnr = silent > 0 ? (on / std::max(1.0, onTicks) - silent) / silent : 0;
-    // A margin of two units either side: the search moves the start by half a unit, and the
-    // longest dashes stretch the header.
-    const auto first = Clamp(static_cast<std::int64_t>(s - 2 * u));
-    const auto last = Clamp(static_cast<std::int64_t>(s + (header_.units * 1.25 + 4) * u));
-    std::vector<double> centred{0};
-    for (std::int64_t n = first; n < last; ++n)
-      centred.push_back(centred.back() + Energy(n, n + 1) - middle);
-    const TimingFit fit = FitKeyerTiming(centred, kHeader, s - static_cast<double>(first), u,
-                                         header_.letterGap, kEnvelopeEdgeLag);
-    envelopeMiddle_ = middle;
-    headerHeard_ = HeardEdges(centred, kHeader, fit.start, fit.unit, fit.letterGap, fit.timing,
-                              kEnvelopeEdgeLag);
-    for (HeardElement& e : headerHeard_) {
-      e.start += static_cast<double>(first);
-      e.end += static_cast<double>(first);
-    }
-    // A keyer of the book's timing stays at the header search's place and speed: their
-    // measure is as good, and the keyer's phase (restarted on a sample grid at each element)
-    // is fitted to the frame's elements on that grid.
-    SetTiming(KeyerTiming{});
-    // So does one whose header's edges were not heard well enough to tell its timing: weak
-    // keying, a fade.
-    if (!steady || !fit.edgesAgree) return;
-    // A measure on a weak header within the spread that noise gives the book's keying is taken
-    // for the book's timing too (ShowsBookTiming): at the search's place and speed, unless the
-    // header's measured length keyed by the book's timing asks a dot's length further from the
-    // search's than weak keying leaves it. The search then locked a few percent off; the
-    // measure's own dot length goes with its dash, the header's length with its whole keying.
-    if (ShowsBookTiming(fit.timing, headerSnr)) {
-      // The header search's steps are half a percent; on headers at 0 and -3 dB it finds the
-      // speed within one percent or so where the frame comes out right.
-      constexpr double kSearchSpeedMiss = 0.02;
-      const double bookUnit = fit.unit * KeyedLength(kHeader, fit.letterGap, fit.timing) /
-                              KeyedLength(kHeader, fit.letterGap, KeyerTiming{});
-      if (ShowsBookTiming(fit.timing, std::numeric_limits<double>::infinity()) ||
-          std::abs(bookUnit / frameUnit_ - 1) <= kSearchSpeedMiss)
-        return;
-      frameUnit_ = bookUnit;
-    } else {
-      SetTiming(fit.timing);
-      frameUnit_ = fit.unit;
-    }
-    frameStart_ = static_cast<std::int64_t>(
-        std::lround(static_cast<double>(first) + fit.start - kNarrowTicks / 2.0));
-    // The header as keyed: its end is where the frame's first character is placed from (the
-    // lattice takes the letter gap to the nearest quarter).
-    header_ = MakeHeaderTemplate(fit.letterGap, timing_);
-    EndHeaderWhereHeard();
+    headerTiming_ = MeasureHeaderTiming(history_, {frameStart_, frameUnit_, timing_, header_});
+    TakeFrameTiming(headerTiming_.frame);
+  }
+
+  // The frame placed, sped and timed as measured.
+  void TakeFrameTiming(const FrameTiming& frame) {
+    SetTiming(frame.timing);
+    frameUnit_ = frame.unit;
+    frameStart_ = frame.start;
+    header_ = frame.header;
   }
 
   // ------------------------------------------------------------- frame lattice
@@ -347,81 +263,25 @@ class BeaconAudioDecoder::Impl {
     return keyed;
   }
 
-  // The keyer's timing again from a first decision of the frame: each decided element's
-  // edges and the silences inside its character, far more than the header has, tell the dot's
-  // length, the dash and the weight apart from the jitter. The header is placed again by them.
-  // Tells whether the timing moved enough to decide the frame again.
+  // The keyer's timing again from a first decision of the frame (FrameTiming.h). Tells whether
+  // the timing moved enough to decide the frame again.
   bool MeasureTimingOnPath(const FrameDecode& d) {
-    // Only for a keyer whose header already showed a timing of its own: on weak keying the
-    // edges found stray (read as jitter and a dot's length a few percent off), and the book's
-    // timing is the better guess.
-    if (timing_ == KeyerTiming{}) return false;
     const std::vector<const Node*> path = BestPath(d);
-    if (path.empty()) return false;
-    const double u = frameUnit_;
-    const double s = static_cast<double>(frameStart_) + kNarrowTicks / 2.0;
-    const auto first = Clamp(static_cast<std::int64_t>(s - 2 * u));
-    const auto last = Clamp(static_cast<std::int64_t>(s + (path.back()->q / 4.0 + 4) * u));
-    std::vector<double> centred{0};
-    for (std::int64_t n = first; n < last; ++n)
-      centred.push_back(centred.back() + Energy(n, n + 1) - envelopeMiddle_);
-    const double origin = s - static_cast<double>(first);
-    HeardRuns runs;
+    std::vector<PathElement> elements;
     for (const Node* n : path) {
       const CharacterKeying& k = Keying(n->character);
-      double previousEnd = std::numeric_limits<double>::quiet_NaN();
+      bool opens = true;
       for (const Element& e : k.elements) {
-        const double at = (n->q - k.quarters + e.offset) / 4.0;
-        const double length = e.dash ? timing_.DashOn() : timing_.DotOn();
-        const double start = EdgeNear(centred, origin + at * u, u, true) - kEnvelopeEdgeLag;
-        const double end =
-            EdgeNear(centred, origin + (at + length) * u, u, false) + kEnvelopeEdgeLag;
-        if (!std::isnan(start) && !std::isnan(end) && end > start)
-          (e.dash ? runs.dashes : runs.dots).push_back(end - start);
-        if (!std::isnan(start) && !std::isnan(previousEnd) && start > previousEnd)
-          runs.silences.push_back(start - previousEnd);
-        previousEnd = end;
+        elements.push_back({(n->q - k.quarters + e.offset) / 4.0, e.dash, opens});
+        opens = false;
       }
     }
-    const std::optional<RunTiming> measured = TimingFromRuns(runs);
-    if (!measured || std::abs(measured->unit / u - 1) > kMostUnitChange ||
-        measured->timing.dash < kShortestDash || measured->timing.dash > kLongestDash ||
-        measured->timing.weight < kLightestWeight || measured->timing.weight > kHeaviestWeight)
-      return false;
-    const auto place = PlaceOfElements(headerHeard_, measured->unit, measured->timing);
-    if (!place || std::abs(place->second - header_.letterGap) > 1) return false;
-    // Less than this moves no element of a frame by a quarter unit.
-    constexpr double kLeastUnitChange = 0.002, kLeastTimingChange = 0.05;
-    const bool moved = std::abs(measured->unit / u - 1) > kLeastUnitChange ||
-                       std::abs(measured->timing.dash - timing_.dash) > kLeastTimingChange ||
-                       std::abs(measured->timing.weight - timing_.weight) > kLeastTimingChange ||
-                       (measured->timing.jitter > kWideJitter) != (timing_.jitter > kWideJitter);
+    const std::optional<FrameTiming> moved = kirav::audio::MeasureTimingOnPath(
+        history_, {frameStart_, frameUnit_, timing_, header_}, headerTiming_, elements,
+        path.empty() ? 0.0 : path.back()->q / 4.0);
     if (!moved) return false;
-    SetTiming(measured->timing);
-    frameUnit_ = measured->unit;
-    frameStart_ = static_cast<std::int64_t>(std::lround(place->first - kNarrowTicks / 2.0));
-    header_ = MakeHeaderTemplate(place->second, measured->timing);
-    EndHeaderWhereHeard();
+    TakeFrameTiming(*moved);
     return true;
-  }
-
-  // The frame's first character is placed from the header's end: where its last element was
-  // heard to end, rather than where a fit of the whole header puts it, which a keyer's jitter
-  // (adding up over the header's elements) may leave a good part of a unit away.
-  void EndHeaderWhereHeard() {
-    if (headerHeard_.empty() ||
-        headerHeard_.back().letterGaps + 1 != static_cast<int>(kHeader.size()))
-      return;
-    const HeardElement& e = headerHeard_.back();
-    const double length = e.dash ? timing_.dash : 1.0;
-    const double start = static_cast<double>(frameStart_) + kNarrowTicks / 2.0;
-    // Its start and its length, its end less the weight: the mean of the two.
-    const double end =
-        ((e.start - start) / frameUnit_ + length + (e.end - start) / frameUnit_ - timing_.weight) /
-        2;
-    // Heard further from where the fit puts it than this, the edges are not the element's.
-    constexpr double kFurthestEnd = 1.5;
-    if (std::abs(end - header_.units) < kFurthestEnd) header_.units = end;
   }
 
   // The keying's phase (KeyerPhase.h) from the elements a first decision keyed.
@@ -601,9 +461,9 @@ class BeaconAudioDecoder::Impl {
     // The header's units: how much of it was heard.
     const std::size_t headerUnits =
         std::min(static_cast<std::size_t>(HeaderQuarters() / 4), unitSnr.size());
-    const auto headerFaded = static_cast<std::size_t>(std::count_if(
-        unitSnr.begin(), unitSnr.begin() + static_cast<std::ptrdiff_t>(headerUnits),
-        [fadeSnr](double snr) { return snr < fadeSnr; }));
+    const auto headerFaded = static_cast<std::size_t>(
+        std::count_if(unitSnr.begin(), unitSnr.begin() + static_cast<std::ptrdiff_t>(headerUnits),
+                      [fadeSnr](double snr) { return snr < fadeSnr; }));
     std::vector<CharacterEvidence> characters;
     for (std::size_t i = 0; i < levels; ++i) {
       const Node& n = *path[i];
@@ -882,13 +742,12 @@ class BeaconAudioDecoder::Impl {
   HeaderTemplate header_;
   // The keyer's timing, measured on the frame's header, and each character keyed by it.
   KeyerTiming timing_;
-  // The envelope's level halfway up the header's keying (in amplitude), and the header's
-  // elements as heard (ticks, the envelope's lag not taken out).
-  double envelopeMiddle_ = 0;
+  // The keyer's timing as the header showed it, the envelope's level halfway up its keying and
+  // its elements as heard.
+  HeaderTiming headerTiming_;
   // Where the header search found the frame's header: the keyer's timing may move the frame's
   // start before it, and a search after a frame given up must go on from past both.
   std::int64_t matchStart_ = 0;
-  std::vector<HeardElement> headerHeard_;
   // The frame's lattice: each character keyed by the keyer's timing, the gaps it may follow.
   FrameLattice lattice_;
   double unitTicks_ = 0;  // ticks per dot

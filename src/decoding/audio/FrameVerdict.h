@@ -87,15 +87,15 @@ std::size_t FirstPlaceInDoubt(const std::vector<CharacterFit>& characters);
 // What the keying showed of one character of a decided frame, gathered along the best path.
 struct CharacterEvidence {
   char character = ' ';
-  bool wordGap = false;        // a word space keyed before it
-  double margin = 0;           // nats over any other character at its place (the mode's too)
-  double placeMargin = 0;      // nats over any path with another count ending there (PlaceMargins)
-  bool keyedGap = false;       // plain keying where it leaves silence (its gaps, or past the end)
-  bool elementMissing = false; // an element it keys lies next to silent
-  bool offTone = false;        // near where the mixer's tone jumped
-  bool acrossStep = false;     // keyed across where the signal stepped
-  bool faded = false;          // its middle where the keying is too weak to read
-  bool nearNull = false;       // in a null or next to one
+  bool wordGap = false;         // a word space keyed before it
+  double margin = 0;            // nats over any other character at its place (the mode's too)
+  double placeMargin = 0;       // nats over any path with another count ending there (PlaceMargins)
+  bool keyedGap = false;        // plain keying where it leaves silence (its gaps, or past the end)
+  bool elementMissing = false;  // an element it keys lies next to silent
+  bool offTone = false;         // near where the mixer's tone jumped
+  bool acrossStep = false;      // keyed across where the signal stepped
+  bool faded = false;           // its middle where the keying is too weak to read
+  bool nearNull = false;        // in a null or next to one
 };
 
 // The verdict on a decided frame: its line, the doubt line under it (empty when every
