@@ -63,20 +63,17 @@ constexpr double kHeldSeconds = 150;
 // the longest frame is decided well within it (some 100 s at 10 WPM after its header), and a
 // weak beacon whose next headers the watch misses keeps its decoder over a few frames.
 constexpr double kIdleSeconds = 300;
-// A decoder whose own search has found no header is closed sooner: once it has been given
-// this long since it opened, and its search has passed the place where the watch last saw
-// what may be a header. The search runs this far behind the newest sample: the longest header
-// (some 6 s at 10 WPM) with its margins, and the tone search's 3 s ahead of the mixer.
-constexpr double kSearchLagSeconds = 12;
-constexpr double kJudgeSeconds = 30;
-// Nor is a decoder kept whose search found this many headers and gave no frame: keying that
+// A decoder is not kept whose search found this many headers and gave no frame: keying that
 // looks like the header again and again and never reads as the beacon's frame (another
 // satellite's beacon) rather than a beacon, each of whose frames has one header and most of
-// them read. Its channel then rests this long, unread, before a header its watch sees opens a
-// decoder again: a frame or two at 15 WPM, and a beacon too weak to give one of three frames
-// loses little.
-constexpr int kVainHeaders = 3;
+// them read (three lost a frame of a beacon at 0 dB beside a real recording of another
+// satellite's beacon). Its channel then rests this long, unread, before a header its watch
+// sees opens a decoder again: a frame or two at 15 WPM, on a channel that gave none of five.
+constexpr int kVainHeaders = 5;
 constexpr double kRestSeconds = 60;
+// A decoder opened after the rest reads from this long before its end: the header the watch
+// saw may have begun there (the longest, some 6 s at 10 WPM, with its margins).
+constexpr double kRestLookBackSeconds = 12;
 
 std::size_t Doubts(const DecodedLine& line) {
   return static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
@@ -187,12 +184,10 @@ class PassbandDecoder::Impl {
     // The last kHeldSeconds of samples, a ring: what a decoder opened now reads first.
     std::vector<std::complex<float>> held;
     std::int64_t lastHeard = 0;  // channel samples when the watch last saw a header
-    std::int64_t opened = 0;     // channel samples when the decoder opened
-    // No decoder opens before this many channel samples, nor reads from much before them:
-    // where one closed that found no header in what it was given (the next reads from a
-    // little before, not again all that was searched), or the end of the rest after one was
-    // let go; -1 when neither happened.
-    std::int64_t searched = -1;
+    // After a decoder was let go, no decoder opens before this many channel samples, and one
+    // opened later reads from a little before them on (what came before was read in vain);
+    // -1 before any.
+    std::int64_t restUntil = -1;
     bool steady = false;           // the last verdict
     bool quiet = false;            // and whether anything stood over the noise
     double noise = 0;              // the noise's power per sample in the channel
@@ -368,20 +363,14 @@ class PassbandDecoder::Impl {
       if (channel.inner) Close(id, channel);
       return;
     }
-    if (heard && !channel.inner && channel.samples >= channel.searched) OpenHeld(id, channel);
+    if (heard && !channel.inner && channel.samples >= channel.restUntil) OpenHeld(id, channel);
     if (!channel.inner || framed_.count(id) != 0) return;
     const double rate = channel.mixer.Rate();
     const auto idle = static_cast<std::int64_t>(kIdleSeconds * rate);
-    const auto judge = static_cast<std::int64_t>(kJudgeSeconds * rate);
-    const auto lag = static_cast<std::int64_t>(kSearchLagSeconds * rate);
-    if (channel.inner->HeadersFound() == 0 && channel.samples - channel.opened > judge &&
-        channel.samples - channel.lastHeard > lag) {
-      channel.searched = channel.samples;
-      Close(id, channel);
-    } else if (channel.inner->HeadersFound() >= kVainHeaders) {
+    if (channel.inner->HeadersFound() >= kVainHeaders) {
       // Let go without deciding what is left: the last header's frame has only begun, and a
       // frame cut short here is none the channel's keying was going to give.
-      channel.searched = channel.samples + static_cast<std::int64_t>(kRestSeconds * rate);
+      channel.restUntil = channel.samples + static_cast<std::int64_t>(kRestSeconds * rate);
       channel.inner.reset();
     } else if (channel.samples - channel.lastHeard > idle) {
       Close(id, channel);
@@ -391,10 +380,10 @@ class PassbandDecoder::Impl {
   // A decoder for the channel, given the samples held first.
   void OpenHeld(int id, Channel& channel) {
     const auto size = static_cast<std::int64_t>(channel.held.size());
-    const auto lag = static_cast<std::int64_t>(kSearchLagSeconds * channel.mixer.Rate());
+    const auto lag = static_cast<std::int64_t>(kRestLookBackSeconds * channel.mixer.Rate());
     const std::int64_t from =
         std::min(channel.samples,
-                 std::max<std::int64_t>({0, channel.samples - size, channel.searched - lag}));
+                 std::max<std::int64_t>({0, channel.samples - size, channel.restUntil - lag}));
     std::vector<std::complex<float>> held;
     held.reserve(static_cast<std::size_t>(channel.samples - from));
     for (std::int64_t n = from; n < channel.samples; ++n)
@@ -406,7 +395,6 @@ class PassbandDecoder::Impl {
       return p.channel == id && !p.line.frame && p.line.seconds >= start;
     });
     Open(id, channel, from);
-    channel.opened = channel.samples;
     Feed(id, channel, held, from);
   }
 
@@ -463,7 +451,7 @@ class PassbandDecoder::Impl {
   // whose last seconds held nothing over the noise.
   void Close(int id, Channel& channel, bool ending = false) {
     const bool whole = channel.samples <= static_cast<std::int64_t>(channel.held.size());
-    if (ending && !channel.inner && channel.samples > 0 && channel.samples >= channel.searched &&
+    if (ending && !channel.inner && channel.samples > 0 && channel.samples >= channel.restUntil &&
         !channel.keying.Quiet() &&
         (!channel.keying.Known() || (!channel.steady && (whole || channel.watch.Heard(true)))))
       OpenHeld(id, channel);
