@@ -722,6 +722,39 @@ TEST(PassbandDecoder, ReadsTwoBeaconsOnDifferentTonesAndNothingFromACarrier) {
   EXPECT_TRUE(DecodePassband(8000, test::SynthesizeCw(carrier)).lines.empty());
 }
 
+// A station keys the beacon's header all pass long, but never a frame after it (another
+// satellite's beacon much like ours): the decoder opened on its channel finds header after
+// header and reads nothing (nor takes the keying after one for a frame), and is let go; the
+// channel then rests unread for most of the pass.
+// The weak beacon beside it keeps its decoder and its frames.
+TEST(PassbandDecoder, LetsGoOfAChannelWhoseHeadersGiveNoFrame) {
+  const BeaconPass pass = MakeBeaconPass(71, "2484");
+  const CwSignal beacon = BeaconSignal(pass, 1000, 0);
+  std::vector<float> audio = test::SynthesizeCw(beacon);
+  CwSignal station;
+  station.toneHz = 1500;
+  station.wpm = 22;
+  station.noise = false;
+  station.amplitude = beacon.amplitude;
+  station.leadSeconds = 0.5;
+  for (int repeat = 0; repeat < 40; ++repeat) station.text += "QZ7KTRKIRAV DE QB8XR TEST\n";
+  test::MixInto(audio, test::SynthesizeCw(station));
+  std::vector<std::string> frames;
+  PassbandDecoder decoder(8000, {}, [&](const DecodedLine& line) {
+    if (line.frame) frames.push_back(line.text);
+  });
+  const std::size_t second = 8000;
+  std::size_t seconds = 0, both = 0;  // seconds, and those with both signals read
+  for (std::size_t i = 0; i < audio.size(); i += second) {
+    decoder.Push(audio.data() + i, std::min(second, audio.size() - i));
+    ++seconds;
+    both += decoder.ReadSignals() >= 2 ? 1 : 0;
+  }
+  decoder.Finish();
+  EXPECT_EQ(frames, pass.frames);
+  EXPECT_LT(both, seconds / 5) << both << " of " << seconds << " s";
+}
+
 // A clean band (no noise): one frame per frame keyed, sure, and only the chatter keyed, from
 // audio and from IQ with a strong image.
 TEST(PassbandDecoder, ReadsACleanBandAndInventsNothing) {

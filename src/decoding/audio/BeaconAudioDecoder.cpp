@@ -143,6 +143,7 @@ class BeaconAudioDecoder::Impl {
   }
 
   double tone() const { return mixer_.ToneHz(); }
+  int headersFound() const { return headersFound_; }
 
   double wpm() const {
     const double unit = locked_ ? frameUnit_ : unitTicks_;
@@ -694,6 +695,7 @@ class BeaconAudioDecoder::Impl {
       if (searched != nullptr) searched->second = std::max(searched->second, next);
       if (match) {
         DecodeChatter(match->start);
+        ++headersFound_;
         locked_ = true;
         frameStart_ = match->start;
         matchStart_ = match->start;
@@ -763,6 +765,7 @@ class BeaconAudioDecoder::Impl {
   std::int64_t scanPos_ = 0;
 
   // The frame being decided.
+  int headersFound_ = 0;  // since the first sample
   bool locked_ = false;
   std::int64_t frameStart_ = 0, frameEnd_ = 0, nextAttempt_ = 0;
   double frameUnit_ = 0;
@@ -786,6 +789,7 @@ void BeaconAudioDecoder::ToneStepped(double byHz) { impl_->ToneStepped(byHz); }
 double BeaconAudioDecoder::ToneHz() const { return impl_->tone(); }
 double BeaconAudioDecoder::Wpm() const { return impl_->wpm(); }
 std::optional<double> BeaconAudioDecoder::SnrDb() const { return impl_->snrDb(); }
+int BeaconAudioDecoder::HeadersFound() const { return impl_->headersFound(); }
 
 std::string LineText(const DecodedLine& line) {
   std::string out = line.text;

@@ -68,6 +68,8 @@ class BeaconAudioDecoder {
   double Wpm() const;
   // The keyed tone over the noise in a 500 Hz bandwidth, in dB, once it has measured both.
   std::optional<double> SnrDb() const;
+  // How many headers its search has found in what it was given (each one opens a frame).
+  int HeadersFound() const;
 
  private:
   class Impl;

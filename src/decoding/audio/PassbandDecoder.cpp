@@ -63,6 +63,17 @@ constexpr double kHeldSeconds = 150;
 // the longest frame is decided well within it (some 100 s at 10 WPM after its header), and a
 // weak beacon whose next headers the watch misses keeps its decoder over a few frames.
 constexpr double kIdleSeconds = 300;
+// A decoder is not kept whose search found this many headers and gave no frame: keying that
+// looks like the header again and again and never reads as the beacon's frame (another
+// satellite's beacon) rather than a beacon, each of whose frames has one header and most of
+// them read (three lost a frame of a beacon at 0 dB beside a real recording of another
+// satellite's beacon). Its channel then rests this long, unread, before a header its watch
+// sees opens a decoder again: a frame or two at 15 WPM, on a channel that gave none of five.
+constexpr int kVainHeaders = 5;
+constexpr double kRestSeconds = 60;
+// A decoder opened after the rest reads from this long before its end: the header the watch
+// saw may have begun there (the longest, some 6 s at 10 WPM, with its margins).
+constexpr double kRestLookBackSeconds = 12;
 
 std::size_t Doubts(const DecodedLine& line) {
   return static_cast<std::size_t>(std::count(line.doubt.begin(), line.doubt.end(), '?'));
@@ -149,6 +160,11 @@ class PassbandDecoder::Impl {
       n += channel.keying.Known() && !channel.steady && !channel.quiet ? 1 : 0;
     return n;
   }
+  std::size_t ReadSignals() const {
+    return static_cast<std::size_t>(
+        std::count_if(channels_.begin(), channels_.end(),
+                      [](const auto& c) { return c.second.inner != nullptr; }));
+  }
 
  private:
   struct Channel {
@@ -167,7 +183,11 @@ class PassbandDecoder::Impl {
     std::int64_t samples = 0;  // channel samples so far
     // The last kHeldSeconds of samples, a ring: what a decoder opened now reads first.
     std::vector<std::complex<float>> held;
-    std::int64_t lastHeard = 0;    // channel samples when the watch last saw a header
+    std::int64_t lastHeard = 0;  // channel samples when the watch last saw a header
+    // After a decoder was let go, no decoder opens before this many channel samples, and one
+    // opened later reads from a little before them on (what came before was read in vain);
+    // -1 before any.
+    std::int64_t restUntil = -1;
     bool steady = false;           // the last verdict
     bool quiet = false;            // and whether anything stood over the noise
     double noise = 0;              // the noise's power per sample in the channel
@@ -343,16 +363,27 @@ class PassbandDecoder::Impl {
       if (channel.inner) Close(id, channel);
       return;
     }
-    if (heard && !channel.inner) OpenHeld(id, channel);
-    const auto idle = static_cast<std::int64_t>(kIdleSeconds * channel.mixer.Rate());
-    if (channel.inner && framed_.count(id) == 0 && channel.samples - channel.lastHeard > idle)
+    if (heard && !channel.inner && channel.samples >= channel.restUntil) OpenHeld(id, channel);
+    if (!channel.inner || framed_.count(id) != 0) return;
+    const double rate = channel.mixer.Rate();
+    const auto idle = static_cast<std::int64_t>(kIdleSeconds * rate);
+    if (channel.inner->HeadersFound() >= kVainHeaders) {
+      // Let go without deciding what is left: the last header's frame has only begun, and a
+      // frame cut short here is none the channel's keying was going to give.
+      channel.restUntil = channel.samples + static_cast<std::int64_t>(kRestSeconds * rate);
+      channel.inner.reset();
+    } else if (channel.samples - channel.lastHeard > idle) {
       Close(id, channel);
+    }
   }
 
   // A decoder for the channel, given the samples held first.
   void OpenHeld(int id, Channel& channel) {
     const auto size = static_cast<std::int64_t>(channel.held.size());
-    const std::int64_t from = std::max<std::int64_t>(0, channel.samples - size);
+    const auto lag = static_cast<std::int64_t>(kRestLookBackSeconds * channel.mixer.Rate());
+    const std::int64_t from =
+        std::min(channel.samples,
+                 std::max<std::int64_t>({0, channel.samples - size, channel.restUntil - lag}));
     std::vector<std::complex<float>> held;
     held.reserve(static_cast<std::size_t>(channel.samples - from));
     for (std::int64_t n = from; n < channel.samples; ++n)
@@ -420,7 +451,8 @@ class PassbandDecoder::Impl {
   // whose last seconds held nothing over the noise.
   void Close(int id, Channel& channel, bool ending = false) {
     const bool whole = channel.samples <= static_cast<std::int64_t>(channel.held.size());
-    if (ending && !channel.inner && channel.samples > 0 && !channel.keying.Quiet() &&
+    if (ending && !channel.inner && channel.samples > 0 && channel.samples >= channel.restUntil &&
+        !channel.keying.Quiet() &&
         (!channel.keying.Known() || (!channel.steady && (whole || channel.watch.Heard(true)))))
       OpenHeld(id, channel);
     if (!channel.inner) return;
@@ -498,5 +530,6 @@ double PassbandDecoder::Wpm() const { return impl_->Wpm(); }
 std::optional<double> PassbandDecoder::SnrDb() const { return impl_->SnrDb(); }
 std::size_t PassbandDecoder::Signals() const { return impl_->Signals(); }
 std::size_t PassbandDecoder::KeyedSignals() const { return impl_->KeyedSignals(); }
+std::size_t PassbandDecoder::ReadSignals() const { return impl_->ReadSignals(); }
 
 }  // namespace kirav::audio

@@ -46,6 +46,8 @@ class PassbandDecoder {
   // Signals followed now, and how many of them are read as keying.
   std::size_t Signals() const;
   std::size_t KeyedSignals() const;
+  // Signals read by a beacon decoder now.
+  std::size_t ReadSignals() const;
 
  private:
   class Impl;
