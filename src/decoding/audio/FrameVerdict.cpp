@@ -56,14 +56,21 @@ constexpr double kNearlyAllMarked = 0.9;
 // at most), while 10 Hz turns a dot at 10 WPM (120 ms) by more than a cycle.
 constexpr double kToneJumpHz = 10;
 
+// Whether a coherent sum over `ticks` ticks holds keying at a good part of the keyed level and
+// clear of the noise by `nats`.
+bool HoldsKeying(std::complex<double> sum, double ticks, double amplitude, double noisePerTick,
+                 double nats) {
+  if (ticks <= 0 || noisePerTick <= 0) return false;
+  const double magnitude = std::abs(sum);
+  return magnitude > kKeyedShare * amplitude * ticks &&
+         magnitude * magnitude > nats * noisePerTick * ticks;
+}
+
 }  // namespace
 
 bool StretchHoldsKeying(std::complex<double> sum, double ticks, double amplitude,
                         double noisePerTick) {
-  if (ticks <= 0 || noisePerTick <= 0) return false;
-  const double magnitude = std::abs(sum);
-  return magnitude > kKeyedShare * amplitude * ticks &&
-         magnitude * magnitude > kNoiseNats * noisePerTick * ticks;
+  return HoldsKeying(sum, ticks, amplitude, noisePerTick, kNoiseNats);
 }
 
 bool CloseOnBothCounts(double margin, double placeMargin) {
@@ -72,11 +79,8 @@ bool CloseOnBothCounts(double margin, double placeMargin) {
 
 bool FrameGoesOn(const std::vector<std::complex<double>>& looks, double ticks, double amplitude,
                  double noisePerTick) {
-  if (ticks <= 0 || noisePerTick <= 0) return false;
   return std::any_of(looks.begin(), looks.end(), [&](std::complex<double> sum) {
-    const double magnitude = std::abs(sum);
-    return magnitude > kKeyedShare * amplitude * ticks &&
-           magnitude * magnitude > kFrameGoesOnNats * noisePerTick * ticks;
+    return HoldsKeying(sum, ticks, amplitude, noisePerTick, kFrameGoesOnNats);
   });
 }
 
